@@ -1,0 +1,127 @@
+#include "command_line.h"
+
+#include <generate_post.h>
+#include <generation_settings.h>
+#include <method_catalogue.h>
+#include <settings.h>
+
+#include <files/atomic_file.h>
+#include <messages/messages.h>
+#include <support/paths.h>
+#include <support/text_ops.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace ql {
+namespace {
+
+constexpr int32_t kLastPostFormat = post_format::LiveJournal;
+
+struct BatchArguments {
+    std::string inFileName;
+    int32_t methodIndex = 0;
+    std::string searchFor;
+    int32_t postFormat = 0;
+    std::string outFileName;
+};
+
+std::string ProgramBaseName(const std::string& programPath) {
+    std::string name = GetFileName(programPath);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+int ShowUsage(const std::string& programPath) {
+    std::string text = ToTerminalText(UsageText(programPath));
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return kExitUsage;
+}
+
+bool ParseArguments(const std::vector<std::string>& arguments, BatchArguments& parsed) {
+    if (arguments.size() != 5)
+        return false;
+    parsed.inFileName = arguments[0];
+    parsed.searchFor = arguments[2];
+    parsed.outFileName = arguments[4];
+    if (!ParseInt32(arguments[1], parsed.methodIndex) || !ParseInt32(arguments[3], parsed.postFormat))
+        return false;
+    int32_t methodCount = static_cast<int32_t>(GetMethodList().size());
+    if (parsed.methodIndex < 0 || parsed.methodIndex > methodCount - 1)
+        return false;
+    return parsed.postFormat >= 0 && parsed.postFormat <= kLastPostFormat;
+}
+
+bool WriteToStandardOutput(const std::string& text, std::string& error) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        error = "Can't write to standard output.";
+        return false;
+    }
+    return true;
+}
+
+// Writing the post over its own input would destroy the user's backup.
+bool IsInputFile(const std::string& outFileName, const std::string& inFileName) {
+    std::error_code ec;
+    return std::filesystem::equivalent(outFileName, inFileName, ec) && !ec;
+}
+
+bool WriteOutput(const BatchArguments& arguments, const std::string& text, std::string& error) {
+    if (arguments.outFileName == "-")
+        return WriteToStandardOutput(text, error);
+    if (IsInputFile(arguments.outFileName, arguments.inFileName)) {
+        error = "The output file is the input file: " + arguments.outFileName;
+        return false;
+    }
+    return WriteTextFile(arguments.outFileName, text, error);
+}
+
+} // namespace
+
+std::string UsageText(const std::string& programPath) {
+    int32_t lastMethod = static_cast<int32_t>(GetMethodList().size()) - 1;
+    const char* lineEnd = "\r\n";
+    std::string text;
+    text += "Usage:";
+    text += lineEnd;
+    text += lineEnd;
+    text += ProgramBaseName(programPath) + "[.EXE] InFileName MethodIndex SearchFor PostFormat OutFileName";
+    text += lineEnd;
+    text += lineEnd;
+    text += "InFileName - Tumblr backup XML.";
+    text += lineEnd;
+    text += "MethodIndex - index form 0 to " + std::to_string(lastMethod);
+    text += lineEnd;
+    text += "SearchFor - substring to search for.";
+    text += lineEnd;
+    text += "PostFormat - index from " + std::to_string(post_format::BBCode) + " to " +
+            std::to_string(kLastPostFormat) + ".";
+    text += lineEnd;
+    text += "OutFileName - text file in UTF-8 encoding.";
+    return text;
+}
+
+int RunCommandLine(const std::vector<std::string>& arguments, const std::string& programPath) {
+    BatchArguments parsed;
+    if (!ParseArguments(arguments, parsed))
+        return ShowUsage(programPath);
+
+    // A setting that cannot be read keeps its initial value; the run goes on.
+    std::string settingsError;
+    LoadSettings(settingsError);
+    Settings().PostFormat = parsed.postFormat; // for this run only; nothing is stored
+
+    std::string postText;
+    int32_t itemCount = 0;
+    if (!GeneratePost(parsed.methodIndex, parsed.inFileName, parsed.searchFor, nullptr, postText, itemCount))
+        return kExitFailure;
+
+    std::string error;
+    if (!WriteOutput(parsed, postText, error)) {
+        ReportError(error, MessageStyle::CriticalOk, "Can't save text file.");
+        return kExitFailure;
+    }
+    return kExitSuccess;
+}
+
+} // namespace ql

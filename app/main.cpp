@@ -1,0 +1,52 @@
+#include "app_data_folder.h"
+#include "command_line.h"
+
+#include <app_info.h>
+#include <messages/messages.h>
+#include <support/text_ops.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool IsOnly(const std::vector<std::string>& arguments, std::initializer_list<const char*> options) {
+    if (arguments.size() != 1)
+        return false;
+    for (const char* option : options)
+        if (arguments[0] == option)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// With arguments the program runs one batch generation and ends; without, it starts the
+// interactive program.
+int main(int argc, char* argv[]) {
+    using namespace ql;
+    std::string programPath = argc > 0 ? argv[0] : kProgramName;
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+    if (IsOnly(arguments, {"--help", "-h"})) {
+        std::printf("%s\n", ToTerminalText(UsageText(programPath)).c_str());
+        return kExitSuccess;
+    }
+    if (IsOnly(arguments, {"--version"})) {
+        std::printf("%s %s\n", kProgramName, FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision).c_str());
+        return kExitSuccess;
+    }
+    if (!arguments.empty())
+        return RunCommandLine(arguments, programPath);
+
+    std::string error;
+    if (!InitAppDataFolder(error)) {
+        ShowMessage(error, MessageStyle::CriticalOk);
+        return kExitFailure;
+    }
+    ShowMessage("This build has no window yet: run a generation from the command line.\r\n\r\n" +
+                    ToTerminalText(UsageText(programPath)),
+                MessageStyle::Information);
+    return kExitSuccess;
+}

@@ -1,0 +1,90 @@
+#include "generators.h"
+
+#include "cvalue.h"
+#include "generation_settings.h"
+#include "method_catalogue.h"
+#include "photo_post_walk.h"
+
+#include <app_info.h>
+#include <support/text_ops.h>
+
+#include <ctime>
+
+namespace ql {
+namespace {
+
+std::string CurrentLocalYear() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::to_string(local.tm_year + 1900);
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The frame around the entries: a document-information hash, then the $pictures array.
+std::string RubyDocument(const std::string& entries) {
+    std::string document;
+    document.reserve(entries.size() + 256);
+    document += "#!/usr/bin/ruby\r\n";
+    document += "# encoding: utf-8\r\n";
+    document += "\r\n";
+    document += "$document_info = { \"copyright-year\" => \"" + CurrentLocalYear() + "\",\r\n";
+    document += "                   \"generator-name\" => \"" + std::string(kProgramTitle) + " " +
+                FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision) + "\",\r\n";
+    document += "                   \"title\" => \"\" }\r\n";
+    document += "\r\n";
+    document += "$pictures = [\r\n";
+    document += entries;
+    document += "\r\n]";
+    return document;
+}
+
+} // namespace
+
+std::string EscapeRubyString(std::string_view text) {
+    std::string escaped(text);
+    if (escaped.find_first_of("\\\"#") == std::string::npos)
+        return escaped;
+    ReplaceAll(escaped, "\\", "\\\\");
+    ReplaceAll(escaped, "\"", "\\\"");
+    ReplaceAll(escaped, "#", "\\#"); // "#{...}" would otherwise run as code when the file is loaded
+    return escaped;
+}
+
+// A Ruby source text: one hash per picture with its "thumb" and, when it differs, its "link".
+bool GenerateRubyHash(const std::string& xmlFileName, int32_t sizeCode, bool ads, const std::string& searchFor,
+                      StatusSink* sink, std::string& postText, int32_t& itemCount) {
+    const XmlQuery& pictureAtWidth = PictureUrlQuery(PictureWidthText(sizeCode));
+    const XmlQuery& picture1280 = PictureUrlQuery("1280");
+    const XmlQuery& postLink = PostLinkQuery(Settings().LinkToPostFormat);
+    CValue value;
+    std::string entries;
+    PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
+    bool done = walk.Run([&](const XmlNode& post) {
+        const XmlNodeList& photos = walk.Pictures(post);
+        for (int32_t j = 0; j < photos.Length(); ++j) {
+            XmlNode photo = photos.Item(j);
+            value.SetIMGElement(walk.Text(photo, pictureAtWidth));
+            value.SetURLElement(ads ? walk.Text(post, postLink) : walk.Text(photo, picture1280));
+            value.SetIMGElement(EscapeRubyString(value.IMGElement()));
+            value.SetURLElement(EscapeRubyString(value.URLElement()));
+            if (value.IsEqual()) {
+                entries += "  { \"thumb\" => \"" + value.IMGElement() + "\" },\r\n";
+            } else {
+                entries += "  { \"link\" => \"" + value.URLElement() + "\",\r\n";
+                entries += "    \"thumb\" => \"" + value.IMGElement() + "\" },\r\n";
+            }
+        }
+    });
+    if (!done)
+        return false;
+    TrimCRLFInPlace(entries);
+    postText = RubyDocument(entries);
+    return true;
+}
+
+} // namespace ql

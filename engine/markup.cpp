@@ -1,0 +1,145 @@
+#include "markup.h"
+
+#include "generation_settings.h"
+
+namespace ql {
+namespace {
+
+using namespace post_format;
+
+std::string Join(std::string_view a, std::string_view b, std::string_view c) {
+    std::string joined;
+    joined.reserve(a.size() + b.size() + c.size());
+    joined.append(a).append(b).append(c);
+    return joined;
+}
+
+std::string Join(std::string_view a, std::string_view b, std::string_view c, std::string_view d,
+                 std::string_view e) {
+    std::string joined;
+    joined.reserve(a.size() + b.size() + c.size() + d.size() + e.size());
+    joined.append(a).append(b).append(c).append(d).append(e);
+    return joined;
+}
+
+bool IsHtmlFamily(int32_t format) { return format == HtmlMarkup || format == XhtmlMarkup || format == LiveJournal; }
+
+} // namespace
+
+std::string EscapeAddress(std::string_view url) {
+    int32_t format = Settings().PostFormat;
+    if (url.find_first_of(format == BBCode ? "[]" : "\"<>") == std::string_view::npos)
+        return std::string(url); // the usual case: a real address holds none of these
+    std::string escaped;
+    escaped.reserve(url.size() + 16);
+    for (char c : url) {
+        if (format == BBCode && c == '[')
+            escaped += "%5B";
+        else if (format == BBCode && c == ']')
+            escaped += "%5D";
+        else if (IsHtmlFamily(format) && c == '"')
+            escaped += "&quot;";
+        else if (IsHtmlFamily(format) && c == '<')
+            escaped += "&lt;";
+        else if (IsHtmlFamily(format) && c == '>')
+            escaped += "&gt;";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::string FormatLink(std::string_view url, std::string_view text) {
+    std::string address = EscapeAddress(url);
+    std::string_view shown = text.empty() ? std::string_view(address) : text;
+    switch (Settings().PostFormat) {
+    case BBCode:
+        return Join("[URL=", address, "]", shown, "[/URL]");
+    case HtmlMarkup:
+        return Join("<A HREF=\"", address, "\">", shown, "</A>");
+    case XhtmlMarkup:
+    case LiveJournal:
+        return Join("<a href=\"", address, "\">", shown, "</a>");
+    default:
+        return {};
+    }
+}
+
+std::string FormatImage(std::string_view url) {
+    std::string address = EscapeAddress(url);
+    switch (Settings().PostFormat) {
+    case BBCode:
+        return Join("[IMG]", address, "[/IMG]");
+    case HtmlMarkup:
+        return Join("<IMG SRC=\"", address, "\">");
+    case XhtmlMarkup:
+        return Join("<img src=\"", address, "\" />");
+    case LiveJournal:
+        return Join("<img src=\"", address, "\" border=\"0\">");
+    default:
+        return {};
+    }
+}
+
+std::string FormatMoreCut(std::string_view content) { return FormatMoreCut(kOmittedLabel, content); }
+
+std::string FormatMoreCut(std::string_view label, std::string_view content) {
+    const GenerationSettings& settings = Settings();
+    std::string_view title = label == kOmittedLabel ? std::string_view(settings.DefaultMoreLabel) : label;
+    switch (settings.PostFormat) {
+    case BBCode:
+        return title.empty() ? Join("[MORE]", content, "[/MORE]") : Join("[MORE=", title, "]", content, "[/MORE]");
+    case HtmlMarkup:
+    case XhtmlMarkup:
+        return std::string(content);
+    case LiveJournal:
+        // The label is an attribute value, so it gets the same treatment as an address.
+        return title.empty() ? Join("<lj-cut>", content, "</lj-cut>")
+                             : Join("<lj-cut text=\"", EscapeAddress(title), "\">", content, "</lj-cut>");
+    default:
+        return {};
+    }
+}
+
+std::string FormatLineBreak(std::string_view line) {
+    const GenerationSettings& settings = Settings();
+    switch (settings.PostFormat) {
+    case BBCode:
+    case LiveJournal:
+        return Join(line, "\r\n", {});
+    case HtmlMarkup:
+    case XhtmlMarkup: {
+        bool html = settings.PostFormat == HtmlMarkup;
+        switch (settings.LineBreaks) {
+        case line_breaks::BR:
+            return Join(line, html ? "<BR>" : "<br />", "\r\n");
+        case line_breaks::P:
+            if (line.empty())
+                return {}; // spacing lines vanish between paragraphs
+            return Join(html ? "<P>" : "<p>", line, html ? "</P>" : "</p>", "\r\n", {});
+        case line_breaks::DIV:
+            return Join(html ? "<DIV>" : "<div>", line.empty() ? std::string_view("&nbsp;") : line,
+                        html ? "</DIV>" : "</div>", "\r\n", {});
+        default:
+            return {};
+        }
+    }
+    default:
+        return {};
+    }
+}
+
+std::string FormatLeftAligned(std::string_view block) {
+    switch (Settings().PostFormat) {
+    case BBCode:
+    case LiveJournal:
+        return Join("<div align=\"left\">", block, "</div>");
+    case HtmlMarkup:
+    case XhtmlMarkup:
+        return std::string(block);
+    default:
+        return {};
+    }
+}
+
+} // namespace ql

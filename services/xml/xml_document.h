@@ -1,0 +1,44 @@
+#pragma once
+
+#include "xml_node.h"
+
+#include <pugixml.hpp>
+
+#include <string>
+
+namespace ql {
+
+// Why the last Load failed, with the line and column of the fault where there is one.
+struct XmlParseError {
+    std::string Reason;
+    int64_t Line = 0;   // 1-based; 0 when the fault has no place in the text
+    int64_t Column = 0; // 1-based, in characters
+};
+
+// An XML document loaded from a file, queried with XPath 1.0.
+class XmlDocument {
+public:
+    // Loads and parses the file. Never throws: a missing, unreadable or ill-formed file gives
+    // false and fills ParseError. The second argument (asynchronous loading) must be false.
+    bool Load(const std::string& path, bool async = false);
+    const XmlParseError& ParseError() const { return parseError_; }
+
+    XmlNode DocumentElement() const;
+
+    // The text of a node: an attribute's value, an element's character data (all of its
+    // descendants' text joined), or "" for no node.
+    static std::string NodeText(const XmlNode& node);
+    // The same, appended to out; the walk uses it to avoid a string per read.
+    static void AppendNodeText(const XmlNode& node, std::string& out);
+
+    // Writes the document atomically: on failure any existing file is left as it was.
+    bool Save(const std::string& path, std::string& error) const;
+
+    pugi::xml_document& Raw() { return document_; }
+
+private:
+    pugi::xml_document document_;
+    XmlParseError parseError_;
+};
+
+} // namespace ql

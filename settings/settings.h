@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace ql {
+
+// Stored keys of the six generation settings, in the section "" of the settings store.
+inline constexpr const char* kSearchWhereKey = "Search Where";
+inline constexpr const char* kPostFormatKey = "Post Format";
+inline constexpr const char* kLineBreaksKey = "Line Breaks";
+inline constexpr const char* kLinkToPostFormatKey = "Link To Post Format";
+inline constexpr const char* kCopyPostAsKey = "Copy Post As";
+inline constexpr const char* kDefaultMoreLabelKey = "Default MORE Label";
+
+// Reads the six settings into Settings(), with defaults for missing keys and fallbacks for
+// values out of range. Stops at the first value that cannot be read (error says which);
+// the settings read before it keep their new values, the others their old ones.
+bool LoadSettings(std::string& error);
+
+// Writes the six settings as they are.
+bool SaveSettings(std::string& error);
+
+} // namespace ql
