@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace ql {
+
+// Creates controls of the component libraries by programmatic name ("Library.Class").
+// The libraries are Qt plugins in the program's plugin folders; each plugin's metadata lists
+// the names it creates, so a library is only loaded when one of its classes is asked for.
+class ComponentRegistry {
+public:
+    // plugins/ beside the program (the build tree), then ../lib/quiverleaf/plugins (installed).
+    static QStringList DefaultPluginFolders();
+
+    explicit ComponentRegistry(QStringList pluginFolders = DefaultPluginFolders());
+
+    // A new control of that name with the given parent. False, with a message naming the
+    // library, when no library provides the name or the library cannot be loaded.
+    bool CreateControl(const QString& programmaticName, QWidget* parent, QWidget*& control,
+                       QString& error) const;
+
+    // The plugin file that provides programmaticName, or "" when none does.
+    QString FindLibraryFile(const QString& programmaticName) const;
+
+    const QStringList& PluginFolders() const { return pluginFolders_; }
+
+private:
+    QStringList pluginFolders_;
+};
+
+} // namespace ql

@@ -1,0 +1,7 @@
+#include "uc_container.h"
+
+ucContainer::ucContainer(QWidget *parent) : QWidget(parent)
+{
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QWidget>
+
+// A plain borderless area on the button-face background that holds other controls;
+// its children show, hide and move with it.
+class ucContainer final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ucContainer(QWidget *parent = nullptr);
+};
