@@ -1,0 +1,78 @@
+#include "test_support.h"
+
+#include <files/atomic_file.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace ql {
+namespace {
+
+using namespace test;
+
+size_t EntriesIn(const std::string& folder) {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+TEST(AtomicFileTest, WritesExactBytesAndReplaces) {
+    TempDir dir;
+    std::string path = dir.File("out.txt");
+    std::string error;
+    const std::string text("\xD0\x9A\xD0\xBE\xD1\x82\r\nline\0two", 16); // UTF-8, no byte-order mark
+    ASSERT_TRUE(WriteTextFile(path, text, error)) << error;
+    EXPECT_EQ(ReadFile(path), text);
+    ASSERT_TRUE(WriteTextFile(path, "short", error));
+    EXPECT_EQ(ReadFile(path), "short");
+    ASSERT_TRUE(WriteTextFile(path, "", error));
+    EXPECT_EQ(ReadFile(path), "");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "no temporary file is left behind";
+}
+
+TEST(AtomicFileTest, FailuresLeaveTheOldFileAndNoLeftovers) {
+    TempDir dir;
+    std::string path = dir.File("out.txt");
+    WriteFile(path, "precious");
+    {
+        AtomicFile file(path);
+        std::string error;
+        ASSERT_TRUE(file.Open(error));
+        ASSERT_TRUE(file.Write("half", 4));
+        // abandoned without Commit, as when a write fails halfway
+    }
+    EXPECT_EQ(ReadFile(path), "precious");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+
+    std::string error;
+    EXPECT_FALSE(WriteTextFile(dir.File("missing/out.txt"), "x", error));
+    EXPECT_NE(error.find("missing/out.txt"), std::string::npos) << error;
+
+    std::filesystem::create_directory(dir.File("folder"));
+    EXPECT_FALSE(WriteTextFile(dir.File("folder"), "x", error)) << "a folder is not replaced by a file";
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
+    EXPECT_EQ(EntriesIn(dir.Path()), 2u);
+}
+
+TEST(AtomicFileTest, KeepsPermissionsAndWritesThroughLinks) {
+    TempDir dir;
+    std::string path = dir.File("out.txt");
+    WriteFile(path, "old");
+    chmod(path.c_str(), 0640);
+    std::string error;
+    ASSERT_TRUE(WriteTextFile(path, "new", error));
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+    std::string link = dir.File("link.txt");
+    std::filesystem::create_symlink(path, link);
+    ASSERT_TRUE(WriteTextFile(link, "through the link", error));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(path), "through the link");
+}
+
+} // namespace
+} // namespace ql

@@ -1,0 +1,79 @@
+#include "test_support.h"
+
+#include <support/paths.h>
+#include <support/text_ops.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace ql {
+namespace {
+
+TEST(TextOpsTest, TrimsAndLines) {
+    EXPECT_EQ(TrimEx("  \t a b \r\n"), "a b");
+    EXPECT_EQ(TrimEx("   "), "");
+    EXPECT_EQ(TrimCRLF("\r\n a \r\n\n"), " a ");
+    EXPECT_EQ(TrimCRLF("<BR>\r\n"), "<BR>");
+    std::string text = "\n\r\nmiddle\r\nkept\r\n";
+    TrimCRLFInPlace(text);
+    EXPECT_EQ(text, "middle\r\nkept");
+    EXPECT_EQ(GetLineOnly("first\r\nsecond"), "first");
+    EXPECT_EQ(GetLineOnly("first\nsecond"), "first");
+    EXPECT_EQ(GetLineOnly("only"), "only");
+    EXPECT_EQ(CutRight("abc&", 1), "abc");
+    EXPECT_EQ(CutRight("ab\xC3\xA9", 1), "ab") << "a character, not a byte";
+    EXPECT_EQ(CutRight("a", 5), "");
+}
+
+TEST(TextOpsTest, NumbersAndVersions) {
+    EXPECT_EQ(FormatLong(-12), "-12");
+    EXPECT_EQ(FormatLong(1234567), "1234567");
+    EXPECT_EQ(FormatVersion(1, 0, 4), "1.0.4");
+    EXPECT_EQ(LongToUnsignedLong(-1), 4294967295.0);
+    EXPECT_EQ(LongToUnsignedLong(INT32_MIN), 2147483648.0);
+
+    const std::pair<const char*, bool> cases[] = {
+        {"0", true},   {"26", true},  {" 7 ", true}, {"+3", true},  {"-1", true},
+        {"", false},   {"x", false},  {"1.5", false}, {"1e2", false}, {"99999999999", false}, {"2 6", false},
+    };
+    for (const auto& [text, ok] : cases) {
+        int32_t value = -99;
+        EXPECT_EQ(ParseInt32(text, value), ok) << "'" << text << "'";
+    }
+    int32_t value = 0;
+    ASSERT_TRUE(ParseInt32(" -17", value));
+    EXPECT_EQ(value, -17);
+}
+
+TEST(PathsTest, JoiningAndSplitting) {
+    EXPECT_EQ(BuildFileName("/a/b", "c.xml"), "/a/b/c.xml");
+    EXPECT_EQ(BuildFileName("/a/b/", "/c.xml"), "/a/b/c.xml");
+    EXPECT_EQ(BuildFileName("/", "c"), "/c");
+    EXPECT_EQ(BuildFileName("", "c"), "c");
+    EXPECT_EQ(GetFilePath("/home/u/blog.xml"), "/home/u");
+    EXPECT_EQ(GetFilePath("/blog.xml"), "/");
+    EXPECT_EQ(GetFilePath("blog.xml"), "");
+    EXPECT_EQ(GetFileName("/home/u/blog.backup.xml"), "blog.backup.xml");
+    EXPECT_EQ(GetFileExtension("/home/u/blog.backup.XML"), "XML");
+    EXPECT_EQ(GetFileExtension("/home/u.d/blog"), "");
+    EXPECT_EQ(GetFileExtension("/home/u/.hidden"), "");
+}
+
+TEST(PathsTest, DataFolderFollowsXdgAndIsCreated) {
+    test::TempDir dir;
+    std::string saved = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
+    EXPECT_EQ(AppDataFolderPath(), dir.Path() + "/Fernhollow/Quiverleaf");
+    std::string error;
+    EXPECT_TRUE(CreateComplexDirectory(AppDataFolderPath(), error)) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(AppDataFolderPath()));
+    EXPECT_TRUE(CreateComplexDirectory(AppDataFolderPath(), error)) << "an existing folder is fine";
+    test::WriteFile(dir.File("file"), "x");
+    EXPECT_FALSE(CreateComplexDirectory(dir.File("file/below"), error));
+    EXPECT_FALSE(error.empty());
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+} // namespace
+} // namespace ql

@@ -1,0 +1,152 @@
+#include "test_support.h"
+
+#include <xml/xml_document.h>
+
+#include <gtest/gtest.h>
+
+namespace ql {
+namespace {
+
+using namespace test;
+
+const char* kSample = R"(<?xml version="1.0"?>
+<tumblr>
+  <posts>
+    <post id="1" type="photo" url="u1"><photo-url max-width="1280">a1280</photo-url><photo-url max-width="500">a500</photo-url><tag>x</tag><tag>y</tag></post>
+    <post id="2" type="link" url="u2"><tag>z</tag></post>
+    <post id="3" type="photo" url="u3"><photo-caption>line one
+line <b>two</b></photo-caption><photoset><photo offset="o1"><photo-url max-width='1280'>b1</photo-url></photo><photo offset="o2"><photo-url max-width="1280">b2</photo-url></photo></photoset></post>
+  </posts>
+  <posts><post id="4" type="photo"/></posts>
+</tumblr>)";
+
+class XmlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = dir_.File("sample.xml");
+        WriteFile(path_, kSample);
+        ASSERT_TRUE(document_.Load(path_, false)) << document_.ParseError().Reason;
+    }
+
+    // The nodes the general XPath engine selects, for comparison with our evaluation.
+    static std::vector<pugi::xpath_node> Reference(const XmlNode& context, const std::string& query) {
+        pugi::xpath_node_set set = pugi::xpath_query(query.c_str()).evaluate_node_set(context.Raw());
+        set.sort();
+        return {set.begin(), set.end()};
+    }
+
+    TempDir dir_;
+    std::string path_;
+    XmlDocument document_;
+};
+
+TEST_F(XmlTest, SimplePathsSelectWhatXPathSelects) {
+    XmlNode root = document_.DocumentElement();
+    XmlNode post3 = root.SelectNodes("posts/post").Item(2);
+    const std::pair<XmlNode, std::vector<std::string>> contexts[] = {
+        {root,
+         {"/tumblr/posts/post[@type='photo']", "/tumblr/posts/post[@type=\"link\"]", "posts/post", "posts/post/@id",
+          "posts/post/tag", ".", "/tumblr", "/nothing/here", "posts/post[@type='video']"}},
+        {post3,
+         {"photoset/photo", ".", "photo-caption", "@url", "@missing", "tag",
+          "photoset/photo/photo-url[@max-width=\"1280\"]", "photo-url[@max-width=\"1280\"]",
+          // shapes the direct evaluation leaves to the XPath engine
+          "..", "//photo-url", "photoset/photo[2]", "photoset/*", "photoset/photo[@offset = 'o2']"}},
+    };
+    for (const auto& [context, queries] : contexts) {
+        for (const std::string& text : queries) {
+            XmlQuery query(text);
+            ASSERT_TRUE(query.IsValid()) << text;
+            std::vector<pugi::xpath_node> expected = Reference(context, text);
+            XmlNodeList all = context.SelectNodes(query);
+            ASSERT_EQ(all.Length(), static_cast<int32_t>(expected.size())) << text;
+            for (size_t i = 0; i < expected.size(); ++i)
+                EXPECT_TRUE(all.Item(static_cast<int32_t>(i)).Raw() == expected[i]) << text << " item " << i;
+            XmlNode first = context.SelectSingleNode(query);
+            EXPECT_TRUE(expected.empty() ? first.IsNull() : first.Raw() == expected.front()) << text;
+        }
+    }
+    EXPECT_TRUE(XmlQuery("photo-url[@max-width=\"500\"]").UsesFastPath());
+    EXPECT_TRUE(XmlQuery("/tumblr/posts/post[@type='photo']").UsesFastPath());
+    EXPECT_FALSE(XmlQuery("photoset/photo[2]").UsesFastPath());
+}
+
+TEST_F(XmlTest, NodeTextOfNothingAttributesAndElements) {
+    XmlNode root = document_.DocumentElement();
+    XmlNodeList photos = root.SelectNodes("/tumblr/posts/post[@type='photo']");
+    ASSERT_EQ(photos.Length(), 3);
+    EXPECT_EQ(XmlDocument::NodeText(XmlNode()), "");
+    EXPECT_EQ(XmlDocument::NodeText(photos.Item(0).SelectSingleNode("@url")), "u1");
+    EXPECT_EQ(XmlDocument::NodeText(photos.Item(0).SelectSingleNode("photo-url[@max-width=\"500\"]")), "a500");
+    EXPECT_EQ(XmlDocument::NodeText(photos.Item(1).SelectSingleNode("photo-caption")), "line one\nline two");
+    EXPECT_EQ(XmlDocument::NodeText(photos.Item(2).SelectSingleNode("@url")), "");
+    EXPECT_EQ(XmlDocument::NodeText(photos.Item(7)), "") << "an index out of range is no node";
+    EXPECT_EQ(root.SelectNodes("not a query ((").Length(), 0);
+    EXPECT_EQ(root.SelectNodes("count(posts)").Length(), 0) << "a number is no node set";
+}
+
+TEST_F(XmlTest, LoadFailuresGiveFalseAndAReason) {
+    struct Case {
+        const char* name;
+        const char* content; // nullptr: no file at all
+        const char* reasonPart;
+    };
+    const Case cases[] = {
+        {"missing.xml", nullptr, "missing.xml"},
+        {"mismatch.xml", "<a>\n  <b>\n  </c>\n</a>", "line 3, column"},
+        {"empty.xml", "", "no root element"},
+        {"text.xml", "just text", "line 1"},
+        {"unclosed.xml", "<tumblr><posts>", "line 1"},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir_.File(c.name);
+        if (c.content)
+            WriteFile(path, c.content);
+        XmlDocument document;
+        EXPECT_FALSE(document.Load(path, false)) << c.name;
+        EXPECT_NE(document.ParseError().Reason.find(c.reasonPart), std::string::npos)
+            << c.name << ": " << document.ParseError().Reason;
+        EXPECT_TRUE(document.DocumentElement().IsNull());
+    }
+    XmlDocument folder;
+    EXPECT_FALSE(folder.Load(dir_.Path(), false));
+}
+
+TEST_F(XmlTest, RemovedNodesLeaveTheListAndSaveWritesTheRest) {
+    XmlNodeList posts = document_.DocumentElement().SelectNodes("posts/post");
+    ASSERT_EQ(posts.Length(), 4);
+    XmlNode second = posts.Item(1);
+    EXPECT_TRUE(second.Remove());
+    EXPECT_FALSE(second.Remove()) << "a removed handle is empty";
+    EXPECT_EQ(posts.Length(), 4) << "the list keeps its items";
+    EXPECT_EQ(XmlDocument::NodeText(posts.Item(2).SelectSingleNode("@id")), "3");
+    EXPECT_EQ(document_.DocumentElement().SelectNodes("posts/post").Length(), 3);
+
+    std::string saved = dir_.File("saved.xml");
+    std::string error;
+    ASSERT_TRUE(document_.Save(saved, error)) << error;
+    XmlDocument reloaded;
+    ASSERT_TRUE(reloaded.Load(saved, false));
+    EXPECT_EQ(reloaded.DocumentElement().SelectNodes("posts/post").Length(), 3);
+    EXPECT_EQ(reloaded.DocumentElement().SelectNodes("posts/post[@id='2']").Length(), 0);
+
+    EXPECT_FALSE(document_.Save(dir_.File("no/such/folder/out.xml"), error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(XmlEncodingTest, ByteOrderMarkAndUtf16AreRead) {
+    TempDir dir;
+    std::string bom = dir.File("bom.xml");
+    WriteFile(bom, "\xEF\xBB\xBF<a><b>\xC3\xA9t\xC3\xA9</b></a>");
+    XmlDocument document;
+    ASSERT_TRUE(document.Load(bom, false));
+    EXPECT_EQ(XmlDocument::NodeText(document.DocumentElement().SelectSingleNode("b")), "\xC3\xA9t\xC3\xA9");
+
+    std::string utf16 = dir.File("utf16.xml");
+    WriteFile(utf16, std::string("\xFF\xFE<\0a\0>\0\xE9\0<\0/\0a\0>\0", 20));
+    ASSERT_TRUE(document.Load(utf16, false)) << document.ParseError().Reason;
+    EXPECT_EQ(XmlDocument::NodeText(document.DocumentElement()), "\xC3\xA9");
+}
+
+} // namespace
+} // namespace ql

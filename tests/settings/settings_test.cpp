@@ -1,0 +1,106 @@
+#include "test_support.h"
+
+#include <settings.h>
+#include <settings_store/settings_store.h>
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace ql {
+namespace {
+
+using namespace test;
+
+// Each test gets its own empty settings folder.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir_.Path()));
+        Settings() = GenerationSettings{};
+    }
+
+    void Store(const std::string& key, const std::string& value) {
+        SettingsStore store;
+        std::string error;
+        ASSERT_TRUE(store.SetText("", key, value, error)) << error;
+        ASSERT_TRUE(store.Sync(error)) << error;
+    }
+
+    TempDir dir_;
+    SettingsScope restore_;
+};
+
+TEST_F(SettingsTest, FirstRunGivesTheDefaults) {
+    std::string error;
+    ASSERT_TRUE(LoadSettings(error)) << error;
+    const GenerationSettings& s = Settings();
+    EXPECT_EQ(s.SearchWhere, 2);
+    EXPECT_EQ(s.PostFormat, 0);
+    EXPECT_EQ(s.LineBreaks, 0);
+    EXPECT_EQ(s.LinkToPostFormat, 0);
+    EXPECT_EQ(s.CopyPostAs, 0);
+    EXPECT_EQ(s.DefaultMoreLabel, "");
+}
+
+TEST_F(SettingsTest, OutOfRangeValuesFallBack) {
+    struct Case {
+        const char* key;
+        const char* stored;
+        int32_t GenerationSettings::*field;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"Search Where", "3", &GenerationSettings::SearchWhere, 2},
+        {"Search Where", "-1", &GenerationSettings::SearchWhere, 2},
+        {"Search Where", "0", &GenerationSettings::SearchWhere, 0},
+        {"Post Format", "4", &GenerationSettings::PostFormat, 0},
+        {"Post Format", "-1", &GenerationSettings::PostFormat, 0},
+        {"Post Format", "3", &GenerationSettings::PostFormat, 3},
+        {"Line Breaks", "3", &GenerationSettings::LineBreaks, 0},
+        {"Line Breaks", "2", &GenerationSettings::LineBreaks, 2},
+        {"Link To Post Format", "2", &GenerationSettings::LinkToPostFormat, 0},
+        {"Copy Post As", "2", &GenerationSettings::CopyPostAs, 0},
+        {"Copy Post As", "1", &GenerationSettings::CopyPostAs, 1},
+    };
+    for (const auto& c : cases) {
+        Store(c.key, c.stored);
+        std::string error;
+        ASSERT_TRUE(LoadSettings(error)) << error;
+        EXPECT_EQ(Settings().*c.field, c.expected) << c.key << " = " << c.stored;
+    }
+}
+
+TEST_F(SettingsTest, SavedValuesComeBackAndLabelsKeepTheirBlanks) {
+    GenerationSettings& s = Settings();
+    s = {1, 3, 2, 1, 1, "  Read more, please  "};
+    std::string error;
+    ASSERT_TRUE(SaveSettings(error)) << error;
+    s = {};
+    ASSERT_TRUE(LoadSettings(error)) << error;
+    EXPECT_EQ(s.SearchWhere, 1);
+    EXPECT_EQ(s.PostFormat, 3);
+    EXPECT_EQ(s.LineBreaks, 2);
+    EXPECT_EQ(s.LinkToPostFormat, 1);
+    EXPECT_EQ(s.CopyPostAs, 1);
+    EXPECT_EQ(s.DefaultMoreLabel, "  Read more, please  ");
+
+    QSettings file(QSettings::IniFormat, QSettings::UserScope, "Fernhollow", "Quiverleaf");
+    EXPECT_EQ(file.value("Post Format").toInt(), 3) << "the keys are stored as they are named";
+    EXPECT_TRUE(file.fileName().startsWith(QString::fromStdString(dir_.Path())));
+}
+
+TEST_F(SettingsTest, AValueThatIsNoNumberStopsTheLoadAtItsKey) {
+    Store("Search Where", "1");
+    Store("Line Breaks", "many");
+    Store("Copy Post As", "1");
+    Settings().CopyPostAs = 0;
+    std::string error;
+    EXPECT_FALSE(LoadSettings(error));
+    EXPECT_NE(error.find("Line Breaks"), std::string::npos) << error;
+    EXPECT_EQ(Settings().SearchWhere, 1) << "read before the fault";
+    EXPECT_EQ(Settings().CopyPostAs, 0) << "not read after it";
+}
+
+} // namespace
+} // namespace ql
