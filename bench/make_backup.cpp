@@ -1,0 +1,70 @@
+// quiverleaf_make_backup N SEED OUT: writes a synthetic blog backup of N posts in the read API's
+// XML format. Streams, so a million posts (about a gigabyte) need no memory; the same N and SEED
+// always give the same bytes. OUT "-" writes to standard output; a file is written under a
+// temporary name and renamed when complete, so an interrupted run leaves no half backup.
+
+#include "post_writer.h"
+#include "rng.h"
+#include "text_pool.h"
+#include "xml_out.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool ParseUnsigned(const char* text, unsigned long long& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && text[0] != '-';
+}
+
+bool WriteBackup(std::FILE* file, unsigned long long postCount, unsigned long long seed) {
+    qlbench::Rng rng(seed);
+    qlbench::XmlOut out(file);
+    std::string blogName;
+    qlbench::AppendUserName(rng, blogName);
+    out.Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tumblr version=\"1.0\">");
+    out.Raw("<tumblelog").Attribute("name", blogName).Attribute("timezone", "US/Eastern");
+    out.Attribute("title", "Photos of " + blogName).Raw("/>");
+    out.Raw("<posts start=\"0\" total=\"").Number(postCount).Raw("\">");
+    qlbench::PostWriter writer(rng, out, blogName);
+    for (unsigned long long i = 0; i < postCount; ++i)
+        writer.WritePost();
+    out.Raw("</posts></tumblr>\n");
+    return out.Flush();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    unsigned long long postCount = 0;
+    unsigned long long seed = 0;
+    if (argc != 4 || !ParseUnsigned(argv[1], postCount) || !ParseUnsigned(argv[2], seed)) {
+        std::fprintf(stderr, "Usage: %s N SEED OUT\n  N posts, an integer SEED, OUT a file or - for stdout.\n",
+                     argc > 0 ? argv[0] : "quiverleaf_make_backup");
+        return 2;
+    }
+    std::string outName = argv[3];
+    if (outName == "-")
+        return WriteBackup(stdout, postCount, seed) && std::fflush(stdout) == 0 ? 0 : 1;
+
+    std::string partName = outName + ".part";
+    std::FILE* file = std::fopen(partName.c_str(), "wb");
+    if (!file) {
+        std::fprintf(stderr, "Can't create %s: %s\n", partName.c_str(), std::strerror(errno));
+        return 1;
+    }
+    bool ok = WriteBackup(file, postCount, seed);
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok || std::rename(partName.c_str(), outName.c_str()) != 0) {
+        std::fprintf(stderr, "Can't write %s: %s\n", outName.c_str(), std::strerror(errno));
+        std::remove(partName.c_str());
+        return 1;
+    }
+    return 0;
+}
