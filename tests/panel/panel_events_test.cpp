@@ -48,16 +48,31 @@ TEST_F(PanelTest, MouseEventsCarryButtonShiftAndPositionUnchanged)
 
 TEST_F(PanelTest, ClickAndDoubleClickAreRaised)
 {
+    QSignalSpy downs(widget, SIGNAL(MouseDown(int, int, float, float)));
+    QSignalSpy ups(widget, SIGNAL(MouseUp(int, int, float, float)));
     QSignalSpy clicks(widget, SIGNAL(Click()));
     QSignalSpy doubleClicks(widget, SIGNAL(DblClick()));
-    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_EQ(clicks.count(), 1);
-    EXPECT_EQ(doubleClicks.count(), 0);
+    const auto send = [this](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    };
 
-    clicks.clear();
-    QTest::mouseDClick(widget, Qt::LeftButton, {}, QPoint(10, 10));
+    // A double click as the window system delivers it: press, release, press, double click, release.
+    send(QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {10, 10}, Qt::NoButton);
+    EXPECT_EQ(clicks.count(), 1);
+    send(QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
+    send(QEvent::MouseButtonDblClick, {10, 10}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {10, 10}, Qt::NoButton);
     EXPECT_EQ(doubleClicks.count(), 1);
-    EXPECT_LE(clicks.count(), 1); // the first press and release of a double click are a click
+    EXPECT_EQ(clicks.count(), 1); // the release that ends a double click is no click
+    EXPECT_EQ(downs.count(), 2);
+    EXPECT_EQ(ups.count(), 2);
+
+    // A press dragged off the panel before release is no click either.
+    send(QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {150, 10}, Qt::NoButton);
+    EXPECT_EQ(clicks.count(), 1);
 }
 
 } // namespace
