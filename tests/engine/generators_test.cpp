@@ -249,54 +249,48 @@ TEST(GeneratorCommonTest, SearchCountsMatchingPostsAndKeepsOnlyTheirPictures) {
 
 // Addresses cannot break out of their markup; captions and everything else are left alone.
 TEST(GeneratorCommonTest, AddressesAreEscapedForTheFormatAndCaptionsAreNot) {
-    const std::string thumb = "http://m.example/t\"1<2>[3].jpg";
-    const std::string full = "http://m.example/f\"1<2>[3].jpg";
-    const std::string post = "http://b.example/post/9/\"q\"<x>[y]";
-    const std::string caption = "Cap <b>\"bold\"</b> [i]";
-    const std::vector<PostSpec> posts = {{.urlWithSlug = XmlEscape(post),
-                                          .caption = XmlEscape(caption),
-                                          .pictures = {Pic(XmlEscape(full), "250", XmlEscape(thumb))}}};
-    const std::vector<NamedGenerator> markupGenerators = {
-        {"wallpapers", Wallpapers(2)}, {"single line ADS", SingleLine(2, true)}, {"single line", SingleLine(2)},
-        {"debug", Debug(2)},           {"hentai ADS", Hentai(2, true)},           {"hentai", Hentai(2)},
+    struct Address {
+        std::string raw;
+        std::string bb;   // BB code
+        std::string html; // HTML, XHTML and Live Journal
     };
-    auto escapedFor = [](int32_t format, std::string_view address) {
-        std::string out;
-        for (char c : address) {
-            if (format == kBB && c == '[')
-                out += "%5B";
-            else if (format == kBB && c == ']')
-                out += "%5D";
-            else if (format != kBB && c == '"')
-                out += "&quot;";
-            else if (format != kBB && c == '<')
-                out += "&lt;";
-            else if (format != kBB && c == '>')
-                out += "&gt;";
-            else
-                out += c;
-        }
-        return out;
+    const Address thumb = {"http://m.example/t\"1<2>[3].jpg", "http://m.example/t\"1<2>%5B3%5D.jpg",
+                           "http://m.example/t&quot;1&lt;2&gt;[3].jpg"};
+    const Address full = {"http://m.example/f\"1<2>[3].jpg", "http://m.example/f\"1<2>%5B3%5D.jpg",
+                          "http://m.example/f&quot;1&lt;2&gt;[3].jpg"};
+    const Address post = {"http://b.example/post/9/\"q\"<x>[y]", "http://b.example/post/9/\"q\"<x>%5By%5D",
+                          "http://b.example/post/9/&quot;q&quot;&lt;x&gt;[y]"};
+    const std::string caption = "Cap <b>\"bold\"</b> [i]";
+    const std::vector<PostSpec> posts = {{.urlWithSlug = XmlEscape(post.raw),
+                                          .caption = XmlEscape(caption),
+                                          .pictures = {Pic(XmlEscape(full.raw), "250", XmlEscape(thumb.raw))}}};
+    struct Case {
+        const char* name;
+        Generator generator;
+        bool showsPost;
+        bool showsFull;
+    };
+    const Case cases[] = {
+        {"wallpapers", Wallpapers(2), true, true},   {"single line", SingleLine(2), false, true},
+        {"single line ADS", SingleLine(2, true), true, false}, {"debug", Debug(2), false, true},
+        {"hentai", Hentai(2), false, true},          {"hentai ADS", Hentai(2, true), true, false},
     };
     for (int32_t format : {kBB, kHtml, kXhtml, kLJ}) {
         SettingsScope scope(format, line_breaks::BR, "say \"more\"");
-        for (const NamedGenerator& g : markupGenerators) {
-            SCOPED_TRACE(std::string(g.name) + ", format " + std::to_string(format));
-            Outcome outcome = Generate(g.generator, posts);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", format " + std::to_string(format));
+            Outcome outcome = Generate(c.generator, posts);
             ASSERT_TRUE(outcome.ok);
             const std::string& text = outcome.text;
-            EXPECT_NE(text.find(escapedFor(format, thumb)), std::string::npos) << text;
-            EXPECT_EQ(text.find(thumb), std::string::npos) << text;
-            bool ads = std::string_view(g.name).ends_with("ADS");
-            if (ads || std::string_view(g.name) == "wallpapers") {
-                EXPECT_NE(text.find(escapedFor(format, post)), std::string::npos) << text;
-                EXPECT_EQ(text.find(post), std::string::npos) << text;
-            }
-            if (!ads) {
-                EXPECT_NE(text.find(escapedFor(format, full)), std::string::npos) << text;
-                EXPECT_EQ(text.find(full), std::string::npos) << text;
-            }
-            bool captionShown = std::string_view(g.name) == "wallpapers";
+            auto shows = [&](const Address& address) {
+                EXPECT_EQ(text.find(address.raw), std::string::npos) << text;
+                return text.find(format == kBB ? address.bb : address.html) != std::string::npos;
+            };
+            EXPECT_TRUE(shows(thumb)) << text;
+            EXPECT_EQ(shows(full), c.showsFull) << text;
+            EXPECT_EQ(shows(post), c.showsPost) << text;
+            // Only the wallpapers list shows captions, and it shows them as they are.
+            bool captionShown = std::string_view(c.name) == "wallpapers";
             EXPECT_EQ(text.find(caption) != std::string::npos, captionShown) << text;
             if (format == kLJ) {
                 EXPECT_NE(text.find("<lj-cut text=\"say &quot;more&quot;\">"), std::string::npos) << text;
@@ -651,62 +645,94 @@ TEST(RubyHashTest, EscapeRubyString) {
 // ---------------------------------------------------------------------------------------------
 // Realistic output read back by real consumers: a Ruby interpreter and an XML parser.
 
-// One picture of the realistic fixture, with its addresses as they are (unescaped).
-struct RealPicture {
-    std::string post;     // the post's url-with-slug
-    std::string caption;  // the post's caption ("" for none)
-    std::string thumb;    // at 500 pixels
-    std::string full;     // at 1280 pixels
-};
-
-// Posts as the API writes them, with addresses that try to break out of whatever holds them.
-struct RealisticFixture {
-    std::vector<PostSpec> posts;
-    std::vector<RealPicture> pictures; // in output order: last post first, photosets in file order
-
-    explicit RealisticFixture(bool forRuby) {
-        struct Post {
-            std::string slug;
-            std::string caption;
-            std::vector<std::pair<std::string, std::string>> pictures; // 500, 1280
-        };
-        std::vector<Post> raw = {
-            {"http://pics.example.tumblr.com/post/1001/autumn-wallpapers",
-             "Autumn wallpapers \xE2\x80\x94 1920\xC3\x97" "1080\nSecond line with more words",
-             {{"http://68.media.example.com/aa11/tumblr_o1_500.jpg", "http://68.media.example.com/aa11/tumblr_o1_1280.jpg"},
-              {"http://68.media.example.com/bb22/tumblr_o2_500.jpg", "http://68.media.example.com/bb22/tumblr_o2_1280.jpg"},
-              {"http://68.media.example.com/cc33/tumblr_o3_500.jpg", ""}}},
-            {"http://pics.example.tumblr.com/post/1002/\"quoted\"-<b>slug</b>",
-             "",
-             {{"http://evil.example/x\"onerror=\"alert(1)\"<script>.jpg", "http://evil.example/x[/URL][URL=y].jpg"}}},
-            {"http://pics.example.tumblr.com/post/1003",
-             "Plain",
-             {{"http://m.example/same.jpg", "http://m.example/same.jpg"}}},
-        };
-        if (forRuby) {
-            raw.push_back({"http://pics.example.tumblr.com/post/1004/#{File.write('PWNED','x')}",
-                           "Ruby",
-                           {{"http://r.example/#{exit!(7)}\\\"#@x#$0.jpg", "http://r.example/end\\"},
-                            {"http://r.example/\\#{1}\\n\\\\'%q(x)\xE6\x97\xA5.jpg", "#{`touch PWNED`}"}}});
-        }
-        for (const Post& post : raw) {
-            PostSpec spec{.url = XmlEscape(post.slug), .urlWithSlug = XmlEscape(post.slug),
-                          .caption = XmlEscape(post.caption), .tags = {"wallpaper"}};
-            for (const auto& [thumb, full] : post.pictures) {
-                test::Picture picture;
-                picture.urls.emplace_back("75", "http://m.example/tiny.jpg");
-                if (!full.empty())
-                    picture.urls.emplace_back("1280", XmlEscape(full));
-                picture.urls.emplace_back("500", XmlEscape(thumb));
-                spec.pictures.push_back(picture);
-            }
-            posts.push_back(spec);
-        }
-        for (auto post = raw.rbegin(); post != raw.rend(); ++post)
-            for (const auto& [thumb, full] : post->pictures)
-                pictures.push_back({post->slug, post->caption, thumb, full});
+// A backup as the API writes it, with addresses that try to break out of whatever holds them: a
+// photoset with one picture lacking its 1280-pixel version, markup characters in addresses and in
+// a slug, a picture that is its own link. forRuby adds addresses aimed at Ruby string literals.
+std::string AdversarialBackupXml(bool forRuby) {
+    struct Post {
+        std::string slug;
+        std::string caption;
+        std::vector<std::pair<std::string, std::string>> pictures; // 500, 1280 ("" for none)
+    };
+    std::vector<Post> raw = {
+        {"http://pics.example.tumblr.com/post/1001/autumn-wallpapers",
+         "Autumn wallpapers \xE2\x80\x94 1920\xC3\x97" "1080\nSecond line with more words",
+         {{"http://68.media.example.com/aa11/tumblr_o1_500.jpg", "http://68.media.example.com/aa11/tumblr_o1_1280.jpg"},
+          {"http://68.media.example.com/bb22/tumblr_o2_500.jpg", "http://68.media.example.com/bb22/tumblr_o2_1280.jpg"},
+          {"http://68.media.example.com/cc33/tumblr_o3_500.jpg", ""}}},
+        {"http://pics.example.tumblr.com/post/1002/\"quoted\"-<b>slug</b>",
+         "",
+         {{"http://evil.example/x\"onerror=\"alert(1)\"<script>.jpg", "http://evil.example/x[/URL][URL=y].jpg"}}},
+        {"http://pics.example.tumblr.com/post/1003", "Plain", {{"http://m.example/same.jpg", "http://m.example/same.jpg"}}},
+    };
+    if (forRuby) {
+        raw.push_back({"http://pics.example.tumblr.com/post/1004/#{File.write('PWNED','x')}",
+                       "Ruby",
+                       {{"http://r.example/#{exit!(7)}\\\"#@x#$0.jpg", "http://r.example/end\\"},
+                        {"http://r.example/\\#{1}\\n\\\\'%q(x)\xE6\x97\xA5.jpg", "#{`touch PWNED`}"}}});
     }
+    std::vector<PostSpec> posts;
+    for (const Post& post : raw) {
+        PostSpec spec{.url = XmlEscape(post.slug), .urlWithSlug = XmlEscape(post.slug),
+                      .caption = XmlEscape(post.caption), .tags = {"wallpaper"}};
+        for (const auto& [thumb, full] : post.pictures) {
+            test::Picture picture;
+            picture.urls.emplace_back("75", "http://m.example/tiny.jpg");
+            if (!full.empty())
+                picture.urls.emplace_back("1280", XmlEscape(full));
+            picture.urls.emplace_back("500", XmlEscape(thumb));
+            spec.pictures.push_back(picture);
+        }
+        posts.push_back(spec);
+    }
+    return ReadResponseXml(posts);
+}
+
+struct Source {
+    const char* name;
+    std::string xml;
 };
+
+// The adversarial backup and two of the real ones that ship with the tests.
+std::vector<Source> RealisticSources(bool forRuby) {
+    return {{"adversarial", AdversarialBackupXml(forRuby)},
+            {"blog-a-mixed.xml", test::ReadFile(test::TestDataDir() + "/real/blog-a-mixed.xml")},
+            {"blog-d-photos.xml", test::ReadFile(test::TestDataDir() + "/real/blog-d-photos.xml")}};
+}
+
+// One picture as the file gives it, addresses unescaped.
+struct ExpectedPicture {
+    std::string post;    // the post's url-with-slug
+    std::string caption; // the first line of the post's caption
+    std::string thumb;   // at 500 pixels
+    std::string full;    // at 1280 pixels
+};
+
+// The pictures of a read response in the order the generators list them (last photo post first,
+// a photoset's photos in file order), read with pugixml alone.
+std::vector<ExpectedPicture> PicturesIn(const std::string& xml) {
+    pugi::xml_document document;
+    EXPECT_TRUE(document.load_string(xml.c_str()));
+    pugi::xpath_node_set posts = document.select_nodes("/tumblr/posts/post[@type='photo']");
+    std::vector<ExpectedPicture> pictures;
+    for (size_t i = posts.size(); i-- > 0;) {
+        pugi::xml_node post = posts[i].node();
+        std::string caption = post.child("photo-caption").text().get();
+        caption = caption.substr(0, caption.find_first_of("\r\n"));
+        std::vector<pugi::xml_node> photos;
+        for (pugi::xml_node photo : post.child("photoset").children("photo"))
+            photos.push_back(photo);
+        if (photos.empty())
+            photos.push_back(post);
+        for (pugi::xml_node photo : photos) {
+            auto at = [&](const char* width) {
+                return std::string(photo.find_child_by_attribute("photo-url", "max-width", width).text().get());
+            };
+            pictures.push_back({post.attribute("url-with-slug").value(), caption, at("500"), at("1280")});
+        }
+    }
+    return pictures;
+}
 
 std::string Hex(std::string_view text) {
     static const char digits[] = "0123456789abcdef";
@@ -735,84 +761,84 @@ std::string RunCommand(const std::string& command, int& status) {
 }
 
 TEST(RubyHashTest, RealRubyLoadsTheHashAndReadsBackEveryAddress) {
-    RealisticFixture fixture(true);
-    for (bool ads : {false, true}) {
-        SCOPED_TRACE(ads ? "ADS" : "no ADS");
-        SettingsScope scope(kHtml, line_breaks::BR, "");
-        Outcome outcome = Generate(Ruby(1, ads), fixture.posts);
-        ASSERT_TRUE(outcome.ok);
-        EXPECT_EQ(outcome.items, static_cast<int32_t>(fixture.posts.size()));
+    for (const Source& source : RealisticSources(true)) {
+        std::vector<ExpectedPicture> pictures = PicturesIn(source.xml);
+        ASSERT_FALSE(pictures.empty());
+        for (bool ads : {false, true}) {
+            SCOPED_TRACE(std::string(source.name) + (ads ? ", ADS" : ", no ADS"));
+            SettingsScope scope(kHtml, line_breaks::BR, "");
+            Outcome outcome = Generate(Ruby(1, ads), source.xml);
+            ASSERT_TRUE(outcome.ok);
 
-        TempDir dir;
-        test::WriteFile(dir.File("pictures.rb"), outcome.text);
-        test::WriteFile(dir.File("read_back.rb"),
-                        "load ARGV[0]\n"
-                        "puts $document_info.keys.join(',')\n"
-                        "puts $document_info['generator-name']\n"
-                        "puts $document_info['copyright-year']\n"
-                        "$pictures.each do |h|\n"
-                        "  puts [h.keys.sort.join(','), (h['link'] || '').unpack1('H*'), h['thumb'].unpack1('H*')].join(' ')\n"
-                        "end\n");
-        int status = 0;
-        std::string output = RunCommand("cd '" + dir.Path() + "' && '" + std::string(QUIVERLEAF_RUBY) +
-                                            "' read_back.rb pictures.rb 2>&1",
-                                        status);
-        ASSERT_EQ(status, 0) << output;
-        EXPECT_FALSE(std::filesystem::exists(dir.File("PWNED"))) << "an address ran as code";
+            TempDir dir;
+            test::WriteFile(dir.File("pictures.rb"), outcome.text);
+            test::WriteFile(dir.File("read_back.rb"),
+                            "load ARGV[0]\n"
+                            "$document_info.each { |key, value| puts key + '=' + value }\n"
+                            "$pictures.each do |h|\n"
+                            "  puts [h.keys.sort.join(','), (h['link'] || '').unpack1('H*'), h['thumb'].unpack1('H*')].join(' ')\n"
+                            "end\n");
+            int status = 0;
+            std::string output = RunCommand("cd '" + dir.Path() + "' && '" + std::string(QUIVERLEAF_RUBY) +
+                                                "' read_back.rb pictures.rb 2>&1",
+                                            status);
+            ASSERT_EQ(status, 0) << output;
+            EXPECT_FALSE(std::filesystem::exists(dir.File("PWNED"))) << "an address ran as code";
 
-        std::string expected = "copyright-year,generator-name,title\nOmbrelle - Quiverleaf " +
-                               FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision) + "\n" +
-                               CurrentLocalYear() + "\n";
-        for (const RealPicture& picture : fixture.pictures) {
-            const std::string& link = ads ? picture.post : picture.full;
-            expected += link == picture.thumb ? "thumb  " + Hex(picture.thumb)
-                                              : "link,thumb " + Hex(link) + " " + Hex(picture.thumb);
-            expected += "\n";
+            std::string expected = "copyright-year=" + CurrentLocalYear() + "\ngenerator-name=Ombrelle - Quiverleaf " +
+                                   FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision) + "\ntitle=\n";
+            for (const ExpectedPicture& picture : pictures) {
+                const std::string& link = ads ? picture.post : picture.full;
+                expected += link == picture.thumb ? "thumb  " + Hex(picture.thumb)
+                                                  : "link,thumb " + Hex(link) + " " + Hex(picture.thumb);
+                expected += "\n";
+            }
+            EXPECT_EQ(output, expected);
         }
-        EXPECT_EQ(output, expected);
     }
 }
 
 // The XHTML of every markup method, in one root element, is well-formed XML whose addresses read
 // back as they were in the input.
 TEST(GeneratorXhtmlTest, EveryMarkupMethodParsesAsXmlWithItsAddressesIntact) {
-    RealisticFixture fixture(false);
-    TempDir dir;
-    std::string file = dir.File("realistic.xml");
-    test::WriteFile(file, ReadResponseXml(fixture.posts));
-    const std::vector<int32_t> methods = {1, 4, 7, 10, 13, 16};
-    for (int32_t lineBreaks : {0, 1, 2}) {
-        for (int32_t method : methods) {
-            SCOPED_TRACE("method " + std::to_string(method) + ", line breaks " + std::to_string(lineBreaks));
-            SettingsScope scope(kXhtml, lineBreaks, "Read more");
-            MessageCapture capture;
-            std::string text;
-            int32_t items = 0;
-            ASSERT_TRUE(GeneratePost(method, file, "", nullptr, text, items));
-            EXPECT_EQ(capture.Texts(), "");
+    for (const Source& source : RealisticSources(false)) {
+        std::vector<ExpectedPicture> pictures = PicturesIn(source.xml);
+        TempDir dir;
+        std::string file = dir.File("backup.xml");
+        test::WriteFile(file, source.xml);
+        for (int32_t lineBreaks : {0, 1, 2}) {
+            for (int32_t method : {1, 4, 7, 10, 13, 16}) { // the 500-pixel row of every markup generator
+                SCOPED_TRACE(std::string(source.name) + ", method " + std::to_string(method) + ", line breaks " +
+                             std::to_string(lineBreaks));
+                SettingsScope scope(kXhtml, lineBreaks, "Read more");
+                MessageCapture capture;
+                std::string text;
+                int32_t items = 0;
+                ASSERT_TRUE(GeneratePost(method, file, "", nullptr, text, items));
+                EXPECT_EQ(capture.Texts(), "");
 
-            std::string wrapped = "<root>" + text + "</root>";
-            pugi::xml_document document;
-            pugi::xml_parse_result parsed = document.load_string(wrapped.c_str());
-            ASSERT_TRUE(parsed) << parsed.description() << " at " << parsed.offset << "\n" << wrapped;
+                std::string wrapped = "<root>" + text + "</root>";
+                pugi::xml_document document;
+                pugi::xml_parse_result parsed = document.load_string(wrapped.c_str());
+                ASSERT_TRUE(parsed) << parsed.description() << " at " << parsed.offset << "\n" << wrapped;
 
-            const MethodEntry& entry = MethodCatalogue()[static_cast<size_t>(method)];
-            bool ads = entry.variant;
-            std::vector<std::string> expectedSrc, expectedHref, src, href;
-            for (const RealPicture& picture : fixture.pictures) {
-                const std::string& target = ads ? picture.post : picture.full;
-                if (entry.generator == GeneratorKind::WallpapersList && !picture.caption.empty())
-                    expectedHref.push_back(picture.post);
-                if (target != picture.thumb)
-                    expectedHref.push_back(target);
-                expectedSrc.push_back(picture.thumb);
+                const MethodEntry& entry = MethodCatalogue()[static_cast<size_t>(method)];
+                std::vector<std::string> expectedSrc, expectedHref, src, href;
+                for (const ExpectedPicture& picture : pictures) {
+                    const std::string& target = entry.variant ? picture.post : picture.full;
+                    if (entry.generator == GeneratorKind::WallpapersList && !picture.caption.empty())
+                        expectedHref.push_back(picture.post);
+                    if (target != picture.thumb)
+                        expectedHref.push_back(target);
+                    expectedSrc.push_back(picture.thumb);
+                }
+                for (const pugi::xpath_node& node : document.select_nodes("//img/@src"))
+                    src.emplace_back(node.attribute().value());
+                for (const pugi::xpath_node& node : document.select_nodes("//a/@href"))
+                    href.emplace_back(node.attribute().value());
+                EXPECT_EQ(src, expectedSrc);
+                EXPECT_EQ(href, expectedHref);
             }
-            for (const pugi::xpath_node& node : document.select_nodes("//img/@src"))
-                src.emplace_back(node.attribute().value());
-            for (const pugi::xpath_node& node : document.select_nodes("//a/@href"))
-                href.emplace_back(node.attribute().value());
-            EXPECT_EQ(src, expectedSrc);
-            EXPECT_EQ(href, expectedHref);
         }
     }
 }
