@@ -8,6 +8,7 @@
 #include <generation_settings.h>
 #include <generators.h>
 #include <method_catalogue.h>
+#include <progress.h>
 #include <support/text_ops.h>
 
 #include <gtest/gtest.h>
@@ -39,32 +40,32 @@ constexpr int32_t kXhtml = post_format::XhtmlMarkup;
 constexpr int32_t kLJ = post_format::LiveJournal;
 
 // One generator with its variant arguments bound, as the catalogue would call it.
-using Generator = std::function<bool(const std::string& file, const std::string& search, std::string& postText,
-                                     int32_t& itemCount)>;
+using Generator = std::function<bool(const std::string& file, const std::string& search, StatusSink* sink,
+                                     std::string& postText, int32_t& itemCount)>;
 
 Generator Wallpapers(int32_t sizeCode) {
-    return [=](const std::string& f, const std::string& s, std::string& t, int32_t& n) {
-        return GenerateWallpapersList(f, sizeCode, s, nullptr, t, n);
+    return [=](const std::string& f, const std::string& s, StatusSink* sink, std::string& t, int32_t& n) {
+        return GenerateWallpapersList(f, sizeCode, s, sink, t, n);
     };
 }
 Generator SingleLine(int32_t sizeCode, bool ads = false) {
-    return [=](const std::string& f, const std::string& s, std::string& t, int32_t& n) {
-        return GenerateSingleLineGallery(f, sizeCode, ads, s, nullptr, t, n);
+    return [=](const std::string& f, const std::string& s, StatusSink* sink, std::string& t, int32_t& n) {
+        return GenerateSingleLineGallery(f, sizeCode, ads, s, sink, t, n);
     };
 }
 Generator Debug(int32_t sizeCode) {
-    return [=](const std::string& f, const std::string& s, std::string& t, int32_t& n) {
-        return GenerateDebugPicturesList(f, sizeCode, s, nullptr, t, n);
+    return [=](const std::string& f, const std::string& s, StatusSink* sink, std::string& t, int32_t& n) {
+        return GenerateDebugPicturesList(f, sizeCode, s, sink, t, n);
     };
 }
 Generator Hentai(int32_t sizeCode, bool ads = false) {
-    return [=](const std::string& f, const std::string& s, std::string& t, int32_t& n) {
-        return GenerateHentaiGallery(f, sizeCode, ads, s, nullptr, t, n);
+    return [=](const std::string& f, const std::string& s, StatusSink* sink, std::string& t, int32_t& n) {
+        return GenerateHentaiGallery(f, sizeCode, ads, s, sink, t, n);
     };
 }
 Generator Ruby(int32_t sizeCode, bool ads = false) {
-    return [=](const std::string& f, const std::string& s, std::string& t, int32_t& n) {
-        return GenerateRubyHash(f, sizeCode, ads, s, nullptr, t, n);
+    return [=](const std::string& f, const std::string& s, StatusSink* sink, std::string& t, int32_t& n) {
+        return GenerateRubyHash(f, sizeCode, ads, s, sink, t, n);
     };
 }
 
@@ -78,14 +79,15 @@ struct Outcome {
 constexpr const char* kUntouched = "(untouched)";
 
 // Runs a generator over the given XML, with any message captured.
-Outcome Generate(const Generator& generator, const std::string& xml, const std::string& search = {}) {
+Outcome Generate(const Generator& generator, const std::string& xml, const std::string& search = {},
+                 StatusSink* sink = nullptr) {
     TempDir dir;
     std::string file = dir.File("posts.xml");
     test::WriteFile(file, xml);
     MessageCapture capture;
     Outcome outcome;
     outcome.text = kUntouched;
-    outcome.ok = generator(file, search, outcome.text, outcome.items);
+    outcome.ok = generator(file, search, sink, outcome.text, outcome.items);
     outcome.messages = capture.Texts();
     return outcome;
 }
@@ -231,6 +233,37 @@ TEST(GeneratorCommonTest, UnparsableFileGivesFalseAMessageAndLeavesThePostTextAl
         EXPECT_EQ(outcome.items, 0);
         EXPECT_EQ(outcome.messages.rfind("Can't parse XML.\r\n\r\n", 0), 0u) << outcome.messages;
     }
+}
+
+// Cancels when the second progress text is shown, as a click on Cancel during the walk would.
+class CancellingSink : public StatusSink {
+public:
+    void SetIsOnline(bool) override {}
+    void ShowStatus(bool, const std::string& text) override {
+        texts.push_back(text);
+        if (texts.size() == 2)
+            CancelRequested = true;
+    }
+    std::vector<std::string> texts;
+};
+
+TEST(GeneratorCommonTest, CancelGivesFalseAndLeavesThePostTextAlone) {
+    SettingsScope scope(kBB, line_breaks::BR, "L");
+    uint32_t now = 0;
+    SetTickSource([&now] { return now += 300; }); // every post is due a progress text
+    for (const NamedGenerator& g : AllFive()) {
+        SCOPED_TRACE(g.name);
+        CancelRequested = false;
+        CancellingSink sink;
+        Outcome outcome = Generate(g.generator, ReadResponseXml({PostWith("A"), PostWith("B"), PostWith("C")}), "", &sink);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.text, kUntouched);
+        EXPECT_EQ(outcome.items, 1); // the post before the cancel was counted
+        EXPECT_EQ(sink.texts.back(), "Cancelling...");
+        EXPECT_EQ(outcome.messages, "");
+    }
+    CancelRequested = false;
+    SetTickSource({});
 }
 
 TEST(GeneratorCommonTest, SearchCountsMatchingPostsAndKeepsOnlyTheirPictures) {
