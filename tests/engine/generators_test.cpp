@@ -92,7 +92,8 @@ Outcome Generate(const Generator& generator, const std::string& xml, const std::
     return outcome;
 }
 
-Outcome Generate(const Generator& generator, const std::vector<PostSpec>& posts, const std::string& search = {}) {
+Outcome Generate(const Generator& generator, const std::vector<PostSpec>& posts,
+                 const std::string& search = {}) {
     return Generate(generator, ReadResponseXml(posts), search);
 }
 
@@ -113,11 +114,20 @@ std::string XmlEscape(std::string_view text) {
     std::string escaped;
     for (char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -147,13 +157,16 @@ const std::vector<PostSpec> kNoPhotoPosts = {
     {.type = "link", .urlWithSlug = "http://b.example/post/2/link"},
 };
 
-// Two plain photo posts, A first in the file, B second, with every width the catalogue uses.
+// A plain photo post whose addresses carry its name: "A1280", "A500", "A250", "A75", and so on.
 PostSpec PostWith(const std::string& name) {
     test::Picture picture;
     for (const char* width : {"1280", "500", "250", "75"})
         picture.urls.emplace_back(width, name + std::string(width));
-    return {.url = "http://b.example/post/" + name, .urlWithSlug = "http://b.example/post/" + name + "/slug",
-            .caption = "Caption " + name, .tags = {"tag" + name}, .pictures = {picture}};
+    return {.url = "http://b.example/post/" + name,
+            .urlWithSlug = "http://b.example/post/" + name + "/slug",
+            .caption = "Caption " + name,
+            .tags = {"tag" + name},
+            .pictures = {picture}};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -166,8 +179,11 @@ struct NamedGenerator {
 
 const std::vector<NamedGenerator>& AllFive() {
     static const std::vector<NamedGenerator> all = {
-        {"wallpapers", Wallpapers(2)}, {"single line", SingleLine(3)}, {"debug", Debug(2)},
-        {"hentai", Hentai(1)},          {"ruby", Ruby(2)},
+        {"wallpapers", Wallpapers(2)},
+        {"single line", SingleLine(3)},
+        {"debug", Debug(2)},
+        {"hentai", Hentai(1)},
+        {"ruby", Ruby(2)},
     };
     return all;
 }
@@ -208,7 +224,8 @@ TEST(GeneratorCommonTest, EmptyWalkGivesTheWrappingAroundNothing) {
                 named = &g;
         ASSERT_NE(named, nullptr);
         SettingsScope scope(c.format, line_breaks::BR, c.label);
-        SCOPED_TRACE(std::string(c.generator) + ", format " + std::to_string(c.format) + ", label '" + c.label + "'");
+        SCOPED_TRACE(std::string(c.generator) + ", format " + std::to_string(c.format) + ", label '" +
+                     c.label + "'");
 
         Outcome noPhotos = Generate(named->generator, kNoPhotoPosts);
         EXPECT_TRUE(noPhotos.ok);
@@ -237,7 +254,7 @@ TEST(GeneratorCommonTest, UnparsableFileGivesFalseAMessageAndLeavesThePostTextAl
 
 // Cancels when the second progress text is shown, as a click on Cancel during the walk would.
 class CancellingSink : public StatusSink {
-public:
+  public:
     void SetIsOnline(bool) override {}
     void ShowStatus(bool, const std::string& text) override {
         texts.push_back(text);
@@ -255,7 +272,8 @@ TEST(GeneratorCommonTest, CancelGivesFalseAndLeavesThePostTextAlone) {
         SCOPED_TRACE(g.name);
         CancelRequested = false;
         CancellingSink sink;
-        Outcome outcome = Generate(g.generator, ReadResponseXml({PostWith("A"), PostWith("B"), PostWith("C")}), "", &sink);
+        Outcome outcome =
+            Generate(g.generator, ReadResponseXml({PostWith("A"), PostWith("B"), PostWith("C")}), "", &sink);
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.text, kUntouched);
         EXPECT_EQ(outcome.items, 1); // the post before the cancel was counted
@@ -294,9 +312,10 @@ TEST(GeneratorCommonTest, AddressesAreEscapedForTheFormatAndCaptionsAreNot) {
     const Address post = {"http://b.example/post/9/\"q\"<x>[y]", "http://b.example/post/9/\"q\"<x>%5By%5D",
                           "http://b.example/post/9/&quot;q&quot;&lt;x&gt;[y]"};
     const std::string caption = "Cap <b>\"bold\"</b> [i]";
-    const std::vector<PostSpec> posts = {{.urlWithSlug = XmlEscape(post.raw),
-                                          .caption = XmlEscape(caption),
-                                          .pictures = {Pic(XmlEscape(full.raw), "250", XmlEscape(thumb.raw))}}};
+    const std::vector<PostSpec> posts = {
+        {.urlWithSlug = XmlEscape(post.raw),
+         .caption = XmlEscape(caption),
+         .pictures = {Pic(XmlEscape(full.raw), "250", XmlEscape(thumb.raw))}}};
     struct Case {
         const char* name;
         Generator generator;
@@ -304,9 +323,12 @@ TEST(GeneratorCommonTest, AddressesAreEscapedForTheFormatAndCaptionsAreNot) {
         bool showsFull;
     };
     const Case cases[] = {
-        {"wallpapers", Wallpapers(2), true, true},   {"single line", SingleLine(2), false, true},
-        {"single line ADS", SingleLine(2, true), true, false}, {"debug", Debug(2), false, true},
-        {"hentai", Hentai(2), false, true},          {"hentai ADS", Hentai(2, true), true, false},
+        {"wallpapers", Wallpapers(2), true, true},
+        {"single line", SingleLine(2), false, true},
+        {"single line ADS", SingleLine(2, true), true, false},
+        {"debug", Debug(2), false, true},
+        {"hentai", Hentai(2), false, true},
+        {"hentai ADS", Hentai(2, true), true, false},
     };
     for (int32_t format : {kBB, kHtml, kXhtml, kLJ}) {
         SettingsScope scope(format, line_breaks::BR, "say \"more\"");
@@ -367,42 +389,66 @@ TEST(WallpapersListTest, EveryFormatAndLineBreakSetting) {
     const std::vector<PostSpec> posts = {
         {.urlWithSlug = "U", .caption = "Cap", .pictures = {Pic("P1280", "250", "P250")}}};
     const std::string bb = "[MORE=L][URL=U]Cap[/URL]\r\n\r\n[URL=P1280][IMG]P250[/IMG][/URL][/MORE]";
-    const std::string lj =
-        "<lj-cut text=\"L\"><a href=\"U\">Cap</a>\r\n\r\n<a href=\"P1280\"><img src=\"P250\" border=\"0\"></a></lj-cut>";
+    const std::string lj = "<lj-cut text=\"L\"><a href=\"U\">Cap</a>\r\n\r\n<a href=\"P1280\"><img "
+                           "src=\"P250\" border=\"0\"></a></lj-cut>";
     ExpectPerFormat(
         Wallpapers(2), posts,
         {
-            {kBB, 0, bb}, {kBB, 1, bb}, {kBB, 2, bb},
-            {kLJ, 0, lj}, {kLJ, 1, lj}, {kLJ, 2, lj},
+            {kBB, 0, bb},
+            {kBB, 1, bb},
+            {kBB, 2, bb},
+            {kLJ, 0, lj},
+            {kLJ, 1, lj},
+            {kLJ, 2, lj},
             // The last "<BR>" stays: only CR and LF are trimmed, and HTML has no cut around the list.
-            {kHtml, 0, Lines({"<A HREF=\"U\">Cap</A><BR>", "<BR>", "<A HREF=\"P1280\"><IMG SRC=\"P250\"></A><BR>", "<BR>"})},
-            {kHtml, 1, Lines({"<P><A HREF=\"U\">Cap</A></P>", "<P><A HREF=\"P1280\"><IMG SRC=\"P250\"></A></P>"})},
-            {kHtml, 2, Lines({"<DIV><A HREF=\"U\">Cap</A></DIV>", "<DIV>&nbsp;</DIV>",
-                              "<DIV><A HREF=\"P1280\"><IMG SRC=\"P250\"></A></DIV>", "<DIV>&nbsp;</DIV>"})},
-            {kXhtml, 0, Lines({"<a href=\"U\">Cap</a><br />", "<br />", "<a href=\"P1280\"><img src=\"P250\" /></a><br />",
-                               "<br />"})},
-            {kXhtml, 1, Lines({"<p><a href=\"U\">Cap</a></p>", "<p><a href=\"P1280\"><img src=\"P250\" /></a></p>"})},
-            {kXhtml, 2, Lines({"<div><a href=\"U\">Cap</a></div>", "<div>&nbsp;</div>",
-                               "<div><a href=\"P1280\"><img src=\"P250\" /></a></div>", "<div>&nbsp;</div>"})},
+            {kHtml, 0,
+             Lines({"<A HREF=\"U\">Cap</A><BR>", "<BR>", "<A HREF=\"P1280\"><IMG SRC=\"P250\"></A><BR>",
+                    "<BR>"})},
+            {kHtml, 1,
+             Lines({"<P><A HREF=\"U\">Cap</A></P>", "<P><A HREF=\"P1280\"><IMG SRC=\"P250\"></A></P>"})},
+            {kHtml, 2,
+             Lines({"<DIV><A HREF=\"U\">Cap</A></DIV>", "<DIV>&nbsp;</DIV>",
+                    "<DIV><A HREF=\"P1280\"><IMG SRC=\"P250\"></A></DIV>", "<DIV>&nbsp;</DIV>"})},
+            {kXhtml, 0,
+             Lines({"<a href=\"U\">Cap</a><br />", "<br />",
+                    "<a href=\"P1280\"><img src=\"P250\" /></a><br />", "<br />"})},
+            {kXhtml, 1,
+             Lines({"<p><a href=\"U\">Cap</a></p>", "<p><a href=\"P1280\"><img src=\"P250\" /></a></p>"})},
+            {kXhtml, 2,
+             Lines({"<div><a href=\"U\">Cap</a></div>", "<div>&nbsp;</div>",
+                    "<div><a href=\"P1280\"><img src=\"P250\" /></a></div>", "<div>&nbsp;</div>"})},
         });
 }
 
 TEST(WallpapersListTest, PhotosetRepeatsTheFirstCaptionLineBeforeEveryPicture) {
     SettingsScope scope(kBB, line_breaks::BR, "");
     Outcome outcome = Generate(
-        Wallpapers(2),
-        {{.urlWithSlug = "U1", .caption = "Alone", .pictures = {Pic("A1280", "250", "A250")}},
-         {.urlWithSlug = "U2",
-          .caption = "Set line\nmore text",
-          .pictures = {Pic("S1-1280", "250", "S1-250"), Pic("S2-1280", "250", "S2-250"), Pic("S3-1280", "250", "S3-250")}}});
+        Wallpapers(2), {{.urlWithSlug = "U1", .caption = "Alone", .pictures = {Pic("A1280", "250", "A250")}},
+                        {.urlWithSlug = "U2",
+                         .caption = "Set line\nmore text",
+                         .pictures = {Pic("S1-1280", "250", "S1-250"), Pic("S2-1280", "250", "S2-250"),
+                                      Pic("S3-1280", "250", "S3-250")}}});
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.items, 2);
-    EXPECT_EQ(outcome.text, "[MORE]" + Lines({
-                                           "[URL=U2]Set line[/URL]", "", "[URL=S1-1280][IMG]S1-250[/IMG][/URL]", "",
-                                           "[URL=U2]Set line[/URL]", "", "[URL=S2-1280][IMG]S2-250[/IMG][/URL]", "",
-                                           "[URL=U2]Set line[/URL]", "", "[URL=S3-1280][IMG]S3-250[/IMG][/URL]", "",
-                                           "[URL=U1]Alone[/URL]", "", "[URL=A1280][IMG]A250[/IMG][/URL]",
-                                       }) + "[/MORE]");
+    EXPECT_EQ(outcome.text, "[MORE]" +
+                                Lines({
+                                    "[URL=U2]Set line[/URL]",
+                                    "",
+                                    "[URL=S1-1280][IMG]S1-250[/IMG][/URL]",
+                                    "",
+                                    "[URL=U2]Set line[/URL]",
+                                    "",
+                                    "[URL=S2-1280][IMG]S2-250[/IMG][/URL]",
+                                    "",
+                                    "[URL=U2]Set line[/URL]",
+                                    "",
+                                    "[URL=S3-1280][IMG]S3-250[/IMG][/URL]",
+                                    "",
+                                    "[URL=U1]Alone[/URL]",
+                                    "",
+                                    "[URL=A1280][IMG]A250[/IMG][/URL]",
+                                }) +
+                                "[/MORE]");
 }
 
 TEST(WallpapersListTest, MissingCaptionMissingWidthsAndLinkWithoutSlug) {
@@ -410,9 +456,15 @@ TEST(WallpapersListTest, MissingCaptionMissingWidthsAndLinkWithoutSlug) {
     Settings().LinkToPostFormat = link_to_post_format::NoSlug;
     Outcome outcome = Generate(
         Wallpapers(1),
-        {{.url = "N1", .urlWithSlug = "S1", .caption = "One", .pictures = {Pic("", "", "")}},   // no address at all
-         {.url = "N2", .urlWithSlug = "S2", .caption = "Two", .pictures = {Pic("F2", "", "")}}, // no 500px address
-         {.url = "N3", .urlWithSlug = "S3", .pictures = {Pic("F3", "500", "T3")}},              // no caption
+        {{.url = "N1",
+          .urlWithSlug = "S1",
+          .caption = "One",
+          .pictures = {Pic("", "", "")}}, // no address at all
+         {.url = "N2",
+          .urlWithSlug = "S2",
+          .caption = "Two",
+          .pictures = {Pic("F2", "", "")}},                                        // no 500px address
+         {.url = "N3", .urlWithSlug = "S3", .pictures = {Pic("F3", "500", "T3")}}, // no caption
          {.url = "N4", .urlWithSlug = "S4", .caption = "Four", .pictures = {Pic("Same", "500", "Same")}}});
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.text, Lines({
@@ -431,8 +483,9 @@ TEST(WallpapersListTest, MissingCaptionMissingWidthsAndLinkWithoutSlug) {
 
 TEST(SingleLineGalleryTest, WorkedExample) {
     SettingsScope scope(kBB, line_breaks::BR, "L");
-    Outcome outcome = Generate(SingleLine(3), {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "75", "A75")}},
-                                               {.urlWithSlug = "UB", .pictures = {Pic("B1280", "75", "B75")}}});
+    Outcome outcome =
+        Generate(SingleLine(3), {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "75", "A75")}},
+                                 {.urlWithSlug = "UB", .pictures = {Pic("B1280", "75", "B75")}}});
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.items, 2);
     EXPECT_EQ(outcome.text, "<div align=\"left\">[MORE=L][URL=B1280][IMG]B75[/IMG][/URL] "
@@ -440,14 +493,20 @@ TEST(SingleLineGalleryTest, WorkedExample) {
 }
 
 TEST(SingleLineGalleryTest, EveryFormatWritesOneLineWhateverTheLineBreakSetting) {
-    const std::vector<PostSpec> posts = {{.urlWithSlug = "U", .caption = "never shown",
-                                          .pictures = {Pic("P1280", "75", "P75"), Pic("Q1280", "75", "Q75")}}};
-    const std::string bb = "<div align=\"left\">[MORE=L][URL=P1280][IMG]P75[/IMG][/URL] [URL=Q1280][IMG]Q75[/IMG][/URL] "
-                           "[/MORE]</div>";
-    const std::string html = "<A HREF=\"P1280\"><IMG SRC=\"P75\"></A> <A HREF=\"Q1280\"><IMG SRC=\"Q75\"></A> ";
-    const std::string xhtml = "<a href=\"P1280\"><img src=\"P75\" /></a> <a href=\"Q1280\"><img src=\"Q75\" /></a> ";
-    const std::string lj = "<div align=\"left\"><lj-cut text=\"L\"><a href=\"P1280\"><img src=\"P75\" border=\"0\"></a> "
-                           "<a href=\"Q1280\"><img src=\"Q75\" border=\"0\"></a> </lj-cut></div>";
+    const std::vector<PostSpec> posts = {
+        {.urlWithSlug = "U",
+         .caption = "never shown",
+         .pictures = {Pic("P1280", "75", "P75"), Pic("Q1280", "75", "Q75")}}};
+    const std::string bb =
+        "<div align=\"left\">[MORE=L][URL=P1280][IMG]P75[/IMG][/URL] [URL=Q1280][IMG]Q75[/IMG][/URL] "
+        "[/MORE]</div>";
+    const std::string html =
+        "<A HREF=\"P1280\"><IMG SRC=\"P75\"></A> <A HREF=\"Q1280\"><IMG SRC=\"Q75\"></A> ";
+    const std::string xhtml =
+        "<a href=\"P1280\"><img src=\"P75\" /></a> <a href=\"Q1280\"><img src=\"Q75\" /></a> ";
+    const std::string lj =
+        "<div align=\"left\"><lj-cut text=\"L\"><a href=\"P1280\"><img src=\"P75\" border=\"0\"></a> "
+        "<a href=\"Q1280\"><img src=\"Q75\" border=\"0\"></a> </lj-cut></div>";
     std::vector<FormatCase> cases;
     for (int32_t lineBreaks : {0, 1, 2}) {
         cases.push_back({kBB, lineBreaks, bb});
@@ -460,8 +519,12 @@ TEST(SingleLineGalleryTest, EveryFormatWritesOneLineWhateverTheLineBreakSetting)
 
 TEST(SingleLineGalleryTest, AdsLinksEveryPictureToItsPostBySetting) {
     const std::vector<PostSpec> posts = {
-        {.url = "N1", .urlWithSlug = "S1", .pictures = {Pic("A1280", "250", "A250"), Pic("B1280", "250", "B250")}},
-        {.url = "N2", .urlWithSlug = "S2", .pictures = {Pic("C1280", "", "")}}, // no 250px picture: empty source
+        {.url = "N1",
+         .urlWithSlug = "S1",
+         .pictures = {Pic("A1280", "250", "A250"), Pic("B1280", "250", "B250")}},
+        {.url = "N2",
+         .urlWithSlug = "S2",
+         .pictures = {Pic("C1280", "", "")}}, // no 250px picture: empty source
     };
     SettingsScope scope(kXhtml, line_breaks::BR, "");
     EXPECT_EQ(Generate(SingleLine(2, true), posts).text,
@@ -485,9 +548,10 @@ TEST(SingleLineGalleryTest, EqualOrEmptyAddressesGiveUnlinkedImages) {
 
 TEST(DebugPicturesListTest, WorkedExample) {
     SettingsScope scope(kBB, line_breaks::BR, "L");
-    Outcome outcome = Generate(Debug(2), {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "250", "A250")}},
-                                          {.urlWithSlug = "UB",
-                                           .pictures = {Pic("B1280", "250", "B250"), Pic("D1280", "250", "D250")}}});
+    Outcome outcome = Generate(
+        Debug(2),
+        {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "250", "A250")}},
+         {.urlWithSlug = "UB", .pictures = {Pic("B1280", "250", "B250"), Pic("D1280", "250", "D250")}}});
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.items, 2);
     EXPECT_EQ(outcome.text, Lines({"[MORE=L]1.", "", "[URL=B1280][IMG]B250[/IMG][/URL]", "", "2.", "",
@@ -499,40 +563,51 @@ TEST(DebugPicturesListTest, EveryFormatAndLineBreakSetting) {
     const std::vector<PostSpec> posts = {
         {.urlWithSlug = "U", .caption = "never shown", .pictures = {Pic("P1280", "250", "P250")}}};
     const std::string bb = "[MORE=L]1.\r\n\r\n[URL=P1280][IMG]P250[/IMG][/URL][/MORE]";
-    const std::string lj = "<lj-cut text=\"L\">1.\r\n\r\n<a href=\"P1280\"><img src=\"P250\" border=\"0\"></a></lj-cut>";
+    const std::string lj =
+        "<lj-cut text=\"L\">1.\r\n\r\n<a href=\"P1280\"><img src=\"P250\" border=\"0\"></a></lj-cut>";
     ExpectPerFormat(
         Debug(2), posts,
         {
-            {kBB, 0, bb}, {kBB, 2, bb}, {kLJ, 1, lj}, {kLJ, 2, lj},
+            {kBB, 0, bb},
+            {kBB, 2, bb},
+            {kLJ, 1, lj},
+            {kLJ, 2, lj},
             {kHtml, 0, Lines({"1.<BR>", "<BR>", "<A HREF=\"P1280\"><IMG SRC=\"P250\"></A><BR>", "<BR>"})},
             {kHtml, 1, Lines({"<P>1.</P>", "<P><A HREF=\"P1280\"><IMG SRC=\"P250\"></A></P>"})},
-            {kHtml, 2, Lines({"<DIV>1.</DIV>", "<DIV>&nbsp;</DIV>", "<DIV><A HREF=\"P1280\"><IMG SRC=\"P250\"></A></DIV>",
-                              "<DIV>&nbsp;</DIV>"})},
-            {kXhtml, 0, Lines({"1.<br />", "<br />", "<a href=\"P1280\"><img src=\"P250\" /></a><br />", "<br />"})},
+            {kHtml, 2,
+             Lines({"<DIV>1.</DIV>", "<DIV>&nbsp;</DIV>",
+                    "<DIV><A HREF=\"P1280\"><IMG SRC=\"P250\"></A></DIV>", "<DIV>&nbsp;</DIV>"})},
+            {kXhtml, 0,
+             Lines({"1.<br />", "<br />", "<a href=\"P1280\"><img src=\"P250\" /></a><br />", "<br />"})},
             {kXhtml, 1, Lines({"<p>1.</p>", "<p><a href=\"P1280\"><img src=\"P250\" /></a></p>"})},
-            {kXhtml, 2, Lines({"<div>1.</div>", "<div>&nbsp;</div>", "<div><a href=\"P1280\"><img src=\"P250\" /></a></div>",
-                               "<div>&nbsp;</div>"})},
+            {kXhtml, 2,
+             Lines({"<div>1.</div>", "<div>&nbsp;</div>",
+                    "<div><a href=\"P1280\"><img src=\"P250\" /></a></div>", "<div>&nbsp;</div>"})},
         });
 }
 
 TEST(DebugPicturesListTest, NumbersPicturesWithoutGapsAcrossFilteredPosts) {
     SettingsScope scope(kXhtml, line_breaks::P, "");
     Settings().SearchWhere = search_where::Caption;
-    Outcome outcome = Generate(
-        Debug(3),
-        {{.caption = "keep first", .pictures = {Pic("A1280", "75", "A75")}},
-         {.caption = "skip me", .pictures = {Pic("X1280", "75", "X75"), Pic("Y1280", "75", "Y75")}},
-         {.caption = "KEEP set",
-          .pictures = {Pic("B1280", "75", "B75"), Pic("C1280", "", ""), Pic("", "75", "D75")}},
-         {.caption = "skip too", .pictures = {Pic("Z1280", "75", "Z75")}}},
-        "keep");
+    Outcome outcome =
+        Generate(Debug(3),
+                 {{.caption = "keep first", .pictures = {Pic("A1280", "75", "A75")}},
+                  {.caption = "skip me", .pictures = {Pic("X1280", "75", "X75"), Pic("Y1280", "75", "Y75")}},
+                  {.caption = "KEEP set",
+                   .pictures = {Pic("B1280", "75", "B75"), Pic("C1280", "", ""), Pic("", "75", "D75")}},
+                  {.caption = "skip too", .pictures = {Pic("Z1280", "75", "Z75")}}},
+                 "keep");
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.items, 2);
     EXPECT_EQ(outcome.text, Lines({
-                                "<p>1.</p>", "<p><a href=\"B1280\"><img src=\"B75\" /></a></p>",
-                                "<p>2.</p>", "<p><a href=\"C1280\"><img src=\"\" /></a></p>",
-                                "<p>3.</p>", "<p><a href=\"\"><img src=\"D75\" /></a></p>",
-                                "<p>4.</p>", "<p><a href=\"A1280\"><img src=\"A75\" /></a></p>",
+                                "<p>1.</p>",
+                                "<p><a href=\"B1280\"><img src=\"B75\" /></a></p>",
+                                "<p>2.</p>",
+                                "<p><a href=\"C1280\"><img src=\"\" /></a></p>",
+                                "<p>3.</p>",
+                                "<p><a href=\"\"><img src=\"D75\" /></a></p>",
+                                "<p>4.</p>",
+                                "<p><a href=\"A1280\"><img src=\"A75\" /></a></p>",
                             }));
     // The numbering starts again with every generation.
     EXPECT_EQ(Generate(Debug(3), {PostWith("A")}).text.rfind("<p>1.</p>", 0), 0u);
@@ -553,52 +628,72 @@ TEST(HentaiGalleryTest, WorkedExample) {
 
 TEST(HentaiGalleryTest, EveryFormatAndLineBreakSetting) {
     const std::vector<PostSpec> posts = {
-        {.urlWithSlug = "U", .caption = "never shown", .pictures = {Pic("P1280", "500", "P500"), Pic("Q1280", "500", "Q500")}}};
-    const std::string bb = "[MORE=L][URL=P1280][IMG]P500[/IMG][/URL]\r\n\r\n[URL=Q1280][IMG]Q500[/IMG][/URL][/MORE]";
+        {.urlWithSlug = "U",
+         .caption = "never shown",
+         .pictures = {Pic("P1280", "500", "P500"), Pic("Q1280", "500", "Q500")}}};
+    const std::string bb =
+        "[MORE=L][URL=P1280][IMG]P500[/IMG][/URL]\r\n\r\n[URL=Q1280][IMG]Q500[/IMG][/URL][/MORE]";
     const std::string lj = "<lj-cut text=\"L\"><a href=\"P1280\"><img src=\"P500\" border=\"0\"></a>\r\n\r\n"
                            "<a href=\"Q1280\"><img src=\"Q500\" border=\"0\"></a></lj-cut>";
     ExpectPerFormat(
         Hentai(1), posts,
         {
-            {kBB, 0, bb}, {kBB, 1, bb}, {kLJ, 0, lj}, {kLJ, 2, lj},
-            {kHtml, 0, Lines({"<A HREF=\"P1280\"><IMG SRC=\"P500\"></A><BR>", "<BR>",
-                              "<A HREF=\"Q1280\"><IMG SRC=\"Q500\"></A><BR>", "<BR>"})},
+            {kBB, 0, bb},
+            {kBB, 1, bb},
+            {kLJ, 0, lj},
+            {kLJ, 2, lj},
+            {kHtml, 0,
+             Lines({"<A HREF=\"P1280\"><IMG SRC=\"P500\"></A><BR>", "<BR>",
+                    "<A HREF=\"Q1280\"><IMG SRC=\"Q500\"></A><BR>", "<BR>"})},
             // No empty paragraph between the pictures.
-            {kHtml, 1, Lines({"<P><A HREF=\"P1280\"><IMG SRC=\"P500\"></A></P>", "<P><A HREF=\"Q1280\"><IMG SRC=\"Q500\"></A></P>"})},
-            {kHtml, 2, Lines({"<DIV><A HREF=\"P1280\"><IMG SRC=\"P500\"></A></DIV>", "<DIV>&nbsp;</DIV>",
-                              "<DIV><A HREF=\"Q1280\"><IMG SRC=\"Q500\"></A></DIV>", "<DIV>&nbsp;</DIV>"})},
-            {kXhtml, 0, Lines({"<a href=\"P1280\"><img src=\"P500\" /></a><br />", "<br />",
-                               "<a href=\"Q1280\"><img src=\"Q500\" /></a><br />", "<br />"})},
-            {kXhtml, 1, Lines({"<p><a href=\"P1280\"><img src=\"P500\" /></a></p>", "<p><a href=\"Q1280\"><img src=\"Q500\" /></a></p>"})},
-            {kXhtml, 2, Lines({"<div><a href=\"P1280\"><img src=\"P500\" /></a></div>", "<div>&nbsp;</div>",
-                               "<div><a href=\"Q1280\"><img src=\"Q500\" /></a></div>", "<div>&nbsp;</div>"})},
+            {kHtml, 1,
+             Lines({"<P><A HREF=\"P1280\"><IMG SRC=\"P500\"></A></P>",
+                    "<P><A HREF=\"Q1280\"><IMG SRC=\"Q500\"></A></P>"})},
+            {kHtml, 2,
+             Lines({"<DIV><A HREF=\"P1280\"><IMG SRC=\"P500\"></A></DIV>", "<DIV>&nbsp;</DIV>",
+                    "<DIV><A HREF=\"Q1280\"><IMG SRC=\"Q500\"></A></DIV>", "<DIV>&nbsp;</DIV>"})},
+            {kXhtml, 0,
+             Lines({"<a href=\"P1280\"><img src=\"P500\" /></a><br />", "<br />",
+                    "<a href=\"Q1280\"><img src=\"Q500\" /></a><br />", "<br />"})},
+            {kXhtml, 1,
+             Lines({"<p><a href=\"P1280\"><img src=\"P500\" /></a></p>",
+                    "<p><a href=\"Q1280\"><img src=\"Q500\" /></a></p>"})},
+            {kXhtml, 2,
+             Lines({"<div><a href=\"P1280\"><img src=\"P500\" /></a></div>", "<div>&nbsp;</div>",
+                    "<div><a href=\"Q1280\"><img src=\"Q500\" /></a></div>", "<div>&nbsp;</div>"})},
         });
 }
 
 TEST(HentaiGalleryTest, AdsLinksToThePostAndMissingWidthsGiveEmptySources) {
     const std::vector<PostSpec> posts = {
-        {.url = "N1", .urlWithSlug = "S1", .pictures = {Pic("A1280", "75", "A75"), Pic("B1280", "75", "B75")}},
+        {.url = "N1",
+         .urlWithSlug = "S1",
+         .pictures = {Pic("A1280", "75", "A75"), Pic("B1280", "75", "B75")}},
         {.url = "N2", .urlWithSlug = "S2", .pictures = {Pic("C1280", "", "")}},
         {.pictures = {Pic("", "", "")}}, // neither address nor post link: an unlinked empty image
     };
     SettingsScope scope(kLJ, line_breaks::BR, "");
     EXPECT_EQ(Generate(Hentai(3, true), posts).text,
-              "<lj-cut>" + Lines({"<img src=\"\" border=\"0\">", "", "<a href=\"S2\"><img src=\"\" border=\"0\"></a>", "",
-                                  "<a href=\"S1\"><img src=\"A75\" border=\"0\"></a>", "",
-                                  "<a href=\"S1\"><img src=\"B75\" border=\"0\"></a>"}) +
+              "<lj-cut>" +
+                  Lines({"<img src=\"\" border=\"0\">", "", "<a href=\"S2\"><img src=\"\" border=\"0\"></a>",
+                         "", "<a href=\"S1\"><img src=\"A75\" border=\"0\"></a>", "",
+                         "<a href=\"S1\"><img src=\"B75\" border=\"0\"></a>"}) +
                   "</lj-cut>");
     Settings().LinkToPostFormat = link_to_post_format::NoSlug;
     EXPECT_EQ(Generate(Hentai(3, true), posts).text,
-              "<lj-cut>" + Lines({"<img src=\"\" border=\"0\">", "", "<a href=\"N2\"><img src=\"\" border=\"0\"></a>", "",
-                                  "<a href=\"N1\"><img src=\"A75\" border=\"0\"></a>", "",
-                                  "<a href=\"N1\"><img src=\"B75\" border=\"0\"></a>"}) +
+              "<lj-cut>" +
+                  Lines({"<img src=\"\" border=\"0\">", "", "<a href=\"N2\"><img src=\"\" border=\"0\"></a>",
+                         "", "<a href=\"N1\"><img src=\"A75\" border=\"0\"></a>", "",
+                         "<a href=\"N1\"><img src=\"B75\" border=\"0\"></a>"}) +
                   "</lj-cut>");
     // Without ADS the same pictures link to their 1280-pixel versions.
-    EXPECT_EQ(Generate(Hentai(3, false), posts).text,
-              "<lj-cut>" + Lines({"<img src=\"\" border=\"0\">", "", "<a href=\"C1280\"><img src=\"\" border=\"0\"></a>", "",
-                                  "<a href=\"A1280\"><img src=\"A75\" border=\"0\"></a>", "",
-                                  "<a href=\"B1280\"><img src=\"B75\" border=\"0\"></a>"}) +
-                  "</lj-cut>");
+    EXPECT_EQ(
+        Generate(Hentai(3, false), posts).text,
+        "<lj-cut>" +
+            Lines({"<img src=\"\" border=\"0\">", "", "<a href=\"C1280\"><img src=\"\" border=\"0\"></a>", "",
+                   "<a href=\"A1280\"><img src=\"A75\" border=\"0\"></a>", "",
+                   "<a href=\"B1280\"><img src=\"B75\" border=\"0\"></a>"}) +
+            "</lj-cut>");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -610,8 +705,9 @@ TEST(RubyHashTest, WorkedExample) {
                                          {.urlWithSlug = "UB", .pictures = {Pic("B1280", "250", "B250")}}});
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.items, 2);
-    EXPECT_EQ(outcome.text, RubyDocument(Lines({"  { \"link\" => \"B1280\",", "    \"thumb\" => \"B250\" },",
-                                                "  { \"link\" => \"A1280\",", "    \"thumb\" => \"A250\" },"})));
+    EXPECT_EQ(outcome.text,
+              RubyDocument(Lines({"  { \"link\" => \"B1280\",", "    \"thumb\" => \"B250\" },",
+                                  "  { \"link\" => \"A1280\",", "    \"thumb\" => \"A250\" },"})));
     // The frame, spelled out once: the keys line up under the first one.
     EXPECT_EQ(std::string_view("$document_info = { ").size(), kAlign.size());
     EXPECT_NE(outcome.text.find("\r\n                   \"generator-name\" => \"Ombrelle - Quiverleaf " +
@@ -622,20 +718,24 @@ TEST(RubyHashTest, WorkedExample) {
 
 TEST(RubyHashTest, EntriesForAdsPhotosetsMissingAndEqualAddresses) {
     const std::vector<PostSpec> posts = {
-        {.url = "N1", .urlWithSlug = "S1", .pictures = {Pic("A1280", "75", "A75"), Pic("B1280", "75", "B75")}},
+        {.url = "N1",
+         .urlWithSlug = "S1",
+         .pictures = {Pic("A1280", "75", "A75"), Pic("B1280", "75", "B75")}},
         {.url = "N2", .urlWithSlug = "S2", .pictures = {Pic("C1280", "", "")}}, // no 75px address
-        {.pictures = {Pic("", "", "")}},                                           // nothing at all
+        {.pictures = {Pic("", "", "")}},                                        // nothing at all
     };
     SettingsScope scope(kBB, line_breaks::BR, "");
-    EXPECT_EQ(Generate(Ruby(3, true), posts).text,
-              RubyDocument(Lines({"  { \"thumb\" => \"\" },", "  { \"link\" => \"S2\",", "    \"thumb\" => \"\" },",
-                                  "  { \"link\" => \"S1\",", "    \"thumb\" => \"A75\" },", "  { \"link\" => \"S1\",",
-                                  "    \"thumb\" => \"B75\" },"})));
+    EXPECT_EQ(
+        Generate(Ruby(3, true), posts).text,
+        RubyDocument(Lines({"  { \"thumb\" => \"\" },", "  { \"link\" => \"S2\",", "    \"thumb\" => \"\" },",
+                            "  { \"link\" => \"S1\",", "    \"thumb\" => \"A75\" },",
+                            "  { \"link\" => \"S1\",", "    \"thumb\" => \"B75\" },"})));
     Settings().LinkToPostFormat = link_to_post_format::NoSlug;
-    EXPECT_EQ(Generate(Ruby(3, true), posts).text,
-              RubyDocument(Lines({"  { \"thumb\" => \"\" },", "  { \"link\" => \"N2\",", "    \"thumb\" => \"\" },",
-                                  "  { \"link\" => \"N1\",", "    \"thumb\" => \"A75\" },", "  { \"link\" => \"N1\",",
-                                  "    \"thumb\" => \"B75\" },"})));
+    EXPECT_EQ(
+        Generate(Ruby(3, true), posts).text,
+        RubyDocument(Lines({"  { \"thumb\" => \"\" },", "  { \"link\" => \"N2\",", "    \"thumb\" => \"\" },",
+                            "  { \"link\" => \"N1\",", "    \"thumb\" => \"A75\" },",
+                            "  { \"link\" => \"N1\",", "    \"thumb\" => \"B75\" },"})));
     // Size code 0 without ADS: every picture is its own link, so only one-line entries.
     EXPECT_EQ(Generate(Ruby(0), {PostWith("A"), PostWith("B")}).text,
               RubyDocument(Lines({"  { \"thumb\" => \"B1280\" },", "  { \"thumb\" => \"A1280\" },"})));
@@ -654,9 +754,10 @@ TEST(RubyHashTest, OutputIsTheSameInEveryFormatAndLineBreakSetting) {
             EXPECT_EQ(outcome.text, first) << "format " << format << ", line breaks " << lineBreaks;
         }
     }
-    EXPECT_EQ(first, RubyDocument(Lines({"  { \"link\" => \"http://b.example/post/B/slug\",", "    \"thumb\" => \"B500\" },",
-                                         "  { \"link\" => \"http://b.example/post/A/slug\",",
-                                         "    \"thumb\" => \"A500\" },"})));
+    EXPECT_EQ(first,
+              RubyDocument(Lines(
+                  {"  { \"link\" => \"http://b.example/post/B/slug\",", "    \"thumb\" => \"B500\" },",
+                   "  { \"link\" => \"http://b.example/post/A/slug\",", "    \"thumb\" => \"A500\" },"})));
 }
 
 TEST(RubyHashTest, EscapeRubyString) {
@@ -689,14 +790,20 @@ std::string AdversarialBackupXml(bool forRuby) {
     };
     std::vector<Post> raw = {
         {"http://pics.example.tumblr.com/post/1001/autumn-wallpapers",
-         "Autumn wallpapers \xE2\x80\x94 1920\xC3\x97" "1080\nSecond line with more words",
-         {{"http://68.media.example.com/aa11/tumblr_o1_500.jpg", "http://68.media.example.com/aa11/tumblr_o1_1280.jpg"},
-          {"http://68.media.example.com/bb22/tumblr_o2_500.jpg", "http://68.media.example.com/bb22/tumblr_o2_1280.jpg"},
+         "Autumn wallpapers \xE2\x80\x94 1920\xC3\x97"
+         "1080\nSecond line with more words",
+         {{"http://68.media.example.com/aa11/tumblr_o1_500.jpg",
+           "http://68.media.example.com/aa11/tumblr_o1_1280.jpg"},
+          {"http://68.media.example.com/bb22/tumblr_o2_500.jpg",
+           "http://68.media.example.com/bb22/tumblr_o2_1280.jpg"},
           {"http://68.media.example.com/cc33/tumblr_o3_500.jpg", ""}}},
         {"http://pics.example.tumblr.com/post/1002/\"quoted\"-<b>slug</b>",
          "",
-         {{"http://evil.example/x\"onerror=\"alert(1)\"<script>.jpg", "http://evil.example/x[/URL][URL=y].jpg"}}},
-        {"http://pics.example.tumblr.com/post/1003", "Plain", {{"http://m.example/same.jpg", "http://m.example/same.jpg"}}},
+         {{"http://evil.example/x\"onerror=\"alert(1)\"<script>.jpg",
+           "http://evil.example/x[/URL][URL=y].jpg"}}},
+        {"http://pics.example.tumblr.com/post/1003",
+         "Plain",
+         {{"http://m.example/same.jpg", "http://m.example/same.jpg"}}},
     };
     if (forRuby) {
         raw.push_back({"http://pics.example.tumblr.com/post/1004/#{File.write('PWNED','x')}",
@@ -706,8 +813,10 @@ std::string AdversarialBackupXml(bool forRuby) {
     }
     std::vector<PostSpec> posts;
     for (const Post& post : raw) {
-        PostSpec spec{.url = XmlEscape(post.slug), .urlWithSlug = XmlEscape(post.slug),
-                      .caption = XmlEscape(post.caption), .tags = {"wallpaper"}};
+        PostSpec spec{.url = XmlEscape(post.slug),
+                      .urlWithSlug = XmlEscape(post.slug),
+                      .caption = XmlEscape(post.caption),
+                      .tags = {"wallpaper"}};
         for (const auto& [thumb, full] : post.pictures) {
             test::Picture picture;
             picture.urls.emplace_back("75", "http://m.example/tiny.jpg");
@@ -759,7 +868,8 @@ std::vector<ExpectedPicture> PicturesIn(const std::string& xml) {
             photos.push_back(post);
         for (pugi::xml_node photo : photos) {
             auto at = [&](const char* width) {
-                return std::string(photo.find_child_by_attribute("photo-url", "max-width", width).text().get());
+                return std::string(
+                    photo.find_child_by_attribute("photo-url", "max-width", width).text().get());
             };
             pictures.push_back({post.attribute("url-with-slug").value(), caption, at("500"), at("1280")});
         }
@@ -809,7 +919,8 @@ TEST(RubyHashTest, RealRubyLoadsTheHashAndReadsBackEveryAddress) {
                             "load ARGV[0]\n"
                             "$document_info.each { |key, value| puts key + '=' + value }\n"
                             "$pictures.each do |h|\n"
-                            "  puts [h.keys.sort.join(','), (h['link'] || '').unpack1('H*'), h['thumb'].unpack1('H*')].join(' ')\n"
+                            "  puts [h.keys.sort.join(','), (h['link'] || '').unpack1('H*'), "
+                            "h['thumb'].unpack1('H*')].join(' ')\n"
                             "end\n");
             int status = 0;
             std::string output = RunCommand("cd '" + dir.Path() + "' && '" + std::string(QUIVERLEAF_RUBY) +
@@ -818,8 +929,9 @@ TEST(RubyHashTest, RealRubyLoadsTheHashAndReadsBackEveryAddress) {
             ASSERT_EQ(status, 0) << output;
             EXPECT_FALSE(std::filesystem::exists(dir.File("PWNED"))) << "an address ran as code";
 
-            std::string expected = "copyright-year=" + CurrentLocalYear() + "\ngenerator-name=Ombrelle - Quiverleaf " +
-                                   FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision) + "\ntitle=\n";
+            std::string expected =
+                "copyright-year=" + CurrentLocalYear() + "\ngenerator-name=Ombrelle - Quiverleaf " +
+                FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision) + "\ntitle=\n";
             for (const ExpectedPicture& picture : pictures) {
                 const std::string& link = ads ? picture.post : picture.full;
                 expected += link == picture.thumb ? "thumb  " + Hex(picture.thumb)
@@ -841,8 +953,8 @@ TEST(GeneratorXhtmlTest, EveryMarkupMethodParsesAsXmlWithItsAddressesIntact) {
         test::WriteFile(file, source.xml);
         for (int32_t lineBreaks : {0, 1, 2}) {
             for (int32_t method : {1, 4, 7, 10, 13, 16}) { // the 500-pixel row of every markup generator
-                SCOPED_TRACE(std::string(source.name) + ", method " + std::to_string(method) + ", line breaks " +
-                             std::to_string(lineBreaks));
+                SCOPED_TRACE(std::string(source.name) + ", method " + std::to_string(method) +
+                             ", line breaks " + std::to_string(lineBreaks));
                 SettingsScope scope(kXhtml, lineBreaks, "Read more");
                 MessageCapture capture;
                 std::string text;
@@ -908,7 +1020,8 @@ TEST(GeneratorBatchTest, EveryMethodRunsInEveryFormatAndLineBreakSetting) {
                 }
                 EXPECT_LT(text.find(std::string("B") + width), text.find(std::string("A") + width)) << text;
                 bool linksToPost = entry.variant || entry.generator == GeneratorKind::WallpapersList;
-                EXPECT_EQ(text.find("http://b.example/post/A/slug") != std::string::npos, linksToPost) << text;
+                EXPECT_EQ(text.find("http://b.example/post/A/slug") != std::string::npos, linksToPost)
+                    << text;
                 EXPECT_EQ(text.find("A1280") != std::string::npos, !entry.variant) << text;
             }
         }
