@@ -39,6 +39,17 @@ public:
         return result;
     }
 
+    // Calls pictureWork(post, photo) for every picture of every matching photo post: a
+    // photoset's photos in file order, or the post itself as its single picture.
+    template <typename PictureWork>
+    bool RunOverPictures(PictureWork&& pictureWork) {
+        return Run([&](const XmlNode& post) {
+            const XmlNodeList& photos = Pictures(post);
+            for (int32_t j = 0; j < photos.Length(); ++j)
+                pictureWork(post, photos.Item(j));
+        });
+    }
+
     // The pictures of a post: its photoset's photos in file order, or the post itself.
     const XmlNodeList& Pictures(const XmlNode& post);
 

@@ -1,9 +1,9 @@
 #include "generators.h"
 
 #include "markup.h"
-#include "picture_markup.h"
-#include "method_catalogue.h"
 #include "photo_post_walk.h"
+#include "picture_addresses.h"
+#include "picture_markup.h"
 
 #include <support/text_ops.h>
 
@@ -12,25 +12,18 @@ namespace ql {
 // Every picture numbered 1, 2, 3... over all posts, linked to its 1280-pixel version.
 bool GenerateDebugPicturesList(const std::string& xmlFileName, int32_t sizeCode, const std::string& searchFor,
                                StatusSink* sink, std::string& postText, int32_t& itemCount) {
-    const XmlQuery& pictureAtWidth = PictureUrlQuery(PictureWidthText(sizeCode));
-    const XmlQuery& picture1280 = PictureUrlQuery("1280");
+    PictureAddressReader addresses(sizeCode, false);
     CValue value;
     int32_t pictureNumber = 0;
     std::string text;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
-    bool done = walk.Run([&](const XmlNode& post) {
-        const XmlNodeList& photos = walk.Pictures(post);
-        for (int32_t j = 0; j < photos.Length(); ++j) {
-            XmlNode photo = photos.Item(j);
-            value.SetIMGElement(walk.Text(photo, pictureAtWidth));
-            value.SetURLElement(walk.Text(photo, picture1280));
-            ++pictureNumber;
-            std::string item = FormatLinkedImage(value);
-            text += FormatLineBreak(std::to_string(pictureNumber) + ".");
-            text += FormatLineBreak("");
-            text += FormatLineBreak(item);
-            text += FormatLineBreak("");
-        }
+    bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
+        addresses.Read(post, photo, value);
+        ++pictureNumber;
+        text += FormatLineBreak(std::to_string(pictureNumber) + ".");
+        text += FormatLineBreak("");
+        text += FormatLineBreak(FormatLinkedImage(value));
+        text += FormatLineBreak("");
     });
     if (!done)
         return false;

@@ -1,10 +1,9 @@
 #include "generators.h"
 
-#include "generation_settings.h"
 #include "markup.h"
-#include "picture_markup.h"
-#include "method_catalogue.h"
 #include "photo_post_walk.h"
+#include "picture_addresses.h"
+#include "picture_markup.h"
 
 #include <support/text_ops.h>
 
@@ -13,22 +12,14 @@ namespace ql {
 // One picture per line, each followed by an empty line, in one cut.
 bool GenerateHentaiGallery(const std::string& xmlFileName, int32_t sizeCode, bool ads, const std::string& searchFor,
                            StatusSink* sink, std::string& postText, int32_t& itemCount) {
-    const XmlQuery& pictureAtWidth = PictureUrlQuery(PictureWidthText(sizeCode));
-    const XmlQuery& picture1280 = PictureUrlQuery("1280");
-    const XmlQuery& postLink = PostLinkQuery(Settings().LinkToPostFormat);
+    PictureAddressReader addresses(sizeCode, ads);
     CValue value;
     std::string text;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
-    bool done = walk.Run([&](const XmlNode& post) {
-        const XmlNodeList& photos = walk.Pictures(post);
-        for (int32_t j = 0; j < photos.Length(); ++j) {
-            XmlNode photo = photos.Item(j);
-            value.SetIMGElement(walk.Text(photo, pictureAtWidth));
-            value.SetURLElement(ads ? walk.Text(post, postLink) : walk.Text(photo, picture1280));
-            std::string item = FormatLinkedImage(value);
-            text += FormatLineBreak(item);
-            text += FormatLineBreak("");
-        }
+    bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
+        addresses.Read(post, photo, value);
+        text += FormatLineBreak(FormatLinkedImage(value));
+        text += FormatLineBreak("");
     });
     if (!done)
         return false;

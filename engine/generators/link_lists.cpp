@@ -21,10 +21,8 @@ bool GenerateDirectLinks(const std::string& xmlFileName, bool plain, const std::
     const XmlQuery& picture1280 = PictureUrlQuery("1280");
     std::string text;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
-    bool done = walk.Run([&](const XmlNode& post) {
-        const XmlNodeList& photos = walk.Pictures(post);
-        for (int32_t j = 0; j < photos.Length(); ++j)
-            AppendAddress(text, walk.Text(photos.Item(j), picture1280), plain);
+    bool done = walk.RunOverPictures([&](const XmlNode&, const XmlNode& photo) {
+        AppendAddress(text, walk.Text(photo, picture1280), plain);
     });
     if (!done)
         return false;

@@ -1,9 +1,7 @@
 #include "generators.h"
 
-#include "cvalue.h"
-#include "generation_settings.h"
-#include "method_catalogue.h"
 #include "photo_post_walk.h"
+#include "picture_addresses.h"
 
 #include <app_info.h>
 #include <support/text_ops.h>
@@ -58,26 +56,19 @@ std::string EscapeRubyString(std::string_view text) {
 // A Ruby source text: one hash per picture with its "thumb" and, when it differs, its "link".
 bool GenerateRubyHash(const std::string& xmlFileName, int32_t sizeCode, bool ads, const std::string& searchFor,
                       StatusSink* sink, std::string& postText, int32_t& itemCount) {
-    const XmlQuery& pictureAtWidth = PictureUrlQuery(PictureWidthText(sizeCode));
-    const XmlQuery& picture1280 = PictureUrlQuery("1280");
-    const XmlQuery& postLink = PostLinkQuery(Settings().LinkToPostFormat);
+    PictureAddressReader addresses(sizeCode, ads);
     CValue value;
     std::string entries;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
-    bool done = walk.Run([&](const XmlNode& post) {
-        const XmlNodeList& photos = walk.Pictures(post);
-        for (int32_t j = 0; j < photos.Length(); ++j) {
-            XmlNode photo = photos.Item(j);
-            value.SetIMGElement(walk.Text(photo, pictureAtWidth));
-            value.SetURLElement(ads ? walk.Text(post, postLink) : walk.Text(photo, picture1280));
-            value.SetIMGElement(EscapeRubyString(value.IMGElement()));
-            value.SetURLElement(EscapeRubyString(value.URLElement()));
-            if (value.IsEqual()) {
-                entries += "  { \"thumb\" => \"" + value.IMGElement() + "\" },\r\n";
-            } else {
-                entries += "  { \"link\" => \"" + value.URLElement() + "\",\r\n";
-                entries += "    \"thumb\" => \"" + value.IMGElement() + "\" },\r\n";
-            }
+    bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
+        addresses.Read(post, photo, value);
+        value.SetIMGElement(EscapeRubyString(value.IMGElement()));
+        value.SetURLElement(EscapeRubyString(value.URLElement()));
+        if (value.IsEqual()) {
+            entries += "  { \"thumb\" => \"" + value.IMGElement() + "\" },\r\n";
+        } else {
+            entries += "  { \"link\" => \"" + value.URLElement() + "\",\r\n";
+            entries += "    \"thumb\" => \"" + value.IMGElement() + "\" },\r\n";
         }
     });
     if (!done)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "cvalue.h"
+#include "generation_settings.h"
+#include "method_catalogue.h"
+#include "queries.h"
+
+#include <xml/xml_document.h>
+
+namespace ql {
+
+// Reads a picture's two addresses into a CValue: the picture at the chosen width, and what it
+// links to, its 1280-pixel version or (linkToPost) the page of its post.
+class PictureAddressReader {
+public:
+    PictureAddressReader(int32_t sizeCode, bool linkToPost)
+        : atWidth_(PictureUrlQuery(PictureWidthText(sizeCode))), picture1280_(PictureUrlQuery("1280")),
+          postLink_(PostLinkQuery(Settings().LinkToPostFormat)), linkToPost_(linkToPost) {}
+
+    void Read(const XmlNode& post, const XmlNode& photo, CValue& value) const {
+        value.SetIMGElement(XmlDocument::NodeText(photo.SelectSingleNode(atWidth_)));
+        value.SetURLElement(XmlDocument::NodeText(linkToPost_ ? post.SelectSingleNode(postLink_)
+                                                              : photo.SelectSingleNode(picture1280_)));
+    }
+
+private:
+    const XmlQuery& atWidth_;
+    const XmlQuery& picture1280_;
+    const XmlQuery& postLink_;
+    bool linkToPost_;
+};
+
+} // namespace ql
