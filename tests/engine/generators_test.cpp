@@ -21,9 +21,6 @@
 #include <string_view>
 #include <vector>
 
-// Fixtures name only the post fields that matter to them; the rest stay empty on purpose.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace ql {
 namespace {
 
