@@ -28,8 +28,6 @@ constexpr NumericSetting kNumericSettings[] = {
     {kCopyPostAsKey, &GenerationSettings::CopyPostAs, 0, 0, 1, 0},
 };
 
-const std::string kMainSection;
-
 } // namespace
 
 bool LoadSettings(std::string& error) {

@@ -8,6 +8,11 @@ class QSettings;
 
 namespace ql {
 
+// The sections of the store.
+inline constexpr const char* kMainSection = "";
+inline constexpr const char* kQueryParametersSection = "Query Parameters";
+inline constexpr const char* kOfnPathsSection = "OFN Paths";
+
 // Named values in named sections, per user and program, kept across runs.
 // Section "" holds the main settings; others are "Query Parameters" and "OFN Paths".
 // The values live in $XDG_CONFIG_HOME/Fernhollow/Quiverleaf.ini.
