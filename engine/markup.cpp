@@ -81,25 +81,74 @@ std::string FormatImage(std::string_view url) {
     }
 }
 
-std::string FormatMoreCut(std::string_view content) { return FormatMoreCut(kOmittedLabel, content); }
+namespace {
 
-std::string FormatMoreCut(std::string_view label, std::string_view content) {
+// What goes before and after a wrapped text; no pieces at all for a format out of range.
+struct Wrapping {
+    std::string before;
+    std::string after;
+    bool valid = true;
+};
+
+Wrapping MoreCutWrapping(std::string_view label) {
     const GenerationSettings& settings = Settings();
     std::string_view title = label == kOmittedLabel ? std::string_view(settings.DefaultMoreLabel) : label;
     switch (settings.PostFormat) {
     case BBCode:
-        return title.empty() ? Join("[MORE]", content, "[/MORE]") : Join("[MORE=", title, "]", content, "[/MORE]");
+        return title.empty() ? Wrapping{"[MORE]", "[/MORE]"} : Wrapping{Join("[MORE=", title, "]"), "[/MORE]"};
     case HtmlMarkup:
     case XhtmlMarkup:
-        return std::string(content);
+        return {};
     case LiveJournal:
         // The label is an attribute value, so it gets the same treatment as an address.
-        return title.empty() ? Join("<lj-cut>", content, "</lj-cut>")
-                             : Join("<lj-cut text=\"", EscapeAddress(title), "\">", content, "</lj-cut>");
+        return title.empty() ? Wrapping{"<lj-cut>", "</lj-cut>"}
+                             : Wrapping{Join("<lj-cut text=\"", EscapeAddress(title), "\">"), "</lj-cut>"};
     default:
-        return {};
+        return {{}, {}, false};
     }
 }
+
+Wrapping LeftAlignedWrapping() {
+    switch (Settings().PostFormat) {
+    case BBCode:
+    case LiveJournal:
+        return {"<div align=\"left\">", "</div>"};
+    case HtmlMarkup:
+    case XhtmlMarkup:
+        return {};
+    default:
+        return {{}, {}, false};
+    }
+}
+
+std::string Wrapped(const Wrapping& wrapping, std::string_view text) {
+    return wrapping.valid ? Join(wrapping.before, text, wrapping.after) : std::string();
+}
+
+// Wraps a text where it lies: a generated post can be hundreds of megabytes.
+void WrapInPlace(const Wrapping& wrapping, std::string& text) {
+    if (!wrapping.valid) {
+        text.clear();
+        return;
+    }
+    text.reserve(text.size() + wrapping.before.size() + wrapping.after.size());
+    text.insert(0, wrapping.before);
+    text += wrapping.after;
+}
+
+} // namespace
+
+std::string FormatMoreCut(std::string_view content) { return FormatMoreCut(kOmittedLabel, content); }
+
+std::string FormatMoreCut(std::string_view label, std::string_view content) {
+    return Wrapped(MoreCutWrapping(label), content);
+}
+
+void WrapInMoreCut(std::string& text) { WrapInPlace(MoreCutWrapping(kOmittedLabel), text); }
+
+std::string FormatLeftAligned(std::string_view block) { return Wrapped(LeftAlignedWrapping(), block); }
+
+void WrapLeftAligned(std::string& text) { WrapInPlace(LeftAlignedWrapping(), text); }
 
 std::string FormatLineBreak(std::string_view line) {
     const GenerationSettings& settings = Settings();
@@ -124,19 +173,6 @@ std::string FormatLineBreak(std::string_view line) {
             return {};
         }
     }
-    default:
-        return {};
-    }
-}
-
-std::string FormatLeftAligned(std::string_view block) {
-    switch (Settings().PostFormat) {
-    case BBCode:
-    case LiveJournal:
-        return Join("<div align=\"left\">", block, "</div>");
-    case HtmlMarkup:
-    case XhtmlMarkup:
-        return std::string(block);
     default:
         return {};
     }

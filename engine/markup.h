@@ -23,6 +23,11 @@ std::string FormatLineBreak(std::string_view line);
 // A block in a left-aligned division where the format needs one.
 std::string FormatLeftAligned(std::string_view block);
 
+// text = FormatMoreCut(text) with the label omitted, and text = FormatLeftAligned(text),
+// without copying what may be a very large text.
+void WrapInMoreCut(std::string& text);
+void WrapLeftAligned(std::string& text);
+
 // An address made safe for the current format: it cannot leave its attribute or tag.
 // HTML formats write " < > as entities; BB code writes [ ] as %5B %5D.
 std::string EscapeAddress(std::string_view url);

@@ -28,7 +28,8 @@ bool GenerateDebugPicturesList(const std::string& xmlFileName, int32_t sizeCode,
     if (!done)
         return false;
     TrimCRLFInPlace(text);
-    postText = FormatMoreCut(text);
+    WrapInMoreCut(text);
+    postText = std::move(text);
     return true;
 }
 

@@ -24,7 +24,8 @@ bool GenerateHentaiGallery(const std::string& xmlFileName, int32_t sizeCode, boo
     if (!done)
         return false;
     TrimCRLFInPlace(text);
-    postText = FormatMoreCut(text);
+    WrapInMoreCut(text);
+    postText = std::move(text);
     return true;
 }
 

@@ -24,21 +24,22 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 }
 
 // The frame around the entries: a document-information hash, then the $pictures array.
-std::string RubyDocument(const std::string& entries) {
-    std::string document;
-    document.reserve(entries.size() + 256);
-    document += "#!/usr/bin/ruby\r\n";
-    document += "# encoding: utf-8\r\n";
-    document += "\r\n";
-    document += "$document_info = { \"copyright-year\" => \"" + CurrentLocalYear() + "\",\r\n";
-    document += "                   \"generator-name\" => \"" + std::string(kProgramTitle) + " " +
-                FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision) + "\",\r\n";
-    document += "                   \"title\" => \"\" }\r\n";
-    document += "\r\n";
-    document += "$pictures = [\r\n";
-    document += entries;
-    document += "\r\n]";
-    return document;
+// The entries are wrapped where they lie, since they can be very large.
+void WrapInRubyDocument(std::string& entries) {
+    std::string head;
+    head += "#!/usr/bin/ruby\r\n";
+    head += "# encoding: utf-8\r\n";
+    head += "\r\n";
+    head += "$document_info = { \"copyright-year\" => \"" + CurrentLocalYear() + "\",\r\n";
+    head += "                   \"generator-name\" => \"" + std::string(kProgramTitle) + " " +
+            FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision) + "\",\r\n";
+    head += "                   \"title\" => \"\" }\r\n";
+    head += "\r\n";
+    head += "$pictures = [\r\n";
+    const std::string_view tail = "\r\n]";
+    entries.reserve(head.size() + entries.size() + tail.size());
+    entries.insert(0, head);
+    entries += tail;
 }
 
 } // namespace
@@ -74,7 +75,8 @@ bool GenerateRubyHash(const std::string& xmlFileName, int32_t sizeCode, bool ads
     if (!done)
         return false;
     TrimCRLFInPlace(entries);
-    postText = RubyDocument(entries);
+    WrapInRubyDocument(entries);
+    postText = std::move(entries);
     return true;
 }
 

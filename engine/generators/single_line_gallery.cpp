@@ -23,7 +23,9 @@ bool GenerateSingleLineGallery(const std::string& xmlFileName, int32_t sizeCode,
     if (!done)
         return false;
     // The only generator that keeps its text untrimmed: the last item's space stays.
-    postText = FormatLeftAligned(FormatMoreCut(text));
+    WrapInMoreCut(text);
+    WrapLeftAligned(text);
+    postText = std::move(text);
     return true;
 }
 

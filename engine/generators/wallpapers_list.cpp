@@ -31,7 +31,8 @@ bool GenerateWallpapersList(const std::string& xmlFileName, int32_t sizeCode, co
     if (!done)
         return false;
     TrimCRLFInPlace(text);
-    postText = FormatMoreCut(text);
+    WrapInMoreCut(text);
+    postText = std::move(text);
     return true;
 }
 
