@@ -11,8 +11,10 @@ namespace ql {
 namespace {
 
 // Character data, CDATA and entity references are all the engine reads; comments,
-// processing instructions and the declaration are skipped.
-constexpr unsigned kParseOptions = pugi::parse_default;
+// processing instructions and the declaration are skipped. An element's leading character
+// data is kept in the element itself rather than in a child node of its own: that is most
+// elements of a backup, and it saves a node (64 bytes) for each.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
 
 // Line and column (1-based, column in characters) of a byte offset in the file.
 void LocateOffset(const std::string& path, ptrdiff_t offset, XmlParseError& error) {
@@ -64,6 +66,7 @@ bool HasPlaceInText(pugi::xml_parse_status status) {
 }
 
 void AppendDescendantText(const pugi::xml_node& node, std::string& out) {
+    out += node.value(); // character data embedded in the element, which comes before its children
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         pugi::xml_node_type type = child.type();
         if (type == pugi::node_pcdata || type == pugi::node_cdata)
@@ -133,11 +136,9 @@ void XmlDocument::AppendNodeText(const XmlNode& node, std::string& out) {
     switch (element.type()) {
     case pugi::node_element:
     case pugi::node_document: {
-        pugi::xml_node first = element.first_child();
-        // The usual shape, one run of character data, needs no walk.
-        if (first && !first.next_sibling() &&
-            (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
-            out += first.value();
+        // The usual shape, an element holding only its own character data, needs no walk.
+        if (!element.first_child())
+            out += element.value();
         else
             AppendDescendantText(element, out);
         return;

@@ -81,6 +81,14 @@ TEST_F(XmlTest, NodeTextOfNothingAttributesAndElements) {
     EXPECT_EQ(XmlDocument::NodeText(photos.Item(1).SelectSingleNode("photo-caption")), "line one\nline two");
     EXPECT_EQ(XmlDocument::NodeText(photos.Item(2).SelectSingleNode("@url")), "");
     EXPECT_EQ(XmlDocument::NodeText(photos.Item(7)), "") << "an index out of range is no node";
+
+    TempDir dir;
+    WriteFile(dir.File("mixed.xml"), "<a>pre<![CDATA[<mid>]]><b>bold<i>it</i></b>post &amp; end<c/></a>");
+    XmlDocument mixed;
+    ASSERT_TRUE(mixed.Load(dir.File("mixed.xml"), false));
+    EXPECT_EQ(XmlDocument::NodeText(mixed.DocumentElement()), "pre<mid>bolditpost & end");
+    EXPECT_EQ(XmlDocument::NodeText(mixed.DocumentElement().SelectSingleNode("b")), "boldit");
+    EXPECT_EQ(XmlDocument::NodeText(mixed.DocumentElement().SelectSingleNode("c")), "");
     EXPECT_EQ(root.SelectNodes("not a query ((").Length(), 0);
     EXPECT_EQ(root.SelectNodes("count(posts)").Length(), 0) << "a number is no node set";
 }
