@@ -2,6 +2,8 @@
 
 #include "generation_settings.h"
 
+#include <algorithm>
+
 namespace ql {
 namespace {
 
@@ -24,25 +26,44 @@ std::string Join(std::string_view a, std::string_view b, std::string_view c, std
 
 bool IsHtmlFamily(int32_t format) { return format == HtmlMarkup || format == XhtmlMarkup || format == LiveJournal; }
 
+bool NeedsEscaping(char c, bool bbCode) {
+    return bbCode ? (c == '[' || c == ']') : (c == '"' || c == '<' || c == '>');
+}
+
+// The escape of a character that NeedsEscaping.
+const char* Escaped(char c) {
+    switch (c) {
+    case '[':
+        return "%5B";
+    case ']':
+        return "%5D";
+    case '"':
+        return "&quot;";
+    case '<':
+        return "&lt;";
+    default:
+        return "&gt;";
+    }
+}
+
 } // namespace
 
 std::string EscapeAddress(std::string_view url) {
     int32_t format = Settings().PostFormat;
-    if (url.find_first_of(format == BBCode ? "[]" : "\"<>") == std::string_view::npos)
-        return std::string(url); // the usual case: a real address holds none of these
-    std::string escaped;
+    bool bbCode = format == BBCode;
+    if (!bbCode && !IsHtmlFamily(format))
+        return std::string(url);
+    // One vectorised search per character: a real address holds none of them.
+    size_t first = std::string_view::npos;
+    for (char c : std::string_view(bbCode ? "[]" : "\"<>"))
+        first = std::min(first, url.find(c));
+    if (first == std::string_view::npos)
+        return std::string(url);
+    std::string escaped(url.substr(0, first));
     escaped.reserve(url.size() + 16);
-    for (char c : url) {
-        if (format == BBCode && c == '[')
-            escaped += "%5B";
-        else if (format == BBCode && c == ']')
-            escaped += "%5D";
-        else if (IsHtmlFamily(format) && c == '"')
-            escaped += "&quot;";
-        else if (IsHtmlFamily(format) && c == '<')
-            escaped += "&lt;";
-        else if (IsHtmlFamily(format) && c == '>')
-            escaped += "&gt;";
+    for (char c : url.substr(first)) {
+        if (NeedsEscaping(c, bbCode))
+            escaped += Escaped(c);
         else
             escaped += c;
     }

@@ -6,6 +6,7 @@
 #include <app_info.h>
 #include <support/text_ops.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace ql {
@@ -46,7 +47,8 @@ void WrapInRubyDocument(std::string& entries) {
 
 std::string EscapeRubyString(std::string_view text) {
     std::string escaped(text);
-    if (escaped.find_first_of("\\\"#") == std::string::npos)
+    bool plain = std::none_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == '"' || c == '#'; });
+    if (plain)
         return escaped;
     ReplaceAll(escaped, "\\", "\\\\");
     ReplaceAll(escaped, "\"", "\\\"");
