@@ -1,5 +1,7 @@
 #include "photo_post_walk.h"
 
+#include <filesystem>
+
 namespace ql {
 
 bool PhotoPostWalk::Load() {
@@ -16,6 +18,13 @@ const XmlNodeList& PhotoPostWalk::Pictures(const XmlNode& post) {
     if (pictures_.Length() == 0)
         SelfQuery().SelectAll(post.Raw(), pictures_.Raw());
     return pictures_;
+}
+
+void PhotoPostWalk::ReserveOutput(std::string& text) const {
+    std::error_code ec;
+    std::uintmax_t inputSize = std::filesystem::file_size(xmlFileName_, ec);
+    if (!ec)
+        text.reserve(static_cast<size_t>(inputSize / 4));
 }
 
 } // namespace ql

@@ -53,6 +53,11 @@ public:
     // The pictures of a post: its photoset's photos in file order, or the post itself.
     const XmlNodeList& Pictures(const XmlNode& post);
 
+    // Reserves room for a generated text in one piece. A post is usually well under a
+    // quarter of its input's size; the reservation costs only address space (pages that are
+    // never written take no memory) and spares a large text the copies of repeated growth.
+    void ReserveOutput(std::string& text) const;
+
     // The text of the first node the query selects from context ("" when none).
     std::string Text(const XmlNode& context, const XmlQuery& query) const {
         return XmlDocument::NodeText(context.SelectSingleNode(query));

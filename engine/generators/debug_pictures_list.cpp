@@ -17,6 +17,7 @@ bool GenerateDebugPicturesList(const std::string& xmlFileName, int32_t sizeCode,
     int32_t pictureNumber = 0;
     std::string text;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
+    walk.ReserveOutput(text);
     bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
         addresses.Read(post, photo, value);
         ++pictureNumber;

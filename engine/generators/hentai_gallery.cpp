@@ -16,6 +16,7 @@ bool GenerateHentaiGallery(const std::string& xmlFileName, int32_t sizeCode, boo
     CValue value;
     std::string text;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
+    walk.ReserveOutput(text);
     bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
         addresses.Read(post, photo, value);
         text += FormatLineBreak(FormatLinkedImage(value));

@@ -21,6 +21,7 @@ bool GenerateDirectLinks(const std::string& xmlFileName, bool plain, const std::
     const XmlQuery& picture1280 = PictureUrlQuery("1280");
     std::string text;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
+    walk.ReserveOutput(text);
     bool done = walk.RunOverPictures([&](const XmlNode&, const XmlNode& photo) {
         AppendAddress(text, walk.Text(photo, picture1280), plain);
     });
@@ -36,6 +37,7 @@ bool GenerateLinksToPosts(const std::string& xmlFileName, bool plain, const std:
     const XmlQuery& postLink = PostLinkQuery(Settings().LinkToPostFormat);
     std::string text;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
+    walk.ReserveOutput(text);
     bool done = walk.Run([&](const XmlNode& post) { AppendAddress(text, walk.Text(post, postLink), plain); });
     if (!done)
         return false;

@@ -63,6 +63,7 @@ bool GenerateRubyHash(const std::string& xmlFileName, int32_t sizeCode, bool ads
     CValue value;
     std::string entries;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
+    walk.ReserveOutput(entries);
     bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
         addresses.Read(post, photo, value);
         value.SetIMGElement(EscapeRubyString(value.IMGElement()));

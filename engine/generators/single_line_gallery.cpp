@@ -15,6 +15,7 @@ bool GenerateSingleLineGallery(const std::string& xmlFileName, int32_t sizeCode,
     CValue value;
     std::string text;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
+    walk.ReserveOutput(text);
     bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
         addresses.Read(post, photo, value);
         text += FormatLinkedImage(value);

@@ -17,6 +17,7 @@ bool GenerateWallpapersList(const std::string& xmlFileName, int32_t sizeCode, co
     CValue value;
     std::string text;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
+    walk.ReserveOutput(text);
     bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
         addresses.Read(post, photo, value);
         // Read for every picture, so each picture of a photoset gets the caption line.
