@@ -31,5 +31,6 @@ bool GenerateRubyHash(const std::string& xmlFileName, int32_t sizeCode, bool ads
 // A text made safe inside a Ruby double-quoted string: backslashes doubled, double quotes
 // and "#" (which would start an interpolation) escaped. Its value in Ruby is the text.
 std::string EscapeRubyString(std::string_view text);
+void AppendRubyEscaped(std::string& out, std::string_view text);
 
 } // namespace ql

@@ -9,19 +9,48 @@ namespace {
 
 using namespace post_format;
 
-std::string Join(std::string_view a, std::string_view b, std::string_view c) {
-    std::string joined;
-    joined.reserve(a.size() + b.size() + c.size());
-    joined.append(a).append(b).append(c);
-    return joined;
+// The fixed pieces around a link's address and text, and around an image's address.
+struct LinkPieces {
+    std::string_view open, middle, close;
+};
+struct ImagePieces {
+    std::string_view open, close;
+};
+
+const LinkPieces* LinkPiecesFor(int32_t format) {
+    static constexpr LinkPieces kBBCode{"[URL=", "]", "[/URL]"};
+    static constexpr LinkPieces kHtml{"<A HREF=\"", "\">", "</A>"};
+    static constexpr LinkPieces kXhtml{"<a href=\"", "\">", "</a>"};
+    switch (format) {
+    case BBCode:
+        return &kBBCode;
+    case HtmlMarkup:
+        return &kHtml;
+    case XhtmlMarkup:
+    case LiveJournal:
+        return &kXhtml;
+    default:
+        return nullptr;
+    }
 }
 
-std::string Join(std::string_view a, std::string_view b, std::string_view c, std::string_view d,
-                 std::string_view e) {
-    std::string joined;
-    joined.reserve(a.size() + b.size() + c.size() + d.size() + e.size());
-    joined.append(a).append(b).append(c).append(d).append(e);
-    return joined;
+const ImagePieces* ImagePiecesFor(int32_t format) {
+    static constexpr ImagePieces kBBCode{"[IMG]", "[/IMG]"};
+    static constexpr ImagePieces kHtml{"<IMG SRC=\"", "\">"};
+    static constexpr ImagePieces kXhtml{"<img src=\"", "\" />"};
+    static constexpr ImagePieces kLiveJournal{"<img src=\"", "\" border=\"0\">"};
+    switch (format) {
+    case BBCode:
+        return &kBBCode;
+    case HtmlMarkup:
+        return &kHtml;
+    case XhtmlMarkup:
+        return &kXhtml;
+    case LiveJournal:
+        return &kLiveJournal;
+    default:
+        return nullptr;
+    }
 }
 
 bool IsHtmlFamily(int32_t format) { return format == HtmlMarkup || format == XhtmlMarkup || format == LiveJournal; }
@@ -46,60 +75,122 @@ const char* Escaped(char c) {
     }
 }
 
+std::string Join(std::string_view a, std::string_view b, std::string_view c) {
+    std::string joined;
+    joined.reserve(a.size() + b.size() + c.size());
+    joined.append(a).append(b).append(c);
+    return joined;
+}
+
 } // namespace
 
-std::string EscapeAddress(std::string_view url) {
+void AppendEscapedAddress(std::string& out, std::string_view url) {
     int32_t format = Settings().PostFormat;
     bool bbCode = format == BBCode;
-    if (!bbCode && !IsHtmlFamily(format))
-        return std::string(url);
+    if (!bbCode && !IsHtmlFamily(format)) {
+        out += url;
+        return;
+    }
     // One vectorised search per character: a real address holds none of them.
     size_t first = std::string_view::npos;
     for (char c : std::string_view(bbCode ? "[]" : "\"<>"))
         first = std::min(first, url.find(c));
-    if (first == std::string_view::npos)
-        return std::string(url);
-    std::string escaped(url.substr(0, first));
-    escaped.reserve(url.size() + 16);
+    if (first == std::string_view::npos) {
+        out += url;
+        return;
+    }
+    out += url.substr(0, first);
     for (char c : url.substr(first)) {
         if (NeedsEscaping(c, bbCode))
-            escaped += Escaped(c);
+            out += Escaped(c);
         else
-            escaped += c;
+            out += c;
     }
+}
+
+std::string EscapeAddress(std::string_view url) {
+    std::string escaped;
+    AppendEscapedAddress(escaped, url);
     return escaped;
 }
 
+void AppendLink(std::string& out, std::string_view url, std::string_view text) {
+    const LinkPieces* pieces = LinkPiecesFor(Settings().PostFormat);
+    if (!pieces)
+        return;
+    out.reserve(out.size() + pieces->open.size() + pieces->middle.size() + pieces->close.size() + 2 * url.size() +
+                text.size() + 32);
+    out += pieces->open;
+    size_t addressStart = out.size();
+    AppendEscapedAddress(out, url);
+    size_t addressLength = out.size() - addressStart;
+    out += pieces->middle;
+    if (text.empty())
+        out.append(out, addressStart, addressLength); // a link without a text shows its address
+    else
+        out += text;
+    out += pieces->close;
+}
+
 std::string FormatLink(std::string_view url, std::string_view text) {
-    std::string address = EscapeAddress(url);
-    std::string_view shown = text.empty() ? std::string_view(address) : text;
-    switch (Settings().PostFormat) {
-    case BBCode:
-        return Join("[URL=", address, "]", shown, "[/URL]");
-    case HtmlMarkup:
-        return Join("<A HREF=\"", address, "\">", shown, "</A>");
-    case XhtmlMarkup:
-    case LiveJournal:
-        return Join("<a href=\"", address, "\">", shown, "</a>");
-    default:
-        return {};
-    }
+    std::string link;
+    AppendLink(link, url, text);
+    return link;
+}
+
+void AppendImage(std::string& out, std::string_view url) {
+    const ImagePieces* pieces = ImagePiecesFor(Settings().PostFormat);
+    if (!pieces)
+        return;
+    out += pieces->open;
+    AppendEscapedAddress(out, url);
+    out += pieces->close;
 }
 
 std::string FormatImage(std::string_view url) {
-    std::string address = EscapeAddress(url);
-    switch (Settings().PostFormat) {
+    std::string image;
+    AppendImage(image, url);
+    return image;
+}
+
+void AppendLineBreak(std::string& out, std::string_view line) {
+    const GenerationSettings& settings = Settings();
+    switch (settings.PostFormat) {
     case BBCode:
-        return Join("[IMG]", address, "[/IMG]");
-    case HtmlMarkup:
-        return Join("<IMG SRC=\"", address, "\">");
-    case XhtmlMarkup:
-        return Join("<img src=\"", address, "\" />");
     case LiveJournal:
-        return Join("<img src=\"", address, "\" border=\"0\">");
-    default:
-        return {};
+        out.append(line).append("\r\n");
+        return;
+    case HtmlMarkup:
+    case XhtmlMarkup: {
+        bool html = settings.PostFormat == HtmlMarkup;
+        switch (settings.LineBreaks) {
+        case line_breaks::BR:
+            out.append(line).append(html ? "<BR>" : "<br />").append("\r\n");
+            return;
+        case line_breaks::P:
+            if (line.empty())
+                return; // spacing lines vanish between paragraphs
+            out.append(html ? "<P>" : "<p>").append(line).append(html ? "</P>" : "</p>").append("\r\n");
+            return;
+        case line_breaks::DIV:
+            out.append(html ? "<DIV>" : "<div>")
+                .append(line.empty() ? std::string_view("&nbsp;") : line)
+                .append(html ? "</DIV>" : "</div>")
+                .append("\r\n");
+            return;
+        default:
+            return;
+        }
     }
+    default:
+        return;
+    }
+}
+
+std::string FormatLineBreak(std::string_view line) {
+    std::string formatted;
+    AppendLineBreak(formatted, line);
+    return formatted;
 }
 
 namespace {
@@ -170,33 +261,5 @@ void WrapInMoreCut(std::string& text) { WrapInPlace(MoreCutWrapping(kOmittedLabe
 std::string FormatLeftAligned(std::string_view block) { return Wrapped(LeftAlignedWrapping(), block); }
 
 void WrapLeftAligned(std::string& text) { WrapInPlace(LeftAlignedWrapping(), text); }
-
-std::string FormatLineBreak(std::string_view line) {
-    const GenerationSettings& settings = Settings();
-    switch (settings.PostFormat) {
-    case BBCode:
-    case LiveJournal:
-        return Join(line, "\r\n", {});
-    case HtmlMarkup:
-    case XhtmlMarkup: {
-        bool html = settings.PostFormat == HtmlMarkup;
-        switch (settings.LineBreaks) {
-        case line_breaks::BR:
-            return Join(line, html ? "<BR>" : "<br />", "\r\n");
-        case line_breaks::P:
-            if (line.empty())
-                return {}; // spacing lines vanish between paragraphs
-            return Join(html ? "<P>" : "<p>", line, html ? "</P>" : "</p>", "\r\n", {});
-        case line_breaks::DIV:
-            return Join(html ? "<DIV>" : "<div>", line.empty() ? std::string_view("&nbsp;") : line,
-                        html ? "</DIV>" : "</div>", "\r\n", {});
-        default:
-            return {};
-        }
-    }
-    default:
-        return {};
-    }
-}
 
 } // namespace ql

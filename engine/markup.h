@@ -28,8 +28,14 @@ std::string FormatLeftAligned(std::string_view block);
 void WrapInMoreCut(std::string& text);
 void WrapLeftAligned(std::string& text);
 
+// The same pieces appended to out, for generators that build large texts.
+void AppendLink(std::string& out, std::string_view url, std::string_view text);
+void AppendImage(std::string& out, std::string_view url);
+void AppendLineBreak(std::string& out, std::string_view line);
+
 // An address made safe for the current format: it cannot leave its attribute or tag.
 // HTML formats write " < > as entities; BB code writes [ ] as %5B %5D.
 std::string EscapeAddress(std::string_view url);
+void AppendEscapedAddress(std::string& out, std::string_view url);
 
 } // namespace ql

@@ -62,6 +62,10 @@ public:
     std::string Text(const XmlNode& context, const XmlQuery& query) const {
         return XmlDocument::NodeText(context.SelectSingleNode(query));
     }
+    // The same without a copy where possible; valid until the next TextView.
+    std::string_view TextView(const XmlNode& context, const XmlQuery& query) {
+        return XmlDocument::NodeTextView(context.SelectSingleNode(query), scratch_);
+    }
 
     const XmlDocument& Document() const { return document_; }
 
@@ -75,6 +79,7 @@ private:
     XmlDocument document_;
     XmlNodeList posts_;
     XmlNodeList pictures_;
+    std::string scratch_;
 };
 
 } // namespace ql

@@ -17,10 +17,10 @@ public:
         : atWidth_(PictureUrlQuery(PictureWidthText(sizeCode))), picture1280_(PictureUrlQuery("1280")),
           postLink_(PostLinkQuery(Settings().LinkToPostFormat)), linkToPost_(linkToPost) {}
 
-    void Read(const XmlNode& post, const XmlNode& photo, CValue& value) const {
-        value.SetIMGElement(XmlDocument::NodeText(photo.SelectSingleNode(atWidth_)));
-        value.SetURLElement(XmlDocument::NodeText(linkToPost_ ? post.SelectSingleNode(postLink_)
-                                                              : photo.SelectSingleNode(picture1280_)));
+    void Read(const XmlNode& post, const XmlNode& photo, CValue& value) {
+        value.SetIMGElement(XmlDocument::NodeTextView(photo.SelectSingleNode(atWidth_), scratch_));
+        value.SetURLElement(XmlDocument::NodeTextView(
+            linkToPost_ ? post.SelectSingleNode(postLink_) : photo.SelectSingleNode(picture1280_), scratch_));
     }
 
 private:
@@ -28,6 +28,7 @@ private:
     const XmlQuery& picture1280_;
     const XmlQuery& postLink_;
     bool linkToPost_;
+    std::string scratch_;
 };
 
 } // namespace ql

@@ -8,9 +8,21 @@
 namespace ql {
 
 // A picture's image, wrapped in a link to its other address when the two differ.
+inline void AppendLinkedImage(std::string& out, const CValue& value) {
+    if (value.IsEqual()) {
+        AppendImage(out, value.IMGElement());
+        return;
+    }
+    thread_local std::string image; // reused: a walk shows many thousands of pictures
+    image.clear();
+    AppendImage(image, value.IMGElement());
+    AppendLink(out, value.URLElement(), image);
+}
+
 inline std::string FormatLinkedImage(const CValue& value) {
-    std::string item = FormatImage(value.IMGElement());
-    return value.IsEqual() ? item : FormatLink(value.URLElement(), item);
+    std::string item;
+    AppendLinkedImage(item, value);
+    return item;
 }
 
 } // namespace ql

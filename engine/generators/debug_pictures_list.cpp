@@ -15,16 +15,20 @@ bool GenerateDebugPicturesList(const std::string& xmlFileName, int32_t sizeCode,
     PictureAddressReader addresses(sizeCode, false);
     CValue value;
     int32_t pictureNumber = 0;
+    std::string item;
     std::string text;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
     walk.ReserveOutput(text);
     bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
         addresses.Read(post, photo, value);
         ++pictureNumber;
-        text += FormatLineBreak(std::to_string(pictureNumber) + ".");
-        text += FormatLineBreak("");
-        text += FormatLineBreak(FormatLinkedImage(value));
-        text += FormatLineBreak("");
+        item = std::to_string(pictureNumber) + ".";
+        AppendLineBreak(text, item);
+        AppendLineBreak(text, "");
+        item.clear();
+        AppendLinkedImage(item, value);
+        AppendLineBreak(text, item);
+        AppendLineBreak(text, "");
     });
     if (!done)
         return false;

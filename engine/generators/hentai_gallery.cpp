@@ -14,13 +14,16 @@ bool GenerateHentaiGallery(const std::string& xmlFileName, int32_t sizeCode, boo
                            StatusSink* sink, std::string& postText, int32_t& itemCount) {
     PictureAddressReader addresses(sizeCode, ads);
     CValue value;
+    std::string item;
     std::string text;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
     walk.ReserveOutput(text);
     bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
         addresses.Read(post, photo, value);
-        text += FormatLineBreak(FormatLinkedImage(value));
-        text += FormatLineBreak("");
+        item.clear();
+        AppendLinkedImage(item, value);
+        AppendLineBreak(text, item);
+        AppendLineBreak(text, "");
     });
     if (!done)
         return false;

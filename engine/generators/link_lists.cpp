@@ -10,8 +10,14 @@ namespace ql {
 namespace {
 
 // One address per line: as a link showing itself, or bare.
-void AppendAddress(std::string& text, const std::string& address, bool plain) {
-    text += FormatLineBreak(plain ? EscapeAddress(address) : FormatLink(address, ""));
+void AppendAddress(std::string& text, std::string_view address, bool plain) {
+    thread_local std::string line; // reused: a list has a line per picture or post
+    line.clear();
+    if (plain)
+        AppendEscapedAddress(line, address);
+    else
+        AppendLink(line, address, "");
+    AppendLineBreak(text, line);
 }
 
 } // namespace
@@ -23,7 +29,7 @@ bool GenerateDirectLinks(const std::string& xmlFileName, bool plain, const std::
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
     walk.ReserveOutput(text);
     bool done = walk.RunOverPictures([&](const XmlNode&, const XmlNode& photo) {
-        AppendAddress(text, walk.Text(photo, picture1280), plain);
+        AppendAddress(text, walk.TextView(photo, picture1280), plain);
     });
     if (!done)
         return false;
@@ -38,7 +44,7 @@ bool GenerateLinksToPosts(const std::string& xmlFileName, bool plain, const std:
     std::string text;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
     walk.ReserveOutput(text);
-    bool done = walk.Run([&](const XmlNode& post) { AppendAddress(text, walk.Text(post, postLink), plain); });
+    bool done = walk.Run([&](const XmlNode& post) { AppendAddress(text, walk.TextView(post, postLink), plain); });
     if (!done)
         return false;
     TrimCRLFInPlace(text);

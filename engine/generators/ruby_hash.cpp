@@ -6,7 +6,6 @@
 #include <app_info.h>
 #include <support/text_ops.h>
 
-#include <algorithm>
 #include <ctime>
 
 namespace ql {
@@ -17,11 +16,6 @@ std::string CurrentLocalYear() {
     std::tm local{};
     localtime_r(&now, &local);
     return std::to_string(local.tm_year + 1900);
-}
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 // The frame around the entries: a document-information hash, then the $pictures array.
@@ -45,14 +39,24 @@ void WrapInRubyDocument(std::string& entries) {
 
 } // namespace
 
+void AppendRubyEscaped(std::string& out, std::string_view text) {
+    // One pass gives what doubling backslashes and then escaping quotes gives, plus "#",
+    // which would otherwise start an interpolation ("#{...}" runs as code when loaded).
+    size_t plainFrom = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\' || c == '"' || c == '#') {
+            out.append(text.substr(plainFrom, i - plainFrom)).append(1, '\\');
+            plainFrom = i;
+        }
+    }
+    out.append(text.substr(plainFrom));
+}
+
 std::string EscapeRubyString(std::string_view text) {
-    std::string escaped(text);
-    bool plain = std::none_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == '"' || c == '#'; });
-    if (plain)
-        return escaped;
-    ReplaceAll(escaped, "\\", "\\\\");
-    ReplaceAll(escaped, "\"", "\\\"");
-    ReplaceAll(escaped, "#", "\\#"); // "#{...}" would otherwise run as code when the file is loaded
+    std::string escaped;
+    escaped.reserve(text.size());
+    AppendRubyEscaped(escaped, text);
     return escaped;
 }
 
@@ -66,13 +70,17 @@ bool GenerateRubyHash(const std::string& xmlFileName, int32_t sizeCode, bool ads
     walk.ReserveOutput(entries);
     bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
         addresses.Read(post, photo, value);
-        value.SetIMGElement(EscapeRubyString(value.IMGElement()));
-        value.SetURLElement(EscapeRubyString(value.URLElement()));
+        // Escaping keeps texts apart, so the raw addresses compare as the escaped ones would.
         if (value.IsEqual()) {
-            entries += "  { \"thumb\" => \"" + value.IMGElement() + "\" },\r\n";
+            entries += "  { \"thumb\" => \"";
+            AppendRubyEscaped(entries, value.IMGElement());
+            entries += "\" },\r\n";
         } else {
-            entries += "  { \"link\" => \"" + value.URLElement() + "\",\r\n";
-            entries += "    \"thumb\" => \"" + value.IMGElement() + "\" },\r\n";
+            entries += "  { \"link\" => \"";
+            AppendRubyEscaped(entries, value.URLElement());
+            entries += "\",\r\n    \"thumb\" => \"";
+            AppendRubyEscaped(entries, value.IMGElement());
+            entries += "\" },\r\n";
         }
     });
     if (!done)

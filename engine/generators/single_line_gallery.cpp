@@ -18,7 +18,7 @@ bool GenerateSingleLineGallery(const std::string& xmlFileName, int32_t sizeCode,
     walk.ReserveOutput(text);
     bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
         addresses.Read(post, photo, value);
-        text += FormatLinkedImage(value);
+        AppendLinkedImage(text, value);
         text += ' ';
     });
     if (!done)

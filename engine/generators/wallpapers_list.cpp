@@ -15,6 +15,7 @@ bool GenerateWallpapersList(const std::string& xmlFileName, int32_t sizeCode, co
     PictureAddressReader addresses(sizeCode, false);
     const XmlQuery& postLink = PostLinkQuery(Settings().LinkToPostFormat);
     CValue value;
+    std::string item;
     std::string text;
     PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
     walk.ReserveOutput(text);
@@ -23,11 +24,15 @@ bool GenerateWallpapersList(const std::string& xmlFileName, int32_t sizeCode, co
         // Read for every picture, so each picture of a photoset gets the caption line.
         std::string caption = GetLineOnly(walk.Text(post, CaptionQuery()));
         if (!caption.empty()) {
-            text += FormatLineBreak(FormatLink(walk.Text(post, postLink), caption));
-            text += FormatLineBreak("");
+            item.clear();
+            AppendLink(item, walk.TextView(post, postLink), caption);
+            AppendLineBreak(text, item);
+            AppendLineBreak(text, "");
         }
-        text += FormatLineBreak(FormatLinkedImage(value));
-        text += FormatLineBreak("");
+        item.clear();
+        AppendLinkedImage(item, value);
+        AppendLineBreak(text, item);
+        AppendLineBreak(text, "");
     });
     if (!done)
         return false;

@@ -149,6 +149,20 @@ void XmlDocument::AppendNodeText(const XmlNode& node, std::string& out) {
     }
 }
 
+std::string_view XmlDocument::NodeTextView(const XmlNode& node, std::string& scratch) {
+    const pugi::xpath_node& raw = node.Raw();
+    if (!raw)
+        return {};
+    if (raw.attribute())
+        return raw.attribute().value();
+    pugi::xml_node element = raw.node();
+    if (element.type() == pugi::node_element && !element.first_child())
+        return element.value();
+    scratch.clear();
+    AppendNodeText(node, scratch);
+    return scratch;
+}
+
 bool XmlDocument::Save(const std::string& path, std::string& error) const {
     AtomicFile file(path);
     if (!file.Open(error))

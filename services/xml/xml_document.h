@@ -30,6 +30,10 @@ public:
     static std::string NodeText(const XmlNode& node);
     // The same, appended to out; the walk uses it to avoid a string per read.
     static void AppendNodeText(const XmlNode& node, std::string& out);
+    // The same without a copy where the text lies in the document as one piece (an attribute,
+    // an element holding only character data); otherwise it is gathered in scratch. The view
+    // lasts as long as the document and scratch stay unchanged.
+    static std::string_view NodeTextView(const XmlNode& node, std::string& scratch);
 
     // Writes the document atomically: on failure any existing file is left as it was.
     bool Save(const std::string& path, std::string& error) const;
