@@ -69,7 +69,29 @@ const std::string& FoldedSearchText(std::string_view searchFor) {
     return needle.folded;
 }
 
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Most captions and tags are ASCII: they are searched where they lie, without a folded copy.
+// (An ASCII text cannot hold a needle whose folded form is not ASCII.)
+bool AsciiContainsFolded(std::string_view text, std::string_view foldedNeedle) {
+    size_t length = foldedNeedle.size();
+    if (length == 0)
+        return true;
+    for (size_t i = 0; i + length <= text.size(); ++i) {
+        if (AsciiLower(text[i]) != foldedNeedle[0])
+            continue;
+        size_t k = 1;
+        while (k < length && AsciiLower(text[i + k]) == foldedNeedle[k])
+            ++k;
+        if (k == length)
+            return true;
+    }
+    return false;
+}
+
 bool FoldedContains(std::string_view text, const std::string& foldedNeedle) {
+    if (IsAscii(text))
+        return AsciiContainsFolded(text, foldedNeedle);
     thread_local std::string foldedText;
     FoldCase(text, foldedText);
     return foldedText.find(foldedNeedle) != std::string::npos;
@@ -88,22 +110,16 @@ bool PostMatchesSearch(const XmlDocument& /*document*/, const XmlNode& post, con
         return true;
     }
     const std::string& needle = FoldedSearchText(searchFor);
-    thread_local std::string text;
+    thread_local std::string scratch;
     int32_t where = Settings().SearchWhere;
     bool matched = false;
-    if (where == search_where::Caption || where == search_where::CaptionAndTags) {
-        text.clear();
-        XmlDocument::AppendNodeText(post.SelectSingleNode(CaptionQuery()), text);
-        matched = FoldedContains(text, needle);
-    }
+    if (where == search_where::Caption || where == search_where::CaptionAndTags)
+        matched = FoldedContains(XmlDocument::NodeTextView(post.SelectSingleNode(CaptionQuery()), scratch), needle);
     if (!matched && (where == search_where::Tags || where == search_where::CaptionAndTags)) {
         thread_local XmlNodeList tags;
         TagsQuery().SelectAll(post.Raw(), tags.Raw());
-        for (int32_t k = 0; k < tags.Length() && !matched; ++k) {
-            text.clear();
-            XmlDocument::AppendNodeText(tags.Item(k), text);
-            matched = FoldedContains(text, needle);
-        }
+        for (int32_t k = 0; k < tags.Length() && !matched; ++k)
+            matched = FoldedContains(XmlDocument::NodeTextView(tags.Item(k), scratch), needle);
     }
     if (matched)
         ++itemCount;

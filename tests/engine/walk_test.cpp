@@ -141,6 +141,11 @@ TEST(SearchTest, CaseFoldingCoversMoreThanAscii) {
     EXPECT_TRUE(ContainsIgnoringCase("straße", "STRASSE"));
     EXPECT_TRUE(ContainsIgnoringCase("ΣΟΦΊΑ", "σοφία"));
     EXPECT_FALSE(ContainsIgnoringCase("кошка", "кот"));
+    // ASCII texts are searched without a folded copy; the needle is still folded in full.
+    EXPECT_TRUE(ContainsIgnoringCase("a KELVIN b", "\u212Aelvin")) << "the Kelvin sign folds to k";
+    EXPECT_TRUE(ContainsIgnoringCase("xxAuTuMn", "autumn"));
+    EXPECT_FALSE(ContainsIgnoringCase("autum", "autumn"));
+    EXPECT_FALSE(ContainsIgnoringCase("plain ascii", "é"));
 }
 
 TEST_F(WalkTest, MissingFileAndBadXmlAreReportedAndChangeNothing) {
