@@ -1,7 +1,5 @@
 #include "xml_query.h"
 
-#include <cstring>
-
 namespace ql {
 namespace {
 
@@ -97,7 +95,7 @@ bool XmlQuery::ParseSimplePath(std::string_view text) {
 }
 
 bool XmlQuery::StepMatches(const Step& step, const pugi::xml_node& node) const {
-    if (node.type() != pugi::node_element || std::strcmp(node.name(), step.name.c_str()) != 0)
+    if (node.type() != pugi::node_element)
         return false;
     if (step.testAttribute.empty())
         return true;
@@ -117,7 +115,10 @@ bool XmlQuery::Walk(const pugi::xml_node& node, size_t stepIndex, Visit& visit) 
     const Step& step = steps_[stepIndex];
     if (step.self)
         return Walk(node, stepIndex + 1, visit);
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    // pugixml's own by-name sibling search compares names inside the library, which is much
+    // cheaper than fetching and comparing every child's name from here.
+    const char* name = step.name.c_str();
+    for (pugi::xml_node child = node.child(name); child; child = child.next_sibling(name)) {
         if (StepMatches(step, child) && !Walk(child, stepIndex + 1, visit))
             return false;
     }

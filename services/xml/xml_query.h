@@ -39,6 +39,7 @@ private:
     };
 
     bool ParseSimplePath(std::string_view text);
+    // Whether a child found by the step's name is an element passing the step's attribute test.
     bool StepMatches(const Step& step, const pugi::xml_node& node) const;
     template <typename Visit>
     bool Walk(const pugi::xml_node& node, size_t stepIndex, Visit& visit) const;
