@@ -19,6 +19,15 @@ inline void AppendLinkedImage(std::string& out, const CValue& value) {
     AppendLink(out, value.URLElement(), image);
 }
 
+// The linked image as a line of its own followed by an empty spacing line, as the vertical
+// lists write every picture. scratch is reused between calls.
+inline void AppendPictureLine(std::string& out, const CValue& value, std::string& scratch) {
+    scratch.clear();
+    AppendLinkedImage(scratch, value);
+    AppendLineBreak(out, scratch);
+    AppendLineBreak(out, "");
+}
+
 inline std::string FormatLinkedImage(const CValue& value) {
     std::string item;
     AppendLinkedImage(item, value);

@@ -25,10 +25,7 @@ bool GenerateDebugPicturesList(const std::string& xmlFileName, int32_t sizeCode,
         item = std::to_string(pictureNumber) + ".";
         AppendLineBreak(text, item);
         AppendLineBreak(text, "");
-        item.clear();
-        AppendLinkedImage(item, value);
-        AppendLineBreak(text, item);
-        AppendLineBreak(text, "");
+        AppendPictureLine(text, value, item);
     });
     if (!done)
         return false;

@@ -20,10 +20,7 @@ bool GenerateHentaiGallery(const std::string& xmlFileName, int32_t sizeCode, boo
     walk.ReserveOutput(text);
     bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
         addresses.Read(post, photo, value);
-        item.clear();
-        AppendLinkedImage(item, value);
-        AppendLineBreak(text, item);
-        AppendLineBreak(text, "");
+        AppendPictureLine(text, value, item);
     });
     if (!done)
         return false;

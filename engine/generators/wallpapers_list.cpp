@@ -29,10 +29,7 @@ bool GenerateWallpapersList(const std::string& xmlFileName, int32_t sizeCode, co
             AppendLineBreak(text, item);
             AppendLineBreak(text, "");
         }
-        item.clear();
-        AppendLinkedImage(item, value);
-        AppendLineBreak(text, item);
-        AppendLineBreak(text, "");
+        AppendPictureLine(text, value, item);
     });
     if (!done)
         return false;
