@@ -28,10 +28,4 @@ inline void AppendPictureLine(std::string& out, const CValue& value, std::string
     AppendLineBreak(out, "");
 }
 
-inline std::string FormatLinkedImage(const CValue& value) {
-    std::string item;
-    AppendLinkedImage(item, value);
-    return item;
-}
-
 } // namespace ql
