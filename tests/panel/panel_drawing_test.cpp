@@ -27,6 +27,20 @@ const TestColors kHighlight{Rgb(0xF0, 0xF0, 0xF0), QColor(0xF0, 0xF0, 0xF0)};
 const TestColors kShadow{Rgb(0x00, 0x00, 0x90), QColor(0x00, 0x00, 0x90)};
 const TestColors kDarkShadow{Rgb(0x00, 0x40, 0x40), QColor(0x00, 0x40, 0x40)};
 
+// Defaults first, then a distinct colour in every slot, so each pixel tells which slot painted it.
+void SetTestColors(framewick::PanelInterface& panel)
+{
+    panel.InitProperties();
+    panel.setBackColor(kBack.value);
+    panel.setAmbientBackColor(kAmbient.value);
+    panel.setFlatShadowColor(kFlatShadow.value);
+    panel.setFlatFrameColor(kFlatFrame.value);
+    panel.setLight3DColor(kLight.value);
+    panel.setHighlight3DColor(kHighlight.value);
+    panel.setShadow3DColor(kShadow.value);
+    panel.setDarkShadow3DColor(kDarkShadow.value);
+}
+
 // What each pixel should show, written from the looks' descriptions rather than their steps.
 QColor ExpectedPixel(int style, int x, int y)
 {
@@ -63,15 +77,7 @@ protected:
     void SetUp() override
     {
         PanelTest::SetUp();
-        panel->InitProperties();
-        panel->setBackColor(kBack.value);
-        panel->setAmbientBackColor(kAmbient.value);
-        panel->setFlatShadowColor(kFlatShadow.value);
-        panel->setFlatFrameColor(kFlatFrame.value);
-        panel->setLight3DColor(kLight.value);
-        panel->setHighlight3DColor(kHighlight.value);
-        panel->setShadow3DColor(kShadow.value);
-        panel->setDarkShadow3DColor(kDarkShadow.value);
+        SetTestColors(*panel);
         ASSERT_EQ(panel->setBorderStyle(GetParam()), framewick::ControlError::None);
     }
 };
@@ -130,15 +136,7 @@ struct CornerCase {
 
 TEST_F(PanelTest, CornerPixelsOfEachStyle)
 {
-    panel->InitProperties();
-    panel->setBackColor(kBack.value);
-    panel->setAmbientBackColor(kAmbient.value);
-    panel->setFlatShadowColor(kFlatShadow.value);
-    panel->setFlatFrameColor(kFlatFrame.value);
-    panel->setLight3DColor(kLight.value);
-    panel->setHighlight3DColor(kHighlight.value);
-    panel->setShadow3DColor(kShadow.value);
-    panel->setDarkShadow3DColor(kDarkShadow.value);
+    SetTestColors(*panel);
     const CornerCase cases[] = {
         {framewick::pbsFlat, {99, 0}, kFlatFrame.color},       {framewick::pbsFlat, {0, 49}, kFlatFrame.color},
         {framewick::pbsFlat, {99, 49}, kFlatFrame.color},      {framewick::pbsFlat, {98, 48}, kBack.color},
