@@ -76,6 +76,12 @@ bool WriteOutput(const BatchArguments& arguments, const std::string& text, std::
     return WriteTextFile(arguments.outFileName, text, error);
 }
 
+// The warning of a batch run whose settings could not all be read.
+void WarnAboutSettings(const std::string& error) {
+    ShowMessage("Can't read the settings; this run goes on with what was read.\r\n\r\n" + error,
+                MessageStyle::CriticalOk);
+}
+
 } // namespace
 
 std::string UsageText(const std::string& programPath) {
@@ -106,18 +112,24 @@ int RunCommandLine(const std::vector<std::string>& arguments, const std::string&
     if (!ParseArguments(arguments, parsed))
         return ShowUsage(programPath);
 
+    GenerationRequest request;
+    request.methodIndex = parsed.methodIndex;
+    request.xmlFileName = parsed.inFileName;
+    request.searchFor = parsed.searchFor;
     // A setting that cannot be read keeps its initial value; the run goes on.
     std::string settingsError;
-    LoadSettings(settingsError);
-    Settings().PostFormat = parsed.postFormat; // for this run only; nothing is stored
+    if (!LoadSettings(request.settings, settingsError))
+        WarnAboutSettings(settingsError);
+    request.settings.PostFormat = parsed.postFormat; // for this run only; nothing is stored
 
-    std::string postText;
-    int32_t itemCount = 0;
-    if (!GeneratePost(parsed.methodIndex, parsed.inFileName, parsed.searchFor, nullptr, postText, itemCount))
+    GenerationResult result = GeneratePost(request);
+    for (const Message& message : result.messages)
+        ShowMessage(message);
+    if (!result.Done())
         return kExitFailure;
 
     std::string error;
-    if (!WriteOutput(parsed, postText, error)) {
+    if (!WriteOutput(parsed, result.postText, error)) {
         ReportError(error, MessageStyle::CriticalOk, "Can't save text file.");
         return kExitFailure;
     }

@@ -34,7 +34,8 @@ int main(int argc, char* argv[]) {
         return kExitSuccess;
     }
     if (IsOnly(arguments, {"--version"})) {
-        std::printf("%s %s\n", kProgramName, FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision).c_str());
+        std::printf("%s %s\n", kProgramName,
+                    FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision).c_str());
         return kExitSuccess;
     }
     if (!arguments.empty())

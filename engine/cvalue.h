@@ -7,7 +7,7 @@ namespace ql {
 
 // The two addresses of one picture: where it is shown from and where it links to.
 class CValue {
-public:
+  public:
     bool IsEqual() const { return isEqual_; }
 
     void SetIMGElement(std::string_view value) {
@@ -22,7 +22,7 @@ public:
     }
     const std::string& URLElement() const { return urlElement_; }
 
-private:
+  private:
     bool isEqual_ = true;
     std::string imgElement_;
     std::string urlElement_;

@@ -2,9 +2,8 @@
 
 #include "generators.h"
 #include "method_catalogue.h"
-#include "progress.h"
+#include "photo_post_walk.h"
 
-#include <messages/messages.h>
 #include <support/text_ops.h>
 
 #include <exception>
@@ -13,62 +12,64 @@
 namespace ql {
 namespace {
 
-bool Dispatch(const MethodEntry& method, const std::string& file, const std::string& search, StatusSink* sink,
-              std::string& postText, int32_t& itemCount) {
+void Dispatch(const MethodEntry& method, PhotoPostWalk& walk) {
     switch (method.generator) {
     case GeneratorKind::WallpapersList:
-        return GenerateWallpapersList(file, method.sizeCode, search, sink, postText, itemCount);
+        return GenerateWallpapersList(walk, method.sizeCode);
     case GeneratorKind::SingleLineGallery:
-        return GenerateSingleLineGallery(file, method.sizeCode, method.variant, search, sink, postText, itemCount);
+        return GenerateSingleLineGallery(walk, method.sizeCode, method.variant);
     case GeneratorKind::DebugPicturesList:
-        return GenerateDebugPicturesList(file, method.sizeCode, search, sink, postText, itemCount);
+        return GenerateDebugPicturesList(walk, method.sizeCode);
     case GeneratorKind::HentaiGallery:
-        return GenerateHentaiGallery(file, method.sizeCode, method.variant, search, sink, postText, itemCount);
+        return GenerateHentaiGallery(walk, method.sizeCode, method.variant);
     case GeneratorKind::DirectLinks:
-        return GenerateDirectLinks(file, method.variant, search, sink, postText, itemCount);
+        return GenerateDirectLinks(walk, method.variant);
     case GeneratorKind::LinksToPosts:
-        return GenerateLinksToPosts(file, method.variant, search, sink, postText, itemCount);
+        return GenerateLinksToPosts(walk, method.variant);
     case GeneratorKind::RubyHash:
-        return GenerateRubyHash(file, method.sizeCode, method.variant, search, sink, postText, itemCount);
+        return GenerateRubyHash(walk, method.sizeCode, method.variant);
     }
-    return false;
+}
+
+GenerationResult Failure(const std::string& text) {
+    GenerationResult result;
+    result.messages.push_back({text, MessageStyle::CriticalOk, ""});
+    return result;
+}
+
+// Runs the request's method; every failure, an exhausted memory included, comes back as a
+// message instead of leaving the engine.
+GenerationResult RunMethod(const GenerationRequest& request, const GenerationWatch& watch) {
+    const auto& catalogue = MethodCatalogue();
+    if (request.methodIndex < 0 || static_cast<size_t>(request.methodIndex) >= catalogue.size())
+        return Failure("Something nasty happens! Method is not defined!");
+    const MethodEntry& method = catalogue[static_cast<size_t>(request.methodIndex)];
+    try {
+        return RunGenerator(request, watch, [&](PhotoPostWalk& walk) { Dispatch(method, walk); });
+    } catch (const std::bad_alloc&) {
+        return Failure("Not enough memory to generate the post.");
+    } catch (const std::exception& error) {
+        return Failure(error.what());
+    }
 }
 
 } // namespace
 
-bool GeneratePost(int32_t methodIndex, const std::string& xmlFileName, const std::string& searchFor,
-                  StatusSink* sink, std::string& postText, int32_t& itemCount) {
-    if (xmlFileName.empty()) {
-        ShowMessage("You didn't get any XML yet.", MessageStyle::CriticalOk);
-        return false;
-    }
-    std::string search = TrimEx(searchFor);
-    CancelRequested = false;
+GenerationResult GeneratePost(const GenerationRequest& request, const GenerationWatch& watch) {
+    if (request.xmlFileName.empty())
+        return Failure("You didn't get any XML yet.");
+    GenerationRequest trimmed = request;
+    trimmed.searchFor = TrimEx(request.searchFor);
+    StatusSink* sink = watch.sink;
     if (sink) {
         sink->SetIsOnline(true);
         sink->ShowStatus(true, "Loading XML file...");
     }
-    bool result = false;
-    std::string failure;
-    const auto& catalogue = MethodCatalogue();
-    if (methodIndex < 0 || static_cast<size_t>(methodIndex) >= catalogue.size()) {
-        ShowMessage("Something nasty happens! Method is not defined!", MessageStyle::CriticalOk);
-    } else {
-        try {
-            result = Dispatch(catalogue[static_cast<size_t>(methodIndex)], xmlFileName, search, sink, postText,
-                              itemCount);
-        } catch (const std::bad_alloc&) {
-            failure = "Not enough memory to generate the post.";
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-    }
+    GenerationResult result = RunMethod(trimmed, watch);
     if (sink) {
         sink->ShowStatus(false, "");
         sink->SetIsOnline(false);
     }
-    if (!failure.empty())
-        ReportError(failure, MessageStyle::CriticalOk, "");
     return result;
 }
 

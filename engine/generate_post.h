@@ -1,17 +1,14 @@
 #pragma once
 
-#include "status_sink.h"
-
-#include <cstdint>
-#include <string>
+#include "generation_request.h"
 
 namespace ql {
 
-// The one entry of the generation engine: runs method methodIndex of the catalogue over the
-// photo posts of xmlFileName. True when the text is complete; postText is assigned only then.
-// itemCount is raised by the number of posts that passed the search filter. Failures are
-// reported as messages. Without a sink there is no progress display, busy state or cancel.
-bool GeneratePost(int32_t methodIndex, const std::string& xmlFileName, const std::string& searchFor,
-                  StatusSink* sink, std::string& postText, int32_t& itemCount);
+// The one entry of the generation engine: runs the request's method over the photo posts of
+// its file and returns the outcome. It shows nothing itself: failures come back as messages.
+// With a sink in the watch it sets the sink busy, shows "Loading XML file..." and the
+// progress of the walk, and ends the busy state before it returns. Two generations may run at
+// once on two threads; nothing is shared between them.
+GenerationResult GeneratePost(const GenerationRequest& request, const GenerationWatch& watch = {});
 
 } // namespace ql

@@ -39,8 +39,9 @@ inline constexpr int32_t TextOnly = 0;
 inline constexpr int32_t TextAndHtml = 1;
 } // namespace copy_post_as
 
-// The six generation settings. They are read at the moment of use, so a caller may change
-// one for a single generation and restore it afterwards.
+// The six generation settings. A generation works from its own copy (in its request), so a
+// caller may change one for a single run, and change the stored ones meanwhile, without either
+// reaching the other. Numbers start at 0 and the label empty until they are loaded.
 struct GenerationSettings {
     int32_t SearchWhere = 0;
     int32_t PostFormat = 0;
@@ -49,8 +50,5 @@ struct GenerationSettings {
     int32_t CopyPostAs = 0;
     std::string DefaultMoreLabel;
 };
-
-// The program-wide settings (numbers 0 and an empty label until they are loaded).
-GenerationSettings& Settings();
 
 } // namespace ql

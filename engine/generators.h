@@ -1,32 +1,23 @@
 #pragma once
 
-#include "status_sink.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace ql {
 
-// Each generator walks the photo posts of xmlFileName and writes its own kind of post.
-// postText is assigned only when the result is true; itemCount counts the posts that
-// passed the search filter. searchFor arrives trimmed.
+class PhotoPostWalk;
 
-bool GenerateWallpapersList(const std::string& xmlFileName, int32_t sizeCode, const std::string& searchFor,
-                            StatusSink* sink, std::string& postText, int32_t& itemCount);
-bool GenerateSingleLineGallery(const std::string& xmlFileName, int32_t sizeCode, bool ads,
-                               const std::string& searchFor, StatusSink* sink, std::string& postText,
-                               int32_t& itemCount);
-bool GenerateDebugPicturesList(const std::string& xmlFileName, int32_t sizeCode, const std::string& searchFor,
-                               StatusSink* sink, std::string& postText, int32_t& itemCount);
-bool GenerateHentaiGallery(const std::string& xmlFileName, int32_t sizeCode, bool ads, const std::string& searchFor,
-                           StatusSink* sink, std::string& postText, int32_t& itemCount);
-bool GenerateDirectLinks(const std::string& xmlFileName, bool plain, const std::string& searchFor, StatusSink* sink,
-                         std::string& postText, int32_t& itemCount);
-bool GenerateLinksToPosts(const std::string& xmlFileName, bool plain, const std::string& searchFor,
-                          StatusSink* sink, std::string& postText, int32_t& itemCount);
-bool GenerateRubyHash(const std::string& xmlFileName, int32_t sizeCode, bool ads, const std::string& searchFor,
-                      StatusSink* sink, std::string& postText, int32_t& itemCount);
+// Each generator writes its own kind of post over the walk's photo posts; the walk gives the
+// outcome, the text and the item count (PhotoPostWalk, RunGenerator).
+
+void GenerateWallpapersList(PhotoPostWalk& walk, int32_t sizeCode);
+void GenerateSingleLineGallery(PhotoPostWalk& walk, int32_t sizeCode, bool ads);
+void GenerateDebugPicturesList(PhotoPostWalk& walk, int32_t sizeCode);
+void GenerateHentaiGallery(PhotoPostWalk& walk, int32_t sizeCode, bool ads);
+void GenerateDirectLinks(PhotoPostWalk& walk, bool plain);
+void GenerateLinksToPosts(PhotoPostWalk& walk, bool plain);
+void GenerateRubyHash(PhotoPostWalk& walk, int32_t sizeCode, bool ads);
 
 // A text made safe inside a Ruby double-quoted string: backslashes doubled, double quotes
 // and "#" (which would start an interpolation) escaped. Its value in Ruby is the text.

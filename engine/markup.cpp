@@ -1,7 +1,5 @@
 #include "markup.h"
 
-#include "generation_settings.h"
-
 #include <algorithm>
 
 namespace ql {
@@ -53,7 +51,9 @@ const ImagePieces* ImagePiecesFor(int32_t format) {
     }
 }
 
-bool IsHtmlFamily(int32_t format) { return format == HtmlMarkup || format == XhtmlMarkup || format == LiveJournal; }
+bool IsHtmlFamily(int32_t format) {
+    return format == HtmlMarkup || format == XhtmlMarkup || format == LiveJournal;
+}
 
 bool NeedsEscaping(char c, bool bbCode) {
     return bbCode ? (c == '[' || c == ']') : (c == '"' || c == '<' || c == '>');
@@ -84,8 +84,8 @@ std::string Join(std::string_view a, std::string_view b, std::string_view c) {
 
 } // namespace
 
-void AppendEscapedAddress(std::string& out, std::string_view url) {
-    int32_t format = Settings().PostFormat;
+void AppendEscapedAddress(const MarkupFormat& markup, std::string& out, std::string_view url) {
+    int32_t format = markup.postFormat;
     bool bbCode = format == BBCode;
     if (!bbCode && !IsHtmlFamily(format)) {
         out += url;
@@ -108,21 +108,21 @@ void AppendEscapedAddress(std::string& out, std::string_view url) {
     }
 }
 
-std::string EscapeAddress(std::string_view url) {
+std::string EscapeAddress(const MarkupFormat& format, std::string_view url) {
     std::string escaped;
-    AppendEscapedAddress(escaped, url);
+    AppendEscapedAddress(format, escaped, url);
     return escaped;
 }
 
-void AppendLink(std::string& out, std::string_view url, std::string_view text) {
-    const LinkPieces* pieces = LinkPiecesFor(Settings().PostFormat);
+void AppendLink(const MarkupFormat& format, std::string& out, std::string_view url, std::string_view text) {
+    const LinkPieces* pieces = LinkPiecesFor(format.postFormat);
     if (!pieces)
         return;
-    out.reserve(out.size() + pieces->open.size() + pieces->middle.size() + pieces->close.size() + 2 * url.size() +
-                text.size() + 32);
+    out.reserve(out.size() + pieces->open.size() + pieces->middle.size() + pieces->close.size() +
+                2 * url.size() + text.size() + 32);
     out += pieces->open;
     size_t addressStart = out.size();
-    AppendEscapedAddress(out, url);
+    AppendEscapedAddress(format, out, url);
     size_t addressLength = out.size() - addressStart;
     out += pieces->middle;
     if (text.empty())
@@ -132,38 +132,37 @@ void AppendLink(std::string& out, std::string_view url, std::string_view text) {
     out += pieces->close;
 }
 
-std::string FormatLink(std::string_view url, std::string_view text) {
+std::string FormatLink(const MarkupFormat& format, std::string_view url, std::string_view text) {
     std::string link;
-    AppendLink(link, url, text);
+    AppendLink(format, link, url, text);
     return link;
 }
 
-void AppendImage(std::string& out, std::string_view url) {
-    const ImagePieces* pieces = ImagePiecesFor(Settings().PostFormat);
+void AppendImage(const MarkupFormat& format, std::string& out, std::string_view url) {
+    const ImagePieces* pieces = ImagePiecesFor(format.postFormat);
     if (!pieces)
         return;
     out += pieces->open;
-    AppendEscapedAddress(out, url);
+    AppendEscapedAddress(format, out, url);
     out += pieces->close;
 }
 
-std::string FormatImage(std::string_view url) {
+std::string FormatImage(const MarkupFormat& format, std::string_view url) {
     std::string image;
-    AppendImage(image, url);
+    AppendImage(format, image, url);
     return image;
 }
 
-void AppendLineBreak(std::string& out, std::string_view line) {
-    const GenerationSettings& settings = Settings();
-    switch (settings.PostFormat) {
+void AppendLineBreak(const MarkupFormat& format, std::string& out, std::string_view line) {
+    switch (format.postFormat) {
     case BBCode:
     case LiveJournal:
         out.append(line).append("\r\n");
         return;
     case HtmlMarkup:
     case XhtmlMarkup: {
-        bool html = settings.PostFormat == HtmlMarkup;
-        switch (settings.LineBreaks) {
+        bool html = format.postFormat == HtmlMarkup;
+        switch (format.lineBreaks) {
         case line_breaks::BR:
             out.append(line).append(html ? "<BR>" : "<br />").append("\r\n");
             return;
@@ -187,9 +186,9 @@ void AppendLineBreak(std::string& out, std::string_view line) {
     }
 }
 
-std::string FormatLineBreak(std::string_view line) {
+std::string FormatLineBreak(const MarkupFormat& format, std::string_view line) {
     std::string formatted;
-    AppendLineBreak(formatted, line);
+    AppendLineBreak(format, formatted, line);
     return formatted;
 }
 
@@ -202,26 +201,27 @@ struct Wrapping {
     bool valid = true;
 };
 
-Wrapping MoreCutWrapping(std::string_view label) {
-    const GenerationSettings& settings = Settings();
-    std::string_view title = label == kOmittedLabel ? std::string_view(settings.DefaultMoreLabel) : label;
-    switch (settings.PostFormat) {
+Wrapping MoreCutWrapping(const MarkupFormat& format, std::string_view label) {
+    std::string_view title = label == kOmittedLabel ? format.defaultMoreLabel : label;
+    switch (format.postFormat) {
     case BBCode:
-        return title.empty() ? Wrapping{"[MORE]", "[/MORE]"} : Wrapping{Join("[MORE=", title, "]"), "[/MORE]"};
+        return title.empty() ? Wrapping{"[MORE]", "[/MORE]"}
+                             : Wrapping{Join("[MORE=", title, "]"), "[/MORE]"};
     case HtmlMarkup:
     case XhtmlMarkup:
         return {};
     case LiveJournal:
         // The label is an attribute value, so it gets the same treatment as an address.
-        return title.empty() ? Wrapping{"<lj-cut>", "</lj-cut>"}
-                             : Wrapping{Join("<lj-cut text=\"", EscapeAddress(title), "\">"), "</lj-cut>"};
+        return title.empty()
+                   ? Wrapping{"<lj-cut>", "</lj-cut>"}
+                   : Wrapping{Join("<lj-cut text=\"", EscapeAddress(format, title), "\">"), "</lj-cut>"};
     default:
         return {{}, {}, false};
     }
 }
 
-Wrapping LeftAlignedWrapping() {
-    switch (Settings().PostFormat) {
+Wrapping LeftAlignedWrapping(const MarkupFormat& format) {
+    switch (format.postFormat) {
     case BBCode:
     case LiveJournal:
         return {"<div align=\"left\">", "</div>"};
@@ -250,16 +250,24 @@ void WrapInPlace(const Wrapping& wrapping, std::string& text) {
 
 } // namespace
 
-std::string FormatMoreCut(std::string_view content) { return FormatMoreCut(kOmittedLabel, content); }
-
-std::string FormatMoreCut(std::string_view label, std::string_view content) {
-    return Wrapped(MoreCutWrapping(label), content);
+std::string FormatMoreCut(const MarkupFormat& format, std::string_view content) {
+    return FormatMoreCut(format, kOmittedLabel, content);
 }
 
-void WrapInMoreCut(std::string& text) { WrapInPlace(MoreCutWrapping(kOmittedLabel), text); }
+std::string FormatMoreCut(const MarkupFormat& format, std::string_view label, std::string_view content) {
+    return Wrapped(MoreCutWrapping(format, label), content);
+}
 
-std::string FormatLeftAligned(std::string_view block) { return Wrapped(LeftAlignedWrapping(), block); }
+void WrapInMoreCut(const MarkupFormat& format, std::string& text) {
+    WrapInPlace(MoreCutWrapping(format, kOmittedLabel), text);
+}
 
-void WrapLeftAligned(std::string& text) { WrapInPlace(LeftAlignedWrapping(), text); }
+std::string FormatLeftAligned(const MarkupFormat& format, std::string_view block) {
+    return Wrapped(LeftAlignedWrapping(format), block);
+}
+
+void WrapLeftAligned(const MarkupFormat& format, std::string& text) {
+    WrapInPlace(LeftAlignedWrapping(format), text);
+}
 
 } // namespace ql

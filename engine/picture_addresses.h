@@ -1,8 +1,7 @@
 #pragma once
 
 #include "cvalue.h"
-#include "generation_settings.h"
-#include "method_catalogue.h"
+#include "photo_post_walk.h"
 #include "queries.h"
 
 #include <xml/xml_document.h>
@@ -12,10 +11,10 @@ namespace ql {
 // Reads a picture's two addresses into a CValue: the picture at the chosen width, and what it
 // links to, its 1280-pixel version or (linkToPost) the page of its post.
 class PictureAddressReader {
-public:
-    PictureAddressReader(int32_t sizeCode, bool linkToPost)
-        : atWidth_(PictureUrlQuery(PictureWidthText(sizeCode))), picture1280_(PictureUrlQuery("1280")),
-          postLink_(PostLinkQuery(Settings().LinkToPostFormat)), linkToPost_(linkToPost) {}
+  public:
+    PictureAddressReader(const PhotoPostWalk& walk, int32_t sizeCode, bool linkToPost)
+        : atWidth_(PictureUrlQuery(sizeCode)), picture1280_(PictureUrlQuery(0)),
+          postLink_(PostLinkQuery(walk.Request().settings.LinkToPostFormat)), linkToPost_(linkToPost) {}
 
     void Read(const XmlNode& post, const XmlNode& photo, CValue& value) {
         value.SetIMGElement(XmlDocument::NodeTextView(photo.SelectSingleNode(atWidth_), scratch_));
@@ -23,7 +22,7 @@ public:
             linkToPost_ ? post.SelectSingleNode(postLink_) : photo.SelectSingleNode(picture1280_), scratch_));
     }
 
-private:
+  private:
     const XmlQuery& atWidth_;
     const XmlQuery& picture1280_;
     const XmlQuery& postLink_;

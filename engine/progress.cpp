@@ -5,45 +5,42 @@
 #include <chrono>
 
 namespace ql {
-
-bool CancelRequested = false;
-double LastProgressTick = 0;
-
 namespace {
 
 constexpr double kProgressInterval = 250;
+
+} // namespace
 
 uint32_t SystemTick() {
     auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
 }
 
-TickSource& Source() {
-    static TickSource source;
-    return source;
+std::string ParsingProgressText(int32_t done, int32_t total) {
+    return "Parsing XML nodes...\r\n" + FormatLong(done) + " of " + FormatLong(total);
 }
 
-} // namespace
+void StatusSink::ShowProgress(int32_t done, int32_t total) {
+    ShowStatus(true, ParsingProgressText(done, total));
+}
 
-void SetTickSource(TickSource source) { Source() = std::move(source); }
+ProgressReporter::ProgressReporter(const GenerationWatch& watch)
+    : sink_(watch.sink), cancel_(watch.cancel), tick_(watch.tick ? watch.tick : TickSource(SystemTick)) {}
 
-uint32_t CurrentTick() { return Source() ? Source()() : SystemTick(); }
-
-bool ReportParsingProgress(int32_t index, const XmlNodeList& posts, StatusSink* sink, bool& result) {
-    if (!sink)
-        return true;
-    double now = LongToUnsignedLong(static_cast<int32_t>(CurrentTick()));
-    if (now < LastProgressTick)
-        LastProgressTick = 0; // the tick counter wrapped around
-    if (now - LastProgressTick >= kProgressInterval) {
-        LastProgressTick = now;
-        int32_t count = posts.Length();
-        sink->ShowStatus(true, "Parsing XML nodes...\r\n" + FormatLong(count - index) + " of " + FormatLong(count));
-        if (CancelRequested) {
-            sink->ShowStatus(true, "Cancelling...");
-            result = false;
-            return false;
+bool ProgressReporter::ReportParsingProgress(int32_t index, int32_t total) {
+    if (sink_) {
+        double now = LongToUnsignedLong(static_cast<int32_t>(tick_()));
+        if (now < lastProgressTick_)
+            lastProgressTick_ = 0; // the tick counter wrapped around
+        if (now - lastProgressTick_ >= kProgressInterval) {
+            lastProgressTick_ = now;
+            sink_->ShowProgress(total - index, total); // the walk counts down: the first post is 1 of n
         }
+    }
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+        if (sink_)
+            sink_->ShowStatus(true, "Cancelling...");
+        return false;
     }
     return true;
 }

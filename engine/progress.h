@@ -1,28 +1,33 @@
 #pragma once
 
-#include "status_sink.h"
-
-#include <xml/xml_node.h>
+#include "generation_request.h"
 
 #include <cstdint>
-#include <functional>
 
 namespace ql {
 
-// Set by the window's Cancel; cleared when a generation starts.
-extern bool CancelRequested;
-// The tick (an unsigned 32-bit millisecond count held in a double) at which progress was
-// last shown; kept for the life of the program.
-extern double LastProgressTick;
+// The system's 32-bit millisecond tick count.
+uint32_t SystemTick();
 
-// The 32-bit millisecond tick count; it wraps about every 49.7 days. Tests replace it.
-using TickSource = std::function<uint32_t()>;
-void SetTickSource(TickSource source); // an empty source restores the system's
-uint32_t CurrentTick();
+// The progress of one walk: a progress text at most every 250 ms of the tick, and the cancel
+// flag looked at for every post. Each walk has its own, so generations share nothing.
+class ProgressReporter {
+  public:
+    explicit ProgressReporter(const GenerationWatch& watch);
 
-// Shows "Parsing XML nodes..." with the post's number at most every 250 ms and acts on a
-// pending cancel. False (and result set to false) means stop at once. Without a sink it
-// always gives true.
-bool ReportParsingProgress(int32_t index, const XmlNodeList& posts, StatusSink* sink, bool& result);
+    // Called for every post, index counting down from total - 1. Shows "Parsing XML nodes..."
+    // with the post's number when 250 ms have passed since the last text; then, when a cancel
+    // was asked for, shows "Cancelling..." and gives false: the walk stops at once.
+    bool ReportParsingProgress(int32_t index, int32_t total);
+
+    // The tick (an unsigned 32-bit count held in a double) of the last progress text; 0 at first.
+    double LastProgressTick() const { return lastProgressTick_; }
+
+  private:
+    StatusSink* sink_;
+    const std::atomic<bool>* cancel_;
+    TickSource tick_;
+    double lastProgressTick_ = 0;
+};
 
 } // namespace ql

@@ -1,9 +1,7 @@
 #include "queries.h"
 
 #include "generation_settings.h"
-
-#include <map>
-#include <mutex>
+#include "method_catalogue.h"
 
 namespace ql {
 
@@ -32,14 +30,13 @@ const XmlQuery& TagsQuery() {
     return query;
 }
 
-const XmlQuery& PictureUrlQuery(const std::string& widthText) {
-    static std::mutex guard;
-    static std::map<std::string, XmlQuery> byWidth;
-    std::lock_guard lock(guard);
-    auto found = byWidth.find(widthText);
-    if (found == byWidth.end())
-        found = byWidth.emplace(widthText, XmlQuery("photo-url[@max-width=\"" + widthText + "\"]")).first;
-    return found->second;
+const XmlQuery& PictureUrlQuery(int32_t sizeCode) {
+    auto atWidth = [](int32_t code) {
+        return XmlQuery("photo-url[@max-width=\"" + PictureWidthText(code) + "\"]");
+    };
+    // One query per size code, and one for every other code (whose width text is empty).
+    static const XmlQuery byCode[] = {atWidth(0), atWidth(1), atWidth(2), atWidth(3), atWidth(-1)};
+    return sizeCode >= 0 && sizeCode <= 3 ? byCode[sizeCode] : byCode[4];
 }
 
 const XmlQuery& PostLinkQuery(int32_t linkToPostFormat) {

@@ -3,11 +3,11 @@
 #include <xml/xml_query.h>
 
 #include <cstdint>
-#include <string>
 
 namespace ql {
 
-// Every XPath the engine runs, compiled once per process.
+// Every XPath the engine runs, compiled once per process and never changed afterwards, so
+// generations on several threads share them safely.
 
 // The photo posts of a read response: "/tumblr/posts/post[@type='photo']".
 const XmlQuery& PhotoPostsQuery();
@@ -19,8 +19,9 @@ const XmlQuery& SelfQuery();
 const XmlQuery& CaptionQuery();
 // The post's tags: "tag".
 const XmlQuery& TagsQuery();
-// A picture's address at a width: photo-url[@max-width="W"].
-const XmlQuery& PictureUrlQuery(const std::string& widthText);
+// A picture's address at the width of a size code (PictureWidthText):
+// photo-url[@max-width="W"]; code 0 is the 1280-pixel picture.
+const XmlQuery& PictureUrlQuery(int32_t sizeCode);
 // The post's page address: "@url-with-slug" (setting 0) or "@url" (setting 1).
 const XmlQuery& PostLinkQuery(int32_t linkToPostFormat);
 

@@ -3,16 +3,12 @@
 #include "generation_settings.h"
 #include "queries.h"
 
-#include <unicode/ucasemap.h>
+#include <xml/xml_document.h>
 
-#include <memory>
+#include <unicode/ucasemap.h>
 
 namespace ql {
 namespace {
-
-struct CaseMapCloser {
-    void operator()(UCaseMap* map) const { ucasemap_close(map); }
-};
 
 bool IsAscii(std::string_view text) {
     for (char c : text)
@@ -21,55 +17,9 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
-// Case-folds UTF-8 text into out, reusing out's storage so a walk does not allocate per post.
-void FoldCase(std::string_view text, std::string& out) {
-    out.resize(text.size());
-    if (IsAscii(text)) {
-        for (size_t i = 0; i < text.size(); ++i) {
-            char c = text[i];
-            out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-        }
-        return;
-    }
-    thread_local std::unique_ptr<UCaseMap, CaseMapCloser> caseMap = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        return std::unique_ptr<UCaseMap, CaseMapCloser>(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
-    }();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UErrorCode status = U_ZERO_ERROR;
-        int32_t length = ucasemap_utf8FoldCase(caseMap.get(), out.data(), static_cast<int32_t>(out.size()),
-                                               text.data(), static_cast<int32_t>(text.size()), &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(static_cast<size_t>(length)); // folding can lengthen a text ("ß" gives "ss")
-            continue;
-        }
-        if (U_SUCCESS(status)) {
-            out.resize(static_cast<size_t>(length));
-            return;
-        }
-        break;
-    }
-    out.assign(text); // unfoldable text is compared as it stands
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
-
-// The folded search text of the last call, kept so each post folds only its own text.
-struct FoldedNeedle {
-    std::string source;
-    std::string folded;
-    bool ready = false;
-};
-
-const std::string& FoldedSearchText(std::string_view searchFor) {
-    thread_local FoldedNeedle needle;
-    if (!needle.ready || needle.source != searchFor) {
-        needle.source.assign(searchFor);
-        FoldCase(searchFor, needle.folded);
-        needle.ready = true;
-    }
-    return needle.folded;
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // Most captions and tags are ASCII: they are searched where they lie, without a folded copy.
 // (An ASCII text cannot hold a needle whose folded form is not ASCII.)
@@ -89,41 +39,81 @@ bool AsciiContainsFolded(std::string_view text, std::string_view foldedNeedle) {
     return false;
 }
 
-bool FoldedContains(std::string_view text, const std::string& foldedNeedle) {
-    if (IsAscii(text))
-        return AsciiContainsFolded(text, foldedNeedle);
-    thread_local std::string foldedText;
-    FoldCase(text, foldedText);
-    return foldedText.find(foldedNeedle) != std::string::npos;
-}
-
 } // namespace
 
-bool ContainsIgnoringCase(std::string_view text, std::string_view searchFor) {
-    return FoldedContains(text, FoldedSearchText(searchFor));
+void CaseFolder::CaseMapCloser::operator()(UCaseMap* map) const {
+    ucasemap_close(map);
 }
 
-bool PostMatchesSearch(const XmlDocument& /*document*/, const XmlNode& post, const std::string& searchFor,
-                       int32_t& itemCount) {
-    if (searchFor.empty()) {
+CaseFolder::CaseFolder() {
+    UErrorCode status = U_ZERO_ERROR;
+    caseMap_.reset(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
+    if (U_FAILURE(status))
+        caseMap_.reset();
+}
+
+CaseFolder::~CaseFolder() = default;
+
+void CaseFolder::Fold(std::string_view text, std::string& out) {
+    out.resize(text.size());
+    if (IsAscii(text)) {
+        for (size_t i = 0; i < text.size(); ++i)
+            out[i] = AsciiLower(text[i]);
+        return;
+    }
+    for (int attempt = 0; caseMap_ && attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t length = ucasemap_utf8FoldCase(caseMap_.get(), out.data(), static_cast<int32_t>(out.size()),
+                                               text.data(), static_cast<int32_t>(text.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(static_cast<size_t>(length)); // folding can lengthen a text ("ß" gives "ss")
+            continue;
+        }
+        if (U_SUCCESS(status)) {
+            out.resize(static_cast<size_t>(length));
+            return;
+        }
+        break;
+    }
+    out.assign(text); // unfoldable text is compared as it stands
+}
+
+bool CaseFolder::Contains(std::string_view text, std::string_view foldedNeedle) {
+    if (IsAscii(text))
+        return AsciiContainsFolded(text, foldedNeedle);
+    Fold(text, foldedText_);
+    return foldedText_.find(foldedNeedle) != std::string::npos;
+}
+
+SearchFilter::SearchFilter(std::string_view searchFor, int32_t searchWhere)
+    : everyPost_(searchFor.empty()), searchWhere_(searchWhere) {
+    folder_.Fold(searchFor, needle_);
+}
+
+bool SearchFilter::PostMatchesSearch(const XmlNode& post, int32_t& itemCount) {
+    if (everyPost_) {
         ++itemCount;
         return true;
     }
-    const std::string& needle = FoldedSearchText(searchFor);
-    thread_local std::string scratch;
-    int32_t where = Settings().SearchWhere;
     bool matched = false;
-    if (where == search_where::Caption || where == search_where::CaptionAndTags)
-        matched = FoldedContains(XmlDocument::NodeTextView(post.SelectSingleNode(CaptionQuery()), scratch), needle);
-    if (!matched && (where == search_where::Tags || where == search_where::CaptionAndTags)) {
-        thread_local XmlNodeList tags;
-        TagsQuery().SelectAll(post.Raw(), tags.Raw());
-        for (int32_t k = 0; k < tags.Length() && !matched; ++k)
-            matched = FoldedContains(XmlDocument::NodeTextView(tags.Item(k), scratch), needle);
+    if (searchWhere_ == search_where::Caption || searchWhere_ == search_where::CaptionAndTags)
+        matched = folder_.Contains(XmlDocument::NodeTextView(post.SelectSingleNode(CaptionQuery()), scratch_),
+                                   needle_);
+    if (!matched && (searchWhere_ == search_where::Tags || searchWhere_ == search_where::CaptionAndTags)) {
+        TagsQuery().SelectAll(post.Raw(), tags_.Raw());
+        for (int32_t k = 0; k < tags_.Length() && !matched; ++k)
+            matched = folder_.Contains(XmlDocument::NodeTextView(tags_.Item(k), scratch_), needle_);
     }
     if (matched)
         ++itemCount;
     return matched;
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view searchFor) {
+    CaseFolder folder;
+    std::string needle;
+    folder.Fold(searchFor, needle);
+    return folder.Contains(text, needle);
 }
 
 } // namespace ql

@@ -1,16 +1,24 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace ql {
 
-// The window as the engine sees it: a busy state and a progress display. ShowStatus lets the
-// user interface handle pending input before it returns, so a Cancel click is noticed.
+// The window as the engine sees it: a busy state and a progress display. The engine calls
+// these on the thread it runs on, which need not be the window's own: an implementation
+// hands them over to its thread. The cancel request travels separately, as an atomic flag.
 class StatusSink {
-public:
+  public:
     virtual ~StatusSink() = default;
     virtual void SetIsOnline(bool busy) = 0;
     virtual void ShowStatus(bool showIt, const std::string& text) = 0;
+    // The walk has reached post done of total (counted from 1). By default this shows
+    // ParsingProgressText(done, total) through ShowStatus.
+    virtual void ShowProgress(int32_t done, int32_t total);
 };
+
+// "Parsing XML nodes...", CR LF, then "done of total".
+std::string ParsingProgressText(int32_t done, int32_t total);
 
 } // namespace ql

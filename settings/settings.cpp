@@ -1,6 +1,5 @@
 #include "settings.h"
 
-#include <generation_settings.h>
 #include <settings_store/settings_store.h>
 
 #include <cstdint>
@@ -30,22 +29,21 @@ constexpr NumericSetting kNumericSettings[] = {
 
 } // namespace
 
-bool LoadSettings(std::string& error) {
+bool LoadSettings(GenerationSettings& settings, std::string& error) {
     SettingsStore store;
-    GenerationSettings& settings = Settings();
     for (const NumericSetting& setting : kNumericSettings) {
         int32_t value = 0;
         if (!store.GetNumber(kMainSection, setting.key, setting.defaultValue, value, error))
             return false;
-        settings.*setting.field = (value < setting.minimum || value > setting.maximum) ? setting.fallback : value;
+        settings.*setting.field =
+            (value < setting.minimum || value > setting.maximum) ? setting.fallback : value;
     }
     settings.DefaultMoreLabel = store.GetText(kMainSection, kDefaultMoreLabelKey, "");
-    return true;
+    return store.CheckReadable(error);
 }
 
-bool SaveSettings(std::string& error) {
+bool SaveSettings(const GenerationSettings& settings, std::string& error) {
     SettingsStore store;
-    const GenerationSettings& settings = Settings();
     for (const NumericSetting& setting : kNumericSettings) {
         if (!store.SetNumber(kMainSection, setting.key, settings.*setting.field, error))
             return false;

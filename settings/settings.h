@@ -1,5 +1,7 @@
 #pragma once
 
+#include <generation_settings.h>
+
 #include <string>
 
 namespace ql {
@@ -12,12 +14,14 @@ inline constexpr const char* kLinkToPostFormatKey = "Link To Post Format";
 inline constexpr const char* kCopyPostAsKey = "Copy Post As";
 inline constexpr const char* kDefaultMoreLabelKey = "Default MORE Label";
 
-// Reads the six settings into Settings(), with defaults for missing keys and fallbacks for
+// Reads the six settings into settings, with defaults for missing keys and fallbacks for
 // values out of range. Stops at the first value that cannot be read (error says which);
-// the settings read before it keep their new values, the others their old ones.
-bool LoadSettings(std::string& error);
+// the settings read before it keep their new values, the others their old ones. A settings
+// file that cannot be read, or is damaged, gives false too, after everything readable in it
+// was read.
+bool LoadSettings(GenerationSettings& settings, std::string& error);
 
 // Writes the six settings as they are.
-bool SaveSettings(std::string& error);
+bool SaveSettings(const GenerationSettings& settings, std::string& error);
 
 } // namespace ql

@@ -1,55 +1,45 @@
 #include "generators.h"
 
-#include "generation_settings.h"
-#include "markup.h"
 #include "photo_post_walk.h"
-
-#include <support/text_ops.h>
 
 namespace ql {
 namespace {
 
-// One address per line: as a link showing itself, or bare.
-void AppendAddress(std::string& text, std::string_view address, bool plain) {
-    thread_local std::string line; // reused: a list has a line per picture or post
-    line.clear();
-    if (plain)
-        AppendEscapedAddress(line, address);
-    else
-        AppendLink(line, address, "");
-    AppendLineBreak(text, line);
-}
+// Writes one address per line: as a link showing itself, or bare.
+class AddressLines {
+  public:
+    AddressLines(const MarkupFormat& format, bool plain) : format_(format), plain_(plain) {}
+
+    void Append(std::string& text, std::string_view address) {
+        line_.clear();
+        if (plain_)
+            AppendEscapedAddress(format_, line_, address);
+        else
+            AppendLink(format_, line_, address, "");
+        AppendLineBreak(format_, text, line_);
+    }
+
+  private:
+    const MarkupFormat& format_;
+    bool plain_;
+    std::string line_; // reused: a list has a line per picture or post
+};
 
 } // namespace
 
-bool GenerateDirectLinks(const std::string& xmlFileName, bool plain, const std::string& searchFor, StatusSink* sink,
-                         std::string& postText, int32_t& itemCount) {
-    const XmlQuery& picture1280 = PictureUrlQuery("1280");
-    std::string text;
-    PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
-    walk.ReserveOutput(text);
-    bool done = walk.RunOverPictures([&](const XmlNode&, const XmlNode& photo) {
-        AppendAddress(text, walk.TextView(photo, picture1280), plain);
+void GenerateDirectLinks(PhotoPostWalk& walk, bool plain) {
+    const XmlQuery& picture1280 = PictureUrlQuery(0);
+    AddressLines lines(walk.Markup(), plain);
+    walk.WritePictures([&](std::string& text, const XmlNode&, const XmlNode& photo) {
+        lines.Append(text, walk.TextView(photo, picture1280));
     });
-    if (!done)
-        return false;
-    TrimCRLFInPlace(text);
-    postText = std::move(text);
-    return true;
 }
 
-bool GenerateLinksToPosts(const std::string& xmlFileName, bool plain, const std::string& searchFor,
-                          StatusSink* sink, std::string& postText, int32_t& itemCount) {
-    const XmlQuery& postLink = PostLinkQuery(Settings().LinkToPostFormat);
-    std::string text;
-    PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
-    walk.ReserveOutput(text);
-    bool done = walk.Run([&](const XmlNode& post) { AppendAddress(text, walk.TextView(post, postLink), plain); });
-    if (!done)
-        return false;
-    TrimCRLFInPlace(text);
-    postText = std::move(text);
-    return true;
+void GenerateLinksToPosts(PhotoPostWalk& walk, bool plain) {
+    const XmlQuery& postLink = PostLinkQuery(walk.Request().settings.LinkToPostFormat);
+    AddressLines lines(walk.Markup(), plain);
+    walk.WritePosts(
+        [&](std::string& text, const XmlNode& post) { lines.Append(text, walk.TextView(post, postLink)); });
 }
 
 } // namespace ql

@@ -61,34 +61,26 @@ std::string EscapeRubyString(std::string_view text) {
 }
 
 // A Ruby source text: one hash per picture with its "thumb" and, when it differs, its "link".
-bool GenerateRubyHash(const std::string& xmlFileName, int32_t sizeCode, bool ads, const std::string& searchFor,
-                      StatusSink* sink, std::string& postText, int32_t& itemCount) {
-    PictureAddressReader addresses(sizeCode, ads);
+void GenerateRubyHash(PhotoPostWalk& walk, int32_t sizeCode, bool ads) {
+    PictureAddressReader addresses(walk, sizeCode, ads);
     CValue value;
-    std::string entries;
-    PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
-    walk.ReserveOutput(entries);
-    bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
-        addresses.Read(post, photo, value);
-        // Escaping keeps texts apart, so the raw addresses compare as the escaped ones would.
-        if (value.IsEqual()) {
-            entries += "  { \"thumb\" => \"";
-            AppendRubyEscaped(entries, value.IMGElement());
-            entries += "\" },\r\n";
-        } else {
-            entries += "  { \"link\" => \"";
-            AppendRubyEscaped(entries, value.URLElement());
-            entries += "\",\r\n    \"thumb\" => \"";
-            AppendRubyEscaped(entries, value.IMGElement());
-            entries += "\" },\r\n";
-        }
-    });
-    if (!done)
-        return false;
-    TrimCRLFInPlace(entries);
-    WrapInRubyDocument(entries);
-    postText = std::move(entries);
-    return true;
+    walk.WritePictures(
+        [&](std::string& entries, const XmlNode& post, const XmlNode& photo) {
+            addresses.Read(post, photo, value);
+            // Escaping keeps texts apart, so the raw addresses compare as the escaped ones would.
+            if (value.IsEqual()) {
+                entries += "  { \"thumb\" => \"";
+                AppendRubyEscaped(entries, value.IMGElement());
+                entries += "\" },\r\n";
+            } else {
+                entries += "  { \"link\" => \"";
+                AppendRubyEscaped(entries, value.URLElement());
+                entries += "\",\r\n    \"thumb\" => \"";
+                AppendRubyEscaped(entries, value.IMGElement());
+                entries += "\" },\r\n";
+            }
+        },
+        WrapInRubyDocument);
 }
 
 } // namespace ql

@@ -1,6 +1,5 @@
 #include "generators.h"
 
-#include "markup.h"
 #include "photo_post_walk.h"
 #include "picture_addresses.h"
 #include "picture_markup.h"
@@ -8,26 +7,22 @@
 namespace ql {
 
 // One line of thumbnails, each followed by a space, in a cut inside a left-aligned block.
-bool GenerateSingleLineGallery(const std::string& xmlFileName, int32_t sizeCode, bool ads,
-                               const std::string& searchFor, StatusSink* sink, std::string& postText,
-                               int32_t& itemCount) {
-    PictureAddressReader addresses(sizeCode, ads);
+void GenerateSingleLineGallery(PhotoPostWalk& walk, int32_t sizeCode, bool ads) {
+    const MarkupFormat& format = walk.Markup();
+    PictureAddressReader addresses(walk, sizeCode, ads);
+    PictureMarkup pictures(format);
     CValue value;
-    std::string text;
-    PhotoPostWalk walk(xmlFileName, searchFor, sink, itemCount);
-    walk.ReserveOutput(text);
-    bool done = walk.RunOverPictures([&](const XmlNode& post, const XmlNode& photo) {
-        addresses.Read(post, photo, value);
-        AppendLinkedImage(text, value);
-        text += ' ';
-    });
-    if (!done)
-        return false;
-    // The only generator that keeps its text untrimmed: the last item's space stays.
-    WrapInMoreCut(text);
-    WrapLeftAligned(text);
-    postText = std::move(text);
-    return true;
+    walk.WritePictures(
+        [&](std::string& text, const XmlNode& post, const XmlNode& photo) {
+            addresses.Read(post, photo, value);
+            pictures.AppendLinkedImage(text, value);
+            text += ' ';
+        },
+        [&](std::string& text) {
+            WrapInMoreCut(format, text);
+            WrapLeftAligned(format, text);
+        },
+        TextEnds::Kept); // the only generator that keeps its text untrimmed: the last space stays
 }
 
 } // namespace ql

@@ -23,12 +23,18 @@ MessageHandler& CurrentHandler() {
 
 } // namespace
 
-void SetMessageHandler(MessageHandler handler) { CurrentHandler() = std::move(handler); }
+void SetMessageHandler(MessageHandler handler) {
+    CurrentHandler() = std::move(handler);
+}
 
 MessageAnswer ShowMessage(const std::string& text, MessageStyle style, const std::string& title) {
     Message message{text, style, title.empty() ? std::string(kProgramTitle) : title};
     const MessageHandler& handler = CurrentHandler();
     return handler ? handler(message) : WriteToStandardError(message);
+}
+
+MessageAnswer ShowMessage(const Message& message) {
+    return ShowMessage(message.text, message.style, message.title);
 }
 
 MessageAnswer ReportError(const std::string& description, MessageStyle style, const std::string& lead) {

@@ -1,29 +1,11 @@
 #pragma once
 
+#include "message.h"
+
 #include <functional>
 #include <string>
 
 namespace ql {
-
-// Message-box styles: icon and buttons in one number.
-enum class MessageStyle : int {
-    CriticalOk = 16,
-    CriticalRetryCancel = 21,
-    Information = 64,
-};
-
-// The button a message was answered with.
-enum class MessageAnswer : int {
-    Ok = 1,
-    Cancel = 2,
-    Retry = 4,
-};
-
-struct Message {
-    std::string text; // lines separated by CR LF
-    MessageStyle style = MessageStyle::CriticalOk;
-    std::string title;
-};
 
 using MessageHandler = std::function<MessageAnswer(const Message&)>;
 
@@ -33,6 +15,7 @@ void SetMessageHandler(MessageHandler handler);
 
 // Shows a message titled with the program's title unless another is given.
 MessageAnswer ShowMessage(const std::string& text, MessageStyle style, const std::string& title = {});
+MessageAnswer ShowMessage(const Message& message);
 
 // Shows a lead text and the failure's description, separated by an empty line.
 MessageAnswer ReportError(const std::string& description, MessageStyle style, const std::string& lead);

@@ -1,5 +1,6 @@
 #include "settings_store.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
 
@@ -29,8 +30,8 @@ bool CheckStatus(const QSettings& settings, std::string& error) {
 } // namespace
 
 SettingsStore::SettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Fernhollow"),
-                                            QStringLiteral("Quiverleaf"))) {}
+    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                            QStringLiteral("Fernhollow"), QStringLiteral("Quiverleaf"))) {}
 
 SettingsStore::~SettingsStore() = default;
 
@@ -51,13 +52,28 @@ bool SettingsStore::GetNumber(const std::string& section, const std::string& key
     return true;
 }
 
+bool SettingsStore::CheckReadable(std::string& error) const {
+    QString fileName = settings_->fileName();
+    QFileInfo file(fileName);
+    if (file.exists() && !file.isReadable()) {
+        error = "Can't read the settings file " + fileName.toStdString();
+        return false;
+    }
+    if (settings_->status() == QSettings::FormatError) {
+        error = "The settings file is damaged: " + fileName.toStdString();
+        return false;
+    }
+    return true;
+}
+
 std::string SettingsStore::GetText(const std::string& section, const std::string& key,
                                    const std::string& defaultValue) const {
     QVariant stored = settings_->value(KeyPath(section, key));
     return stored.isValid() ? stored.toString().toStdString() : defaultValue;
 }
 
-bool SettingsStore::SetNumber(const std::string& section, const std::string& key, int32_t value, std::string& error) {
+bool SettingsStore::SetNumber(const std::string& section, const std::string& key, int32_t value,
+                              std::string& error) {
     settings_->setValue(KeyPath(section, key), value);
     return CheckStatus(*settings_, error);
 }
@@ -73,6 +89,8 @@ bool SettingsStore::Sync(std::string& error) {
     return CheckStatus(*settings_, error);
 }
 
-std::string SettingsStore::FileName() const { return settings_->fileName().toStdString(); }
+std::string SettingsStore::FileName() const {
+    return settings_->fileName().toStdString();
+}
 
 } // namespace ql

@@ -17,7 +17,7 @@ inline constexpr const char* kOfnPathsSection = "OFN Paths";
 // Section "" holds the main settings; others are "Query Parameters" and "OFN Paths".
 // The values live in $XDG_CONFIG_HOME/Fernhollow/Quiverleaf.ini.
 class SettingsStore {
-public:
+  public:
     SettingsStore();
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
@@ -28,10 +28,16 @@ public:
     bool GetNumber(const std::string& section, const std::string& key, int32_t defaultValue, int32_t& value,
                    std::string& error) const;
     // The stored text, or defaultValue when the key is not stored.
-    std::string GetText(const std::string& section, const std::string& key, const std::string& defaultValue) const;
+    std::string GetText(const std::string& section, const std::string& key,
+                        const std::string& defaultValue) const;
 
     bool SetNumber(const std::string& section, const std::string& key, int32_t value, std::string& error);
-    bool SetText(const std::string& section, const std::string& key, const std::string& value, std::string& error);
+    bool SetText(const std::string& section, const std::string& key, const std::string& value,
+                 std::string& error);
+
+    // False (with error) when the settings file exists but could not be read, or is damaged;
+    // whatever could be read of it is still given by the getters.
+    bool CheckReadable(std::string& error) const;
 
     // Writes pending changes to disk; false when the file could not be written.
     bool Sync(std::string& error);
@@ -39,7 +45,7 @@ public:
     // Where the values are kept.
     std::string FileName() const;
 
-private:
+  private:
     std::unique_ptr<QSettings> settings_;
 };
 

@@ -19,8 +19,9 @@ struct RunResult {
 
 // Runs the built program with its own temporary settings and data folders.
 class BatchTest : public ::testing::Test {
-protected:
-    RunResult Run(const std::vector<std::string>& arguments, const std::string& program = QUIVERLEAF_PROGRAM) {
+  protected:
+    RunResult Run(const std::vector<std::string>& arguments,
+                  const std::string& program = QUIVERLEAF_PROGRAM) {
         std::string outPath = home_.File("stdout");
         std::string errPath = home_.File("stderr");
         pid_t child = fork();
@@ -49,9 +50,13 @@ protected:
     std::string Fixture() {
         std::string path = work_.File("in.xml");
         WriteFile(path, ReadResponseXml({
-                            {.url = "http://b/1", .urlWithSlug = "http://b/1/s", .caption = "Кот",
+                            {.url = "http://b/1",
+                             .urlWithSlug = "http://b/1/s",
+                             .caption = "Кот",
                              .pictures = {Pic("http://m/a_1280.jpg")}},
-                            {.url = "http://b/2", .urlWithSlug = "http://b/2/s", .caption = "dog",
+                            {.url = "http://b/2",
+                             .urlWithSlug = "http://b/2/s",
+                             .caption = "dog",
                              .pictures = {Pic("http://m/b_1280.jpg"), Pic("http://m/c_1280.jpg")}},
                         }));
         return path;
@@ -89,7 +94,8 @@ TEST_F(BatchTest, WrongArgumentsShowTheUsageAndWriteNothing) {
     };
     for (const auto& arguments : cases) {
         RunResult result = Run(arguments);
-        EXPECT_EQ(result.exitCode, 2) << arguments.size() << " arguments, second '" << arguments[1 % arguments.size()] << "'";
+        EXPECT_EQ(result.exitCode, 2)
+            << arguments.size() << " arguments, second '" << arguments[1 % arguments.size()] << "'";
         EXPECT_EQ(result.err, Usage("quiverleaf"));
         EXPECT_EQ(result.out, "");
         EXPECT_FALSE(std::filesystem::exists(out));
@@ -139,6 +145,26 @@ TEST_F(BatchTest, WritesTheExactUtf8TextAndNeverStoresSettings) {
     result = Run({in, "18", "", "3", "-"});
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "http://m/b_1280.jpg\r\nhttp://m/c_1280.jpg\r\nhttp://m/a_1280.jpg");
+}
+
+TEST_F(BatchTest, DamagedSettingsWarnOnceAndTheRunGoesOnWithWhatWasRead) {
+    std::string in = Fixture();
+    std::string out = work_.File("out.txt");
+    std::filesystem::create_directories(home_.Path() + "/config/Fernhollow");
+    // "Search Where" is read, then "Line Breaks" stops the load: it and the keys after it keep
+    // their initial values (BR line breaks, no MORE label).
+    WriteFile(SettingsFile(),
+              "[General]\nSearch%20Where=1\nLine%20Breaks=lots\nDefault%20MORE%20Label=Ignored\n");
+    std::string before = ReadFile(SettingsFile());
+    RunResult result = Run({in, "20", "DOG", "1", out});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "Can't read the settings; this run goes on with what was read.\n\n"
+                          "The stored value of \"Line Breaks\" is not a whole number.\n");
+    EXPECT_EQ(ReadFile(out), "") << "Search Where 1 was read: tags only, and no tag holds dog";
+    result = Run({in, "1", "", "3", out});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(out).rfind("<lj-cut>", 0), 0u) << "no label was read";
+    EXPECT_EQ(ReadFile(SettingsFile()), before) << "the damaged file is left for the user to mend";
 }
 
 TEST_F(BatchTest, FailuresReportTheirMessageAndLeaveTheOutputAlone) {

@@ -5,15 +5,18 @@
 
 #include <app_info.h>
 #include <generate_post.h>
+#include <generation_request.h>
 #include <generation_settings.h>
 #include <generators.h>
+#include <messages/message.h>
 #include <method_catalogue.h>
-#include <progress.h>
+#include <photo_post_walk.h>
 #include <support/text_ops.h>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -24,12 +27,10 @@
 namespace ql {
 namespace {
 
-using test::MessageCapture;
 using test::Pic;
-using test::PostSpec;
 using test::ReadResponseXml;
-using test::SettingsScope;
 using test::TempDir;
+using test::TestPost;
 
 constexpr int32_t kBB = post_format::BBCode;
 constexpr int32_t kHtml = post_format::HtmlMarkup;
@@ -37,61 +38,37 @@ constexpr int32_t kXhtml = post_format::XhtmlMarkup;
 constexpr int32_t kLJ = post_format::LiveJournal;
 
 // One generator with its variant arguments bound, as the catalogue would call it.
-using Generator = std::function<bool(const std::string& file, const std::string& search, StatusSink* sink,
-                                     std::string& postText, int32_t& itemCount)>;
+using Generator = std::function<void(PhotoPostWalk& walk)>;
 
 Generator Wallpapers(int32_t sizeCode) {
-    return [=](const std::string& f, const std::string& s, StatusSink* sink, std::string& t, int32_t& n) {
-        return GenerateWallpapersList(f, sizeCode, s, sink, t, n);
-    };
+    return [=](PhotoPostWalk& walk) { GenerateWallpapersList(walk, sizeCode); };
 }
 Generator SingleLine(int32_t sizeCode, bool ads = false) {
-    return [=](const std::string& f, const std::string& s, StatusSink* sink, std::string& t, int32_t& n) {
-        return GenerateSingleLineGallery(f, sizeCode, ads, s, sink, t, n);
-    };
+    return [=](PhotoPostWalk& walk) { GenerateSingleLineGallery(walk, sizeCode, ads); };
 }
 Generator Debug(int32_t sizeCode) {
-    return [=](const std::string& f, const std::string& s, StatusSink* sink, std::string& t, int32_t& n) {
-        return GenerateDebugPicturesList(f, sizeCode, s, sink, t, n);
-    };
+    return [=](PhotoPostWalk& walk) { GenerateDebugPicturesList(walk, sizeCode); };
 }
 Generator Hentai(int32_t sizeCode, bool ads = false) {
-    return [=](const std::string& f, const std::string& s, StatusSink* sink, std::string& t, int32_t& n) {
-        return GenerateHentaiGallery(f, sizeCode, ads, s, sink, t, n);
-    };
+    return [=](PhotoPostWalk& walk) { GenerateHentaiGallery(walk, sizeCode, ads); };
 }
 Generator Ruby(int32_t sizeCode, bool ads = false) {
-    return [=](const std::string& f, const std::string& s, StatusSink* sink, std::string& t, int32_t& n) {
-        return GenerateRubyHash(f, sizeCode, ads, s, sink, t, n);
-    };
+    return [=](PhotoPostWalk& walk) { GenerateRubyHash(walk, sizeCode, ads); };
 }
 
-struct Outcome {
-    bool ok = false;
-    std::string text;
-    int32_t items = 0;
-    std::string messages;
-};
-
-constexpr const char* kUntouched = "(untouched)";
-
-// Runs a generator over the given XML, with any message captured.
-Outcome Generate(const Generator& generator, const std::string& xml, const std::string& search = {},
-                 StatusSink* sink = nullptr) {
+// Runs a generator over the given XML with the given settings and gives its outcome.
+GenerationResult Generate(const Generator& generator, const GenerationSettings& settings,
+                          const std::string& xml, const std::string& search = {},
+                          const GenerationWatch& watch = {}) {
     TempDir dir;
     std::string file = dir.File("posts.xml");
     test::WriteFile(file, xml);
-    MessageCapture capture;
-    Outcome outcome;
-    outcome.text = kUntouched;
-    outcome.ok = generator(file, search, sink, outcome.text, outcome.items);
-    outcome.messages = capture.Texts();
-    return outcome;
+    return RunGenerator(test::Request(0, file, search, settings), watch, generator);
 }
 
-Outcome Generate(const Generator& generator, const std::vector<PostSpec>& posts,
-                 const std::string& search = {}) {
-    return Generate(generator, ReadResponseXml(posts), search);
+GenerationResult Generate(const Generator& generator, const GenerationSettings& settings,
+                          const std::vector<TestPost>& posts, const std::string& search = {}) {
+    return Generate(generator, settings, ReadResponseXml(posts), search);
 }
 
 // Lines joined by CR LF, with none after the last.
@@ -149,13 +126,13 @@ std::string RubyDocument(const std::string& entries) {
 }
 
 // A file with posts but none of them a photo post.
-const std::vector<PostSpec> kNoPhotoPosts = {
+const std::vector<TestPost> kNoPhotoPosts = {
     {.type = "regular", .urlWithSlug = "http://b.example/post/1/text", .caption = "words"},
     {.type = "link", .urlWithSlug = "http://b.example/post/2/link"},
 };
 
 // A plain photo post whose addresses carry its name: "A1280", "A500", "A250", "A75", and so on.
-PostSpec PostWith(const std::string& name) {
+TestPost PostWith(const std::string& name) {
     test::Picture picture;
     for (const char* width : {"1280", "500", "250", "75"})
         picture.urls.emplace_back(width, name + std::string(width));
@@ -213,39 +190,44 @@ TEST(GeneratorCommonTest, EmptyWalkGivesTheWrappingAroundNothing) {
         {"ruby", kBB, "L", rubyFrame},
         {"ruby", kHtml, "L", rubyFrame},
     };
-    const std::vector<PostSpec> twoPhotoPosts = {PostWith("A"), PostWith("B")};
+    const std::vector<TestPost> twoPhotoPosts = {PostWith("A"), PostWith("B")};
     for (const Case& c : cases) {
         const NamedGenerator* named = nullptr;
         for (const NamedGenerator& g : AllFive())
             if (std::string_view(g.name) == c.generator)
                 named = &g;
         ASSERT_NE(named, nullptr);
-        SettingsScope scope(c.format, line_breaks::BR, c.label);
+        const GenerationSettings settings = test::SettingsFor(c.format, line_breaks::BR, c.label);
         SCOPED_TRACE(std::string(c.generator) + ", format " + std::to_string(c.format) + ", label '" +
                      c.label + "'");
 
-        Outcome noPhotos = Generate(named->generator, kNoPhotoPosts);
-        EXPECT_TRUE(noPhotos.ok);
-        EXPECT_EQ(noPhotos.text, c.expected);
-        EXPECT_EQ(noPhotos.items, 0);
-        EXPECT_EQ(noPhotos.messages, "");
+        GenerationResult noPhotos = Generate(named->generator, settings, kNoPhotoPosts);
+        EXPECT_TRUE(noPhotos.Done());
+        EXPECT_EQ(noPhotos.postText, c.expected);
+        EXPECT_EQ(noPhotos.itemCount, 0);
+        EXPECT_EQ(test::MessageTexts(noPhotos), "");
 
-        Outcome noMatch = Generate(named->generator, twoPhotoPosts, "nowhere to be found");
-        EXPECT_TRUE(noMatch.ok);
-        EXPECT_EQ(noMatch.text, c.expected);
-        EXPECT_EQ(noMatch.items, 0);
+        GenerationResult noMatch = Generate(named->generator, settings, twoPhotoPosts, "nowhere to be found");
+        EXPECT_TRUE(noMatch.Done());
+        EXPECT_EQ(noMatch.postText, c.expected);
+        EXPECT_EQ(noMatch.itemCount, 0);
     }
 }
 
-TEST(GeneratorCommonTest, UnparsableFileGivesFalseAMessageAndLeavesThePostTextAlone) {
-    SettingsScope scope(kBB, line_breaks::BR, "L");
+TEST(GeneratorCommonTest, UnparsableFileFailsWithAMessageAndNoText) {
+    const GenerationSettings settings = test::SettingsFor(kBB, line_breaks::BR, "L");
     for (const NamedGenerator& g : AllFive()) {
         SCOPED_TRACE(g.name);
-        Outcome outcome = Generate(g.generator, std::string("<tumblr><posts><post type=\"photo\">"));
-        EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.text, kUntouched);
-        EXPECT_EQ(outcome.items, 0);
-        EXPECT_EQ(outcome.messages.rfind("Can't parse XML.\r\n\r\n", 0), 0u) << outcome.messages;
+        GenerationResult outcome =
+            Generate(g.generator, settings, std::string("<tumblr><posts><post type=\"photo\">"));
+        EXPECT_EQ(outcome.status, GenerationStatus::Failed);
+        EXPECT_EQ(outcome.postText, "");
+        EXPECT_EQ(outcome.itemCount, 0);
+        ASSERT_EQ(outcome.messages.size(), 1u) << test::MessageTexts(outcome);
+        const Message& message = outcome.messages[0];
+        EXPECT_EQ(message.text.rfind("Can't parse XML.\r\n\r\n", 0), 0u) << message.text;
+        EXPECT_EQ(message.style, MessageStyle::CriticalOk);
+        EXPECT_EQ(message.title, "");
     }
 }
 
@@ -256,42 +238,42 @@ class CancellingSink : public StatusSink {
     void ShowStatus(bool, const std::string& text) override {
         texts.push_back(text);
         if (texts.size() == 2)
-            CancelRequested = true;
+            cancel = true;
     }
+    std::atomic<bool> cancel = false;
     std::vector<std::string> texts;
 };
 
-TEST(GeneratorCommonTest, CancelGivesFalseAndLeavesThePostTextAlone) {
-    SettingsScope scope(kBB, line_breaks::BR, "L");
-    uint32_t now = 0;
-    SetTickSource([&now] { return now += 300; }); // every post is due a progress text
+TEST(GeneratorCommonTest, CancelStopsWithNoTextAndNoMessage) {
+    const GenerationSettings settings = test::SettingsFor(kBB, line_breaks::BR, "L");
     for (const NamedGenerator& g : AllFive()) {
         SCOPED_TRACE(g.name);
-        CancelRequested = false;
         CancellingSink sink;
-        Outcome outcome =
-            Generate(g.generator, ReadResponseXml({PostWith("A"), PostWith("B"), PostWith("C")}), "", &sink);
-        EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.text, kUntouched);
-        EXPECT_EQ(outcome.items, 1); // the post before the cancel was counted
+        uint32_t now = 0;
+        GenerationWatch watch{.sink = &sink, .cancel = &sink.cancel};
+        watch.tick = [&now] { return now += 300; }; // every post is due a progress text
+        GenerationResult outcome = Generate(
+            g.generator, settings, ReadResponseXml({PostWith("A"), PostWith("B"), PostWith("C")}), "", watch);
+        EXPECT_EQ(outcome.status, GenerationStatus::Cancelled);
+        EXPECT_EQ(outcome.postText, "");
+        EXPECT_EQ(outcome.itemCount, 1); // the post before the cancel was counted
         EXPECT_EQ(sink.texts.back(), "Cancelling...");
-        EXPECT_EQ(outcome.messages, "");
+        EXPECT_EQ(test::MessageTexts(outcome), "");
     }
-    CancelRequested = false;
-    SetTickSource({});
 }
 
 TEST(GeneratorCommonTest, SearchCountsMatchingPostsAndKeepsOnlyTheirPictures) {
-    SettingsScope scope(kBB, line_breaks::BR, "");
-    Settings().SearchWhere = search_where::Tags;
+    GenerationSettings settings = test::SettingsFor(kBB, line_breaks::BR, "");
+    settings.SearchWhere = search_where::Tags;
     for (const NamedGenerator& g : AllFive()) {
         SCOPED_TRACE(g.name);
-        Outcome outcome = Generate(g.generator, {PostWith("A"), PostWith("B"), PostWith("C")}, "TAGB");
-        EXPECT_TRUE(outcome.ok);
-        EXPECT_EQ(outcome.items, 1);
-        EXPECT_NE(outcome.text.find("B1280"), std::string::npos) << outcome.text;
-        EXPECT_EQ(outcome.text.find("A1280"), std::string::npos) << outcome.text;
-        EXPECT_EQ(outcome.text.find("C1280"), std::string::npos) << outcome.text;
+        GenerationResult outcome =
+            Generate(g.generator, settings, {PostWith("A"), PostWith("B"), PostWith("C")}, "TAGB");
+        EXPECT_TRUE(outcome.Done());
+        EXPECT_EQ(outcome.itemCount, 1);
+        EXPECT_NE(outcome.postText.find("B1280"), std::string::npos) << outcome.postText;
+        EXPECT_EQ(outcome.postText.find("A1280"), std::string::npos) << outcome.postText;
+        EXPECT_EQ(outcome.postText.find("C1280"), std::string::npos) << outcome.postText;
     }
 }
 
@@ -309,7 +291,7 @@ TEST(GeneratorCommonTest, AddressesAreEscapedForTheFormatAndCaptionsAreNot) {
     const Address post = {"http://b.example/post/9/\"q\"<x>[y]", "http://b.example/post/9/\"q\"<x>%5By%5D",
                           "http://b.example/post/9/&quot;q&quot;&lt;x&gt;[y]"};
     const std::string caption = "Cap <b>\"bold\"</b> [i]";
-    const std::vector<PostSpec> posts = {
+    const std::vector<TestPost> posts = {
         {.urlWithSlug = XmlEscape(post.raw),
          .caption = XmlEscape(caption),
          .pictures = {Pic(XmlEscape(full.raw), "250", XmlEscape(thumb.raw))}}};
@@ -328,12 +310,12 @@ TEST(GeneratorCommonTest, AddressesAreEscapedForTheFormatAndCaptionsAreNot) {
         {"hentai ADS", Hentai(2, true), true, false},
     };
     for (int32_t format : {kBB, kHtml, kXhtml, kLJ}) {
-        SettingsScope scope(format, line_breaks::BR, "say \"more\"");
+        const GenerationSettings settings = test::SettingsFor(format, line_breaks::BR, "say \"more\"");
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", format " + std::to_string(format));
-            Outcome outcome = Generate(c.generator, posts);
-            ASSERT_TRUE(outcome.ok);
-            const std::string& text = outcome.text;
+            GenerationResult outcome = Generate(c.generator, settings, posts);
+            ASSERT_TRUE(outcome.Done());
+            const std::string& text = outcome.postText;
             auto shows = [&](const Address& address) {
                 EXPECT_EQ(text.find(address.raw), std::string::npos) << text;
                 return text.find(format == kBB ? address.bb : address.html) != std::string::npos;
@@ -355,14 +337,16 @@ TEST(GeneratorCommonTest, AddressesAreEscapedForTheFormatAndCaptionsAreNot) {
 // Wallpapers list (methods 0 and 1)
 
 TEST(WallpapersListTest, WorkedExample) {
-    SettingsScope scope(kBB, line_breaks::BR, "L");
-    Outcome outcome = Generate(Wallpapers(1), {{.url = "http://b.example/post/1",
-                                                .urlWithSlug = "U",
-                                                .caption = "X\nsecond line of the caption",
-                                                .pictures = {Pic("P1280", "500", "P500")}}});
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.items, 1);
-    EXPECT_EQ(outcome.text, Lines({"[MORE=L][URL=U]X[/URL]", "", "[URL=P1280][IMG]P500[/IMG][/URL][/MORE]"}));
+    const GenerationSettings settings = test::SettingsFor(kBB, line_breaks::BR, "L");
+    GenerationResult outcome = Generate(Wallpapers(1), settings,
+                                        {{.url = "http://b.example/post/1",
+                                          .urlWithSlug = "U",
+                                          .caption = "X\nsecond line of the caption",
+                                          .pictures = {Pic("P1280", "500", "P500")}}});
+    EXPECT_TRUE(outcome.Done());
+    EXPECT_EQ(outcome.itemCount, 1);
+    EXPECT_EQ(outcome.postText,
+              Lines({"[MORE=L][URL=U]X[/URL]", "", "[URL=P1280][IMG]P500[/IMG][/URL][/MORE]"}));
 }
 
 struct FormatCase {
@@ -371,19 +355,19 @@ struct FormatCase {
     std::string expected;
 };
 
-void ExpectPerFormat(const Generator& generator, const std::vector<PostSpec>& posts,
+void ExpectPerFormat(const Generator& generator, const std::vector<TestPost>& posts,
                      const std::vector<FormatCase>& cases) {
     for (const FormatCase& c : cases) {
-        SettingsScope scope(c.format, c.lineBreaks, "L");
+        const GenerationSettings settings = test::SettingsFor(c.format, c.lineBreaks, "L");
         SCOPED_TRACE("format " + std::to_string(c.format) + ", line breaks " + std::to_string(c.lineBreaks));
-        Outcome outcome = Generate(generator, posts);
-        EXPECT_TRUE(outcome.ok);
-        EXPECT_EQ(outcome.text, c.expected);
+        GenerationResult outcome = Generate(generator, settings, posts);
+        EXPECT_TRUE(outcome.Done());
+        EXPECT_EQ(outcome.postText, c.expected);
     }
 }
 
 TEST(WallpapersListTest, EveryFormatAndLineBreakSetting) {
-    const std::vector<PostSpec> posts = {
+    const std::vector<TestPost> posts = {
         {.urlWithSlug = "U", .caption = "Cap", .pictures = {Pic("P1280", "250", "P250")}}};
     const std::string bb = "[MORE=L][URL=U]Cap[/URL]\r\n\r\n[URL=P1280][IMG]P250[/IMG][/URL][/MORE]";
     const std::string lj = "<lj-cut text=\"L\"><a href=\"U\">Cap</a>\r\n\r\n<a href=\"P1280\"><img "
@@ -418,41 +402,42 @@ TEST(WallpapersListTest, EveryFormatAndLineBreakSetting) {
 }
 
 TEST(WallpapersListTest, PhotosetRepeatsTheFirstCaptionLineBeforeEveryPicture) {
-    SettingsScope scope(kBB, line_breaks::BR, "");
-    Outcome outcome = Generate(
-        Wallpapers(2), {{.urlWithSlug = "U1", .caption = "Alone", .pictures = {Pic("A1280", "250", "A250")}},
-                        {.urlWithSlug = "U2",
-                         .caption = "Set line\nmore text",
-                         .pictures = {Pic("S1-1280", "250", "S1-250"), Pic("S2-1280", "250", "S2-250"),
-                                      Pic("S3-1280", "250", "S3-250")}}});
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.items, 2);
-    EXPECT_EQ(outcome.text, "[MORE]" +
-                                Lines({
-                                    "[URL=U2]Set line[/URL]",
-                                    "",
-                                    "[URL=S1-1280][IMG]S1-250[/IMG][/URL]",
-                                    "",
-                                    "[URL=U2]Set line[/URL]",
-                                    "",
-                                    "[URL=S2-1280][IMG]S2-250[/IMG][/URL]",
-                                    "",
-                                    "[URL=U2]Set line[/URL]",
-                                    "",
-                                    "[URL=S3-1280][IMG]S3-250[/IMG][/URL]",
-                                    "",
-                                    "[URL=U1]Alone[/URL]",
-                                    "",
-                                    "[URL=A1280][IMG]A250[/IMG][/URL]",
-                                }) +
-                                "[/MORE]");
+    const GenerationSettings settings = test::SettingsFor(kBB, line_breaks::BR, "");
+    GenerationResult outcome =
+        Generate(Wallpapers(2), settings,
+                 {{.urlWithSlug = "U1", .caption = "Alone", .pictures = {Pic("A1280", "250", "A250")}},
+                  {.urlWithSlug = "U2",
+                   .caption = "Set line\nmore text",
+                   .pictures = {Pic("S1-1280", "250", "S1-250"), Pic("S2-1280", "250", "S2-250"),
+                                Pic("S3-1280", "250", "S3-250")}}});
+    EXPECT_TRUE(outcome.Done());
+    EXPECT_EQ(outcome.itemCount, 2);
+    EXPECT_EQ(outcome.postText, "[MORE]" +
+                                    Lines({
+                                        "[URL=U2]Set line[/URL]",
+                                        "",
+                                        "[URL=S1-1280][IMG]S1-250[/IMG][/URL]",
+                                        "",
+                                        "[URL=U2]Set line[/URL]",
+                                        "",
+                                        "[URL=S2-1280][IMG]S2-250[/IMG][/URL]",
+                                        "",
+                                        "[URL=U2]Set line[/URL]",
+                                        "",
+                                        "[URL=S3-1280][IMG]S3-250[/IMG][/URL]",
+                                        "",
+                                        "[URL=U1]Alone[/URL]",
+                                        "",
+                                        "[URL=A1280][IMG]A250[/IMG][/URL]",
+                                    }) +
+                                    "[/MORE]");
 }
 
 TEST(WallpapersListTest, MissingCaptionMissingWidthsAndLinkWithoutSlug) {
-    SettingsScope scope(kHtml, line_breaks::P, "");
-    Settings().LinkToPostFormat = link_to_post_format::NoSlug;
-    Outcome outcome = Generate(
-        Wallpapers(1),
+    GenerationSettings settings = test::SettingsFor(kHtml, line_breaks::P, "");
+    settings.LinkToPostFormat = link_to_post_format::NoSlug;
+    GenerationResult outcome = Generate(
+        Wallpapers(1), settings,
         {{.url = "N1",
           .urlWithSlug = "S1",
           .caption = "One",
@@ -463,34 +448,34 @@ TEST(WallpapersListTest, MissingCaptionMissingWidthsAndLinkWithoutSlug) {
           .pictures = {Pic("F2", "", "")}},                                        // no 500px address
          {.url = "N3", .urlWithSlug = "S3", .pictures = {Pic("F3", "500", "T3")}}, // no caption
          {.url = "N4", .urlWithSlug = "S4", .caption = "Four", .pictures = {Pic("Same", "500", "Same")}}});
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.text, Lines({
-                                "<P><A HREF=\"N4\">Four</A></P>",
-                                "<P><IMG SRC=\"Same\"></P>",
-                                "<P><A HREF=\"F3\"><IMG SRC=\"T3\"></A></P>",
-                                "<P><A HREF=\"N2\">Two</A></P>",
-                                "<P><A HREF=\"F2\"><IMG SRC=\"\"></A></P>",
-                                "<P><A HREF=\"N1\">One</A></P>",
-                                "<P><IMG SRC=\"\"></P>",
-                            }));
+    EXPECT_TRUE(outcome.Done());
+    EXPECT_EQ(outcome.postText, Lines({
+                                    "<P><A HREF=\"N4\">Four</A></P>",
+                                    "<P><IMG SRC=\"Same\"></P>",
+                                    "<P><A HREF=\"F3\"><IMG SRC=\"T3\"></A></P>",
+                                    "<P><A HREF=\"N2\">Two</A></P>",
+                                    "<P><A HREF=\"F2\"><IMG SRC=\"\"></A></P>",
+                                    "<P><A HREF=\"N1\">One</A></P>",
+                                    "<P><IMG SRC=\"\"></P>",
+                                }));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Single line gallery (methods 2 to 7)
 
 TEST(SingleLineGalleryTest, WorkedExample) {
-    SettingsScope scope(kBB, line_breaks::BR, "L");
-    Outcome outcome =
-        Generate(SingleLine(3), {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "75", "A75")}},
-                                 {.urlWithSlug = "UB", .pictures = {Pic("B1280", "75", "B75")}}});
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.items, 2);
-    EXPECT_EQ(outcome.text, "<div align=\"left\">[MORE=L][URL=B1280][IMG]B75[/IMG][/URL] "
-                            "[URL=A1280][IMG]A75[/IMG][/URL] [/MORE]</div>");
+    const GenerationSettings settings = test::SettingsFor(kBB, line_breaks::BR, "L");
+    GenerationResult outcome = Generate(SingleLine(3), settings,
+                                        {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "75", "A75")}},
+                                         {.urlWithSlug = "UB", .pictures = {Pic("B1280", "75", "B75")}}});
+    EXPECT_TRUE(outcome.Done());
+    EXPECT_EQ(outcome.itemCount, 2);
+    EXPECT_EQ(outcome.postText, "<div align=\"left\">[MORE=L][URL=B1280][IMG]B75[/IMG][/URL] "
+                                "[URL=A1280][IMG]A75[/IMG][/URL] [/MORE]</div>");
 }
 
 TEST(SingleLineGalleryTest, EveryFormatWritesOneLineWhateverTheLineBreakSetting) {
-    const std::vector<PostSpec> posts = {
+    const std::vector<TestPost> posts = {
         {.urlWithSlug = "U",
          .caption = "never shown",
          .pictures = {Pic("P1280", "75", "P75"), Pic("Q1280", "75", "Q75")}}};
@@ -515,7 +500,7 @@ TEST(SingleLineGalleryTest, EveryFormatWritesOneLineWhateverTheLineBreakSetting)
 }
 
 TEST(SingleLineGalleryTest, AdsLinksEveryPictureToItsPostBySetting) {
-    const std::vector<PostSpec> posts = {
+    const std::vector<TestPost> posts = {
         {.url = "N1",
          .urlWithSlug = "S1",
          .pictures = {Pic("A1280", "250", "A250"), Pic("B1280", "250", "B250")}},
@@ -523,41 +508,42 @@ TEST(SingleLineGalleryTest, AdsLinksEveryPictureToItsPostBySetting) {
          .urlWithSlug = "S2",
          .pictures = {Pic("C1280", "", "")}}, // no 250px picture: empty source
     };
-    SettingsScope scope(kXhtml, line_breaks::BR, "");
-    EXPECT_EQ(Generate(SingleLine(2, true), posts).text,
+    GenerationSettings settings = test::SettingsFor(kXhtml, line_breaks::BR, "");
+    EXPECT_EQ(Generate(SingleLine(2, true), settings, posts).postText,
               "<a href=\"S2\"><img src=\"\" /></a> <a href=\"S1\"><img src=\"A250\" /></a> "
               "<a href=\"S1\"><img src=\"B250\" /></a> ");
-    Settings().LinkToPostFormat = link_to_post_format::NoSlug;
-    EXPECT_EQ(Generate(SingleLine(2, true), posts).text,
+    settings.LinkToPostFormat = link_to_post_format::NoSlug;
+    EXPECT_EQ(Generate(SingleLine(2, true), settings, posts).postText,
               "<a href=\"N2\"><img src=\"\" /></a> <a href=\"N1\"><img src=\"A250\" /></a> "
               "<a href=\"N1\"><img src=\"B250\" /></a> ");
 }
 
 TEST(SingleLineGalleryTest, EqualOrEmptyAddressesGiveUnlinkedImages) {
-    SettingsScope scope(kHtml, line_breaks::BR, "");
+    const GenerationSettings settings = test::SettingsFor(kHtml, line_breaks::BR, "");
     // Size code 0 shows the 1280-pixel picture itself; a post without an address links nowhere.
-    EXPECT_EQ(Generate(SingleLine(0), {PostWith("A")}).text, "<IMG SRC=\"A1280\"> ");
-    EXPECT_EQ(Generate(SingleLine(2, true), {{.pictures = {Pic("F", "", "")}}}).text, "<IMG SRC=\"\"> ");
+    EXPECT_EQ(Generate(SingleLine(0), settings, {PostWith("A")}).postText, "<IMG SRC=\"A1280\"> ");
+    EXPECT_EQ(Generate(SingleLine(2, true), settings, {{.pictures = {Pic("F", "", "")}}}).postText,
+              "<IMG SRC=\"\"> ");
 }
 
 // ---------------------------------------------------------------------------------------------
 // Debug pictures list (methods 8 to 10)
 
 TEST(DebugPicturesListTest, WorkedExample) {
-    SettingsScope scope(kBB, line_breaks::BR, "L");
-    Outcome outcome = Generate(
-        Debug(2),
+    const GenerationSettings settings = test::SettingsFor(kBB, line_breaks::BR, "L");
+    GenerationResult outcome = Generate(
+        Debug(2), settings,
         {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "250", "A250")}},
          {.urlWithSlug = "UB", .pictures = {Pic("B1280", "250", "B250"), Pic("D1280", "250", "D250")}}});
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.items, 2);
-    EXPECT_EQ(outcome.text, Lines({"[MORE=L]1.", "", "[URL=B1280][IMG]B250[/IMG][/URL]", "", "2.", "",
-                                   "[URL=D1280][IMG]D250[/IMG][/URL]", "", "3.", "",
-                                   "[URL=A1280][IMG]A250[/IMG][/URL][/MORE]"}));
+    EXPECT_TRUE(outcome.Done());
+    EXPECT_EQ(outcome.itemCount, 2);
+    EXPECT_EQ(outcome.postText, Lines({"[MORE=L]1.", "", "[URL=B1280][IMG]B250[/IMG][/URL]", "", "2.", "",
+                                       "[URL=D1280][IMG]D250[/IMG][/URL]", "", "3.", "",
+                                       "[URL=A1280][IMG]A250[/IMG][/URL][/MORE]"}));
 }
 
 TEST(DebugPicturesListTest, EveryFormatAndLineBreakSetting) {
-    const std::vector<PostSpec> posts = {
+    const std::vector<TestPost> posts = {
         {.urlWithSlug = "U", .caption = "never shown", .pictures = {Pic("P1280", "250", "P250")}}};
     const std::string bb = "[MORE=L]1.\r\n\r\n[URL=P1280][IMG]P250[/IMG][/URL][/MORE]";
     const std::string lj =
@@ -584,47 +570,48 @@ TEST(DebugPicturesListTest, EveryFormatAndLineBreakSetting) {
 }
 
 TEST(DebugPicturesListTest, NumbersPicturesWithoutGapsAcrossFilteredPosts) {
-    SettingsScope scope(kXhtml, line_breaks::P, "");
-    Settings().SearchWhere = search_where::Caption;
-    Outcome outcome =
-        Generate(Debug(3),
+    GenerationSettings settings = test::SettingsFor(kXhtml, line_breaks::P, "");
+    settings.SearchWhere = search_where::Caption;
+    GenerationResult outcome =
+        Generate(Debug(3), settings,
                  {{.caption = "keep first", .pictures = {Pic("A1280", "75", "A75")}},
                   {.caption = "skip me", .pictures = {Pic("X1280", "75", "X75"), Pic("Y1280", "75", "Y75")}},
                   {.caption = "KEEP set",
                    .pictures = {Pic("B1280", "75", "B75"), Pic("C1280", "", ""), Pic("", "75", "D75")}},
                   {.caption = "skip too", .pictures = {Pic("Z1280", "75", "Z75")}}},
                  "keep");
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.items, 2);
-    EXPECT_EQ(outcome.text, Lines({
-                                "<p>1.</p>",
-                                "<p><a href=\"B1280\"><img src=\"B75\" /></a></p>",
-                                "<p>2.</p>",
-                                "<p><a href=\"C1280\"><img src=\"\" /></a></p>",
-                                "<p>3.</p>",
-                                "<p><a href=\"\"><img src=\"D75\" /></a></p>",
-                                "<p>4.</p>",
-                                "<p><a href=\"A1280\"><img src=\"A75\" /></a></p>",
-                            }));
+    EXPECT_TRUE(outcome.Done());
+    EXPECT_EQ(outcome.itemCount, 2);
+    EXPECT_EQ(outcome.postText, Lines({
+                                    "<p>1.</p>",
+                                    "<p><a href=\"B1280\"><img src=\"B75\" /></a></p>",
+                                    "<p>2.</p>",
+                                    "<p><a href=\"C1280\"><img src=\"\" /></a></p>",
+                                    "<p>3.</p>",
+                                    "<p><a href=\"\"><img src=\"D75\" /></a></p>",
+                                    "<p>4.</p>",
+                                    "<p><a href=\"A1280\"><img src=\"A75\" /></a></p>",
+                                }));
     // The numbering starts again with every generation.
-    EXPECT_EQ(Generate(Debug(3), {PostWith("A")}).text.rfind("<p>1.</p>", 0), 0u);
+    EXPECT_EQ(Generate(Debug(3), settings, {PostWith("A")}).postText.rfind("<p>1.</p>", 0), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Hentai gallery (methods 11 to 16)
 
 TEST(HentaiGalleryTest, WorkedExample) {
-    SettingsScope scope(kBB, line_breaks::BR, "L");
-    Outcome outcome = Generate(Hentai(1), {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "500", "A500")}},
-                                           {.urlWithSlug = "UB", .pictures = {Pic("B1280", "500", "B500")}}});
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.items, 2);
-    EXPECT_EQ(outcome.text, Lines({"[MORE=L][URL=B1280][IMG]B500[/IMG][/URL]", "",
-                                   "[URL=A1280][IMG]A500[/IMG][/URL][/MORE]"}));
+    const GenerationSettings settings = test::SettingsFor(kBB, line_breaks::BR, "L");
+    GenerationResult outcome = Generate(Hentai(1), settings,
+                                        {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "500", "A500")}},
+                                         {.urlWithSlug = "UB", .pictures = {Pic("B1280", "500", "B500")}}});
+    EXPECT_TRUE(outcome.Done());
+    EXPECT_EQ(outcome.itemCount, 2);
+    EXPECT_EQ(outcome.postText, Lines({"[MORE=L][URL=B1280][IMG]B500[/IMG][/URL]", "",
+                                       "[URL=A1280][IMG]A500[/IMG][/URL][/MORE]"}));
 }
 
 TEST(HentaiGalleryTest, EveryFormatAndLineBreakSetting) {
-    const std::vector<PostSpec> posts = {
+    const std::vector<TestPost> posts = {
         {.urlWithSlug = "U",
          .caption = "never shown",
          .pictures = {Pic("P1280", "500", "P500"), Pic("Q1280", "500", "Q500")}}};
@@ -662,22 +649,22 @@ TEST(HentaiGalleryTest, EveryFormatAndLineBreakSetting) {
 }
 
 TEST(HentaiGalleryTest, AdsLinksToThePostAndMissingWidthsGiveEmptySources) {
-    const std::vector<PostSpec> posts = {
+    const std::vector<TestPost> posts = {
         {.url = "N1",
          .urlWithSlug = "S1",
          .pictures = {Pic("A1280", "75", "A75"), Pic("B1280", "75", "B75")}},
         {.url = "N2", .urlWithSlug = "S2", .pictures = {Pic("C1280", "", "")}},
         {.pictures = {Pic("", "", "")}}, // neither address nor post link: an unlinked empty image
     };
-    SettingsScope scope(kLJ, line_breaks::BR, "");
-    EXPECT_EQ(Generate(Hentai(3, true), posts).text,
+    GenerationSettings settings = test::SettingsFor(kLJ, line_breaks::BR, "");
+    EXPECT_EQ(Generate(Hentai(3, true), settings, posts).postText,
               "<lj-cut>" +
                   Lines({"<img src=\"\" border=\"0\">", "", "<a href=\"S2\"><img src=\"\" border=\"0\"></a>",
                          "", "<a href=\"S1\"><img src=\"A75\" border=\"0\"></a>", "",
                          "<a href=\"S1\"><img src=\"B75\" border=\"0\"></a>"}) +
                   "</lj-cut>");
-    Settings().LinkToPostFormat = link_to_post_format::NoSlug;
-    EXPECT_EQ(Generate(Hentai(3, true), posts).text,
+    settings.LinkToPostFormat = link_to_post_format::NoSlug;
+    EXPECT_EQ(Generate(Hentai(3, true), settings, posts).postText,
               "<lj-cut>" +
                   Lines({"<img src=\"\" border=\"0\">", "", "<a href=\"N2\"><img src=\"\" border=\"0\"></a>",
                          "", "<a href=\"N1\"><img src=\"A75\" border=\"0\"></a>", "",
@@ -685,7 +672,7 @@ TEST(HentaiGalleryTest, AdsLinksToThePostAndMissingWidthsGiveEmptySources) {
                   "</lj-cut>");
     // Without ADS the same pictures link to their 1280-pixel versions.
     EXPECT_EQ(
-        Generate(Hentai(3, false), posts).text,
+        Generate(Hentai(3, false), settings, posts).postText,
         "<lj-cut>" +
             Lines({"<img src=\"\" border=\"0\">", "", "<a href=\"C1280\"><img src=\"\" border=\"0\"></a>", "",
                    "<a href=\"A1280\"><img src=\"A75\" border=\"0\"></a>", "",
@@ -697,58 +684,60 @@ TEST(HentaiGalleryTest, AdsLinksToThePostAndMissingWidthsGiveEmptySources) {
 // Ruby hash (methods 21 to 26)
 
 TEST(RubyHashTest, WorkedExample) {
-    SettingsScope scope(kBB, line_breaks::BR, "L");
-    Outcome outcome = Generate(Ruby(2), {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "250", "A250")}},
+    const GenerationSettings settings = test::SettingsFor(kBB, line_breaks::BR, "L");
+    GenerationResult outcome = Generate(Ruby(2), settings,
+                                        {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "250", "A250")}},
                                          {.urlWithSlug = "UB", .pictures = {Pic("B1280", "250", "B250")}}});
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.items, 2);
-    EXPECT_EQ(outcome.text,
+    EXPECT_TRUE(outcome.Done());
+    EXPECT_EQ(outcome.itemCount, 2);
+    EXPECT_EQ(outcome.postText,
               RubyDocument(Lines({"  { \"link\" => \"B1280\",", "    \"thumb\" => \"B250\" },",
                                   "  { \"link\" => \"A1280\",", "    \"thumb\" => \"A250\" },"})));
     // The frame, spelled out once: the keys line up under the first one.
     EXPECT_EQ(std::string_view("$document_info = { ").size(), kAlign.size());
-    EXPECT_NE(outcome.text.find("\r\n                   \"generator-name\" => \"Ombrelle - Quiverleaf " +
-                                std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
-                                std::to_string(kVersionRevision) + "\",\r\n"),
+    EXPECT_NE(outcome.postText.find("\r\n                   \"generator-name\" => \"Ombrelle - Quiverleaf " +
+                                    std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) +
+                                    "." + std::to_string(kVersionRevision) + "\",\r\n"),
               std::string::npos);
 }
 
 TEST(RubyHashTest, EntriesForAdsPhotosetsMissingAndEqualAddresses) {
-    const std::vector<PostSpec> posts = {
+    const std::vector<TestPost> posts = {
         {.url = "N1",
          .urlWithSlug = "S1",
          .pictures = {Pic("A1280", "75", "A75"), Pic("B1280", "75", "B75")}},
         {.url = "N2", .urlWithSlug = "S2", .pictures = {Pic("C1280", "", "")}}, // no 75px address
         {.pictures = {Pic("", "", "")}},                                        // nothing at all
     };
-    SettingsScope scope(kBB, line_breaks::BR, "");
+    GenerationSettings settings = test::SettingsFor(kBB, line_breaks::BR, "");
     EXPECT_EQ(
-        Generate(Ruby(3, true), posts).text,
+        Generate(Ruby(3, true), settings, posts).postText,
         RubyDocument(Lines({"  { \"thumb\" => \"\" },", "  { \"link\" => \"S2\",", "    \"thumb\" => \"\" },",
                             "  { \"link\" => \"S1\",", "    \"thumb\" => \"A75\" },",
                             "  { \"link\" => \"S1\",", "    \"thumb\" => \"B75\" },"})));
-    Settings().LinkToPostFormat = link_to_post_format::NoSlug;
+    settings.LinkToPostFormat = link_to_post_format::NoSlug;
     EXPECT_EQ(
-        Generate(Ruby(3, true), posts).text,
+        Generate(Ruby(3, true), settings, posts).postText,
         RubyDocument(Lines({"  { \"thumb\" => \"\" },", "  { \"link\" => \"N2\",", "    \"thumb\" => \"\" },",
                             "  { \"link\" => \"N1\",", "    \"thumb\" => \"A75\" },",
                             "  { \"link\" => \"N1\",", "    \"thumb\" => \"B75\" },"})));
     // Size code 0 without ADS: every picture is its own link, so only one-line entries.
-    EXPECT_EQ(Generate(Ruby(0), {PostWith("A"), PostWith("B")}).text,
+    EXPECT_EQ(Generate(Ruby(0), settings, {PostWith("A"), PostWith("B")}).postText,
               RubyDocument(Lines({"  { \"thumb\" => \"B1280\" },", "  { \"thumb\" => \"A1280\" },"})));
 }
 
 TEST(RubyHashTest, OutputIsTheSameInEveryFormatAndLineBreakSetting) {
-    const std::vector<PostSpec> posts = {PostWith("A"), PostWith("B")};
+    const std::vector<TestPost> posts = {PostWith("A"), PostWith("B")};
     std::string first;
     for (int32_t format : {kBB, kHtml, kXhtml, kLJ}) {
         for (int32_t lineBreaks : {0, 1, 2}) {
-            SettingsScope scope(format, lineBreaks, format == kBB ? "" : "Label");
-            Outcome outcome = Generate(Ruby(1, true), posts);
-            ASSERT_TRUE(outcome.ok);
+            const GenerationSettings settings =
+                test::SettingsFor(format, lineBreaks, format == kBB ? "" : "Label");
+            GenerationResult outcome = Generate(Ruby(1, true), settings, posts);
+            ASSERT_TRUE(outcome.Done());
             if (first.empty())
-                first = outcome.text;
-            EXPECT_EQ(outcome.text, first) << "format " << format << ", line breaks " << lineBreaks;
+                first = outcome.postText;
+            EXPECT_EQ(outcome.postText, first) << "format " << format << ", line breaks " << lineBreaks;
         }
     }
     EXPECT_EQ(first,
@@ -808,21 +797,21 @@ std::string AdversarialBackupXml(bool forRuby) {
                        {{"http://r.example/#{exit!(7)}\\\"#@x#$0.jpg", "http://r.example/end\\"},
                         {"http://r.example/\\#{1}\\n\\\\'%q(x)\xE6\x97\xA5.jpg", "#{`touch PWNED`}"}}});
     }
-    std::vector<PostSpec> posts;
+    std::vector<TestPost> posts;
     for (const Post& post : raw) {
-        PostSpec spec{.url = XmlEscape(post.slug),
-                      .urlWithSlug = XmlEscape(post.slug),
-                      .caption = XmlEscape(post.caption),
-                      .tags = {"wallpaper"}};
+        TestPost photoPost{.url = XmlEscape(post.slug),
+                           .urlWithSlug = XmlEscape(post.slug),
+                           .caption = XmlEscape(post.caption),
+                           .tags = {"wallpaper"}};
         for (const auto& [thumb, full] : post.pictures) {
             test::Picture picture;
             picture.urls.emplace_back("75", "http://m.example/tiny.jpg");
             if (!full.empty())
                 picture.urls.emplace_back("1280", XmlEscape(full));
             picture.urls.emplace_back("500", XmlEscape(thumb));
-            spec.pictures.push_back(picture);
+            photoPost.pictures.push_back(picture);
         }
-        posts.push_back(spec);
+        posts.push_back(photoPost);
     }
     return ReadResponseXml(posts);
 }
@@ -906,12 +895,12 @@ TEST(RubyHashTest, RealRubyLoadsTheHashAndReadsBackEveryAddress) {
         ASSERT_FALSE(pictures.empty());
         for (bool ads : {false, true}) {
             SCOPED_TRACE(std::string(source.name) + (ads ? ", ADS" : ", no ADS"));
-            SettingsScope scope(kHtml, line_breaks::BR, "");
-            Outcome outcome = Generate(Ruby(1, ads), source.xml);
-            ASSERT_TRUE(outcome.ok);
+            const GenerationSettings settings = test::SettingsFor(kHtml, line_breaks::BR, "");
+            GenerationResult outcome = Generate(Ruby(1, ads), settings, source.xml);
+            ASSERT_TRUE(outcome.Done());
 
             TempDir dir;
-            test::WriteFile(dir.File("pictures.rb"), outcome.text);
+            test::WriteFile(dir.File("pictures.rb"), outcome.postText);
             test::WriteFile(dir.File("read_back.rb"),
                             "load ARGV[0]\n"
                             "$document_info.each { |key, value| puts key + '=' + value }\n"
@@ -952,14 +941,12 @@ TEST(GeneratorXhtmlTest, EveryMarkupMethodParsesAsXmlWithItsAddressesIntact) {
             for (int32_t method : {1, 4, 7, 10, 13, 16}) { // the 500-pixel row of every markup generator
                 SCOPED_TRACE(std::string(source.name) + ", method " + std::to_string(method) +
                              ", line breaks " + std::to_string(lineBreaks));
-                SettingsScope scope(kXhtml, lineBreaks, "Read more");
-                MessageCapture capture;
-                std::string text;
-                int32_t items = 0;
-                ASSERT_TRUE(GeneratePost(method, file, "", nullptr, text, items));
-                EXPECT_EQ(capture.Texts(), "");
+                const GenerationSettings settings = test::SettingsFor(kXhtml, lineBreaks, "Read more");
+                GenerationResult result = GeneratePost(test::Request(method, file, "", settings));
+                ASSERT_TRUE(result.Done()) << test::MessageTexts(result);
+                EXPECT_EQ(test::MessageTexts(result), "");
 
-                std::string wrapped = "<root>" + text + "</root>";
+                std::string wrapped = "<root>" + result.postText + "</root>";
                 pugi::xml_document document;
                 pugi::xml_parse_result parsed = document.load_string(wrapped.c_str());
                 ASSERT_TRUE(parsed) << parsed.description() << " at " << parsed.offset << "\n" << wrapped;
@@ -996,17 +983,16 @@ TEST(GeneratorBatchTest, EveryMethodRunsInEveryFormatAndLineBreakSetting) {
     ASSERT_EQ(catalogue.size(), 27u);
     for (int32_t format : {kBB, kHtml, kXhtml, kLJ}) {
         for (int32_t lineBreaks : {0, 1, 2}) {
-            SettingsScope scope(format, lineBreaks, "More");
+            const GenerationSettings settings = test::SettingsFor(format, lineBreaks, "More");
             for (int32_t method = 0; method < 27; ++method) {
                 SCOPED_TRACE("method " + std::to_string(method) + ", format " + std::to_string(format) +
                              ", line breaks " + std::to_string(lineBreaks));
                 const MethodEntry& entry = catalogue[static_cast<size_t>(method)];
-                MessageCapture capture;
-                std::string text;
-                int32_t items = 0;
-                ASSERT_TRUE(GeneratePost(method, file, "  ", nullptr, text, items));
-                EXPECT_EQ(items, 2);
-                EXPECT_EQ(capture.Texts(), "");
+                GenerationResult result = GeneratePost(test::Request(method, file, "  ", settings));
+                ASSERT_TRUE(result.Done()) << test::MessageTexts(result);
+                EXPECT_EQ(result.itemCount, 2);
+                EXPECT_EQ(test::MessageTexts(result), "");
+                const std::string& text = result.postText;
                 if (entry.sizeCode < 0)
                     continue; // the link lists have their own tests
                 std::string width = PictureWidthText(entry.sizeCode);

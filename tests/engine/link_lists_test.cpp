@@ -12,28 +12,36 @@ using namespace test;
 enum Method : int32_t { DirectLinks = 17, DirectLinksPlain = 18, LinksToPosts = 19, LinksToPostsPlain = 20 };
 
 class LinkListsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // A post with one picture P, then a photoset with Q1 and Q2.
         path_ = dir_.File("posts.xml");
-        WriteFile(path_, ReadResponseXml({
-                             {.url = "http://b/1", .urlWithSlug = "http://b/1/first", .pictures = {Pic("P")}},
-                             {.url = "http://b/2", .urlWithSlug = "http://b/2/second",
-                              .pictures = {Pic("Q1"), Pic("Q2")}},
-                         }));
+        WriteFile(
+            path_,
+            ReadResponseXml({
+                {.url = "http://b/1", .urlWithSlug = "http://b/1/first", .pictures = {Pic("P")}},
+                {.url = "http://b/2", .urlWithSlug = "http://b/2/second", .pictures = {Pic("Q1"), Pic("Q2")}},
+            }));
     }
 
-    std::string Generate(int32_t method, int32_t format, int32_t lineBreaks = 0) {
-        SettingsScope settings(format, lineBreaks);
-        std::string text;
-        int32_t count = 0;
-        EXPECT_TRUE(GeneratePost(method, path_, "", nullptr, text, count)) << messages_.Texts();
-        EXPECT_EQ(count, 2);
-        return text;
+    std::string Generate(int32_t method, int32_t format, int32_t lineBreaks = 0,
+                         int32_t linkToPost = link_to_post_format::WithSlug) {
+        GenerationSettings settings = SettingsFor(format, lineBreaks);
+        settings.LinkToPostFormat = linkToPost;
+        GenerationResult result = GeneratePost(Request(method, path_, "", settings));
+        EXPECT_TRUE(result.Done()) << MessageTexts(result);
+        EXPECT_EQ(result.itemCount, 2);
+        return result.postText;
+    }
+
+    // The text of method over the current file, in settings.
+    std::string Text(int32_t method, const GenerationSettings& settings, const std::string& search = "") {
+        GenerationResult result = GeneratePost(Request(method, path_, search, settings));
+        EXPECT_TRUE(result.Done()) << MessageTexts(result);
+        return result.postText;
     }
 
     TempDir dir_;
-    MessageCapture messages_;
     std::string path_;
 };
 
@@ -47,9 +55,11 @@ TEST_F(LinkListsTest, DirectLinksInEveryFormat) {
         {DirectLinks, 0, 0, "[URL=Q1]Q1[/URL]\r\n[URL=Q2]Q2[/URL]\r\n[URL=P]P[/URL]"},
         {DirectLinksPlain, 1, 1, "<P>Q1</P>\r\n<P>Q2</P>\r\n<P>P</P>"},
         {DirectLinksPlain, 1, 0, "Q1<BR>\r\nQ2<BR>\r\nP<BR>"},
-        {DirectLinks, 1, 0, "<A HREF=\"Q1\">Q1</A><BR>\r\n<A HREF=\"Q2\">Q2</A><BR>\r\n<A HREF=\"P\">P</A><BR>"},
+        {DirectLinks, 1, 0,
+         "<A HREF=\"Q1\">Q1</A><BR>\r\n<A HREF=\"Q2\">Q2</A><BR>\r\n<A HREF=\"P\">P</A><BR>"},
         {DirectLinks, 2, 2,
-         "<div><a href=\"Q1\">Q1</a></div>\r\n<div><a href=\"Q2\">Q2</a></div>\r\n<div><a href=\"P\">P</a></div>"},
+         "<div><a href=\"Q1\">Q1</a></div>\r\n<div><a href=\"Q2\">Q2</a></div>\r\n<div><a "
+         "href=\"P\">P</a></div>"},
         {DirectLinksPlain, 2, 0, "Q1<br />\r\nQ2<br />\r\nP<br />"},
         {DirectLinks, 3, 1, "<a href=\"Q1\">Q1</a>\r\n<a href=\"Q2\">Q2</a>\r\n<a href=\"P\">P</a>"},
         {DirectLinksPlain, 3, 2, "Q1\r\nQ2\r\nP"},
@@ -60,13 +70,13 @@ TEST_F(LinkListsTest, DirectLinksInEveryFormat) {
 }
 
 TEST_F(LinkListsTest, LinksToPostsFollowTheSlugSetting) {
+    constexpr int32_t kNoSlug = link_to_post_format::NoSlug;
     EXPECT_EQ(Generate(LinksToPostsPlain, 0), "http://b/2/second\r\nhttp://b/1/first");
-    Settings().LinkToPostFormat = link_to_post_format::NoSlug;
-    EXPECT_EQ(Generate(LinksToPostsPlain, 0), "http://b/2\r\nhttp://b/1");
-    EXPECT_EQ(Generate(LinksToPosts, 1, 2), "<DIV><A HREF=\"http://b/2\">http://b/2</A></DIV>\r\n"
-                                            "<DIV><A HREF=\"http://b/1\">http://b/1</A></DIV>");
-    EXPECT_EQ(Generate(LinksToPosts, 3), "<a href=\"http://b/2\">http://b/2</a>\r\n<a href=\"http://b/1\">http://b/1</a>");
-    Settings().LinkToPostFormat = link_to_post_format::WithSlug;
+    EXPECT_EQ(Generate(LinksToPostsPlain, 0, 0, kNoSlug), "http://b/2\r\nhttp://b/1");
+    EXPECT_EQ(Generate(LinksToPosts, 1, 2, kNoSlug), "<DIV><A HREF=\"http://b/2\">http://b/2</A></DIV>\r\n"
+                                                     "<DIV><A HREF=\"http://b/1\">http://b/1</A></DIV>");
+    EXPECT_EQ(Generate(LinksToPosts, 3, 0, kNoSlug),
+              "<a href=\"http://b/2\">http://b/2</a>\r\n<a href=\"http://b/1\">http://b/1</a>");
 }
 
 TEST_F(LinkListsTest, MissingAddressesAndEmptyWalks) {
@@ -75,37 +85,28 @@ TEST_F(LinkListsTest, MissingAddressesAndEmptyWalks) {
                          {.pictures = {Pic("")}}, // no 1280-pixel picture
                          {.pictures = {Pic("C")}},
                      }));
-    SettingsScope settings(post_format::BBCode);
-    std::string text;
-    int32_t count = 0;
-    ASSERT_TRUE(GeneratePost(DirectLinks, path_, "", nullptr, text, count));
-    EXPECT_EQ(text, "[URL=C]C[/URL]\r\n[URL=][/URL]\r\n[URL=A]A[/URL]");
-    ASSERT_TRUE(GeneratePost(DirectLinksPlain, path_, "", nullptr, text, count));
-    EXPECT_EQ(text, "C\r\n\r\nA");
-    Settings().PostFormat = post_format::HtmlMarkup;
-    Settings().LineBreaks = line_breaks::P;
-    ASSERT_TRUE(GeneratePost(DirectLinksPlain, path_, "", nullptr, text, count));
-    EXPECT_EQ(text, "<P>C</P>\r\n<P>A</P>") << "an empty paragraph vanishes";
-    ASSERT_TRUE(GeneratePost(LinksToPostsPlain, path_, "", nullptr, text, count));
-    EXPECT_EQ(text, "") << "posts without addresses give empty lines, and P drops them";
+    GenerationSettings bbCode = SettingsFor(post_format::BBCode);
+    EXPECT_EQ(Text(DirectLinks, bbCode), "[URL=C]C[/URL]\r\n[URL=][/URL]\r\n[URL=A]A[/URL]");
+    EXPECT_EQ(Text(DirectLinksPlain, bbCode), "C\r\n\r\nA");
+    GenerationSettings paragraphs = SettingsFor(post_format::HtmlMarkup, line_breaks::P);
+    EXPECT_EQ(Text(DirectLinksPlain, paragraphs), "<P>C</P>\r\n<P>A</P>") << "an empty paragraph vanishes";
+    EXPECT_EQ(Text(LinksToPostsPlain, paragraphs), "")
+        << "posts without addresses give empty lines, and P drops them";
 
     WriteFile(path_, ReadResponseXml({{.type = "quote"}}));
-    text = "old";
-    count = 0;
-    ASSERT_TRUE(GeneratePost(DirectLinks, path_, "", nullptr, text, count));
-    EXPECT_EQ(text, "");
-    EXPECT_EQ(count, 0);
-    ASSERT_TRUE(GeneratePost(LinksToPosts, path_, "no such text", nullptr, text, count));
-    EXPECT_EQ(count, 0);
+    GenerationResult noPhotos = GeneratePost(Request(DirectLinks, path_, "", bbCode));
+    EXPECT_TRUE(noPhotos.Done());
+    EXPECT_EQ(noPhotos.postText, "");
+    EXPECT_EQ(noPhotos.itemCount, 0);
+    GenerationResult noMatch = GeneratePost(Request(LinksToPosts, path_, "no such text", bbCode));
+    EXPECT_TRUE(noMatch.Done());
+    EXPECT_EQ(noMatch.itemCount, 0);
 }
 
 TEST_F(LinkListsTest, PlainAddressesAreEscapedToo) {
     WriteFile(path_, ReadResponseXml({{.url = "u", .urlWithSlug = "http://b/&quot;&gt;&lt;script&gt;"}}));
-    SettingsScope settings(post_format::XhtmlMarkup, line_breaks::P);
-    std::string text;
-    int32_t count = 0;
-    ASSERT_TRUE(GeneratePost(LinksToPostsPlain, path_, "", nullptr, text, count));
-    EXPECT_EQ(text, "<p>http://b/&quot;&gt;&lt;script&gt;</p>");
+    EXPECT_EQ(Text(LinksToPostsPlain, SettingsFor(post_format::XhtmlMarkup, line_breaks::P)),
+              "<p>http://b/&quot;&gt;&lt;script&gt;</p>");
 }
 
 } // namespace

@@ -1,14 +1,11 @@
 #include "test_support.h"
 
-#include <generation_settings.h>
 #include <markup.h>
 
 #include <gtest/gtest.h>
 
 namespace ql {
 namespace {
-
-using test::SettingsScope;
 
 struct LineBreakCase {
     int32_t format;
@@ -19,21 +16,37 @@ struct LineBreakCase {
 
 TEST(MarkupTest, LineBreakInEveryFormatAndSetting) {
     const LineBreakCase cases[] = {
-        {0, 0, "x", "x\r\n"}, {0, 1, "x", "x\r\n"}, {0, 2, "x", "x\r\n"},
-        {0, 0, "", "\r\n"},   {0, 1, "", "\r\n"},   {0, 2, "", "\r\n"},
-        {1, 0, "x", "x<BR>\r\n"},       {1, 1, "x", "<P>x</P>\r\n"},   {1, 2, "x", "<DIV>x</DIV>\r\n"},
-        {1, 0, "", "<BR>\r\n"},         {1, 1, "", ""},                {1, 2, "", "<DIV>&nbsp;</DIV>\r\n"},
-        {2, 0, "x", "x<br />\r\n"},     {2, 1, "x", "<p>x</p>\r\n"},   {2, 2, "x", "<div>x</div>\r\n"},
-        {2, 0, "", "<br />\r\n"},       {2, 1, "", ""},                {2, 2, "", "<div>&nbsp;</div>\r\n"},
-        {3, 0, "x", "x\r\n"}, {3, 1, "x", "x\r\n"}, {3, 2, "x", "x\r\n"},
-        {3, 0, "", "\r\n"},   {3, 1, "", "\r\n"},   {3, 2, "", "\r\n"},
+        {0, 0, "x", "x\r\n"},
+        {0, 1, "x", "x\r\n"},
+        {0, 2, "x", "x\r\n"},
+        {0, 0, "", "\r\n"},
+        {0, 1, "", "\r\n"},
+        {0, 2, "", "\r\n"},
+        {1, 0, "x", "x<BR>\r\n"},
+        {1, 1, "x", "<P>x</P>\r\n"},
+        {1, 2, "x", "<DIV>x</DIV>\r\n"},
+        {1, 0, "", "<BR>\r\n"},
+        {1, 1, "", ""},
+        {1, 2, "", "<DIV>&nbsp;</DIV>\r\n"},
+        {2, 0, "x", "x<br />\r\n"},
+        {2, 1, "x", "<p>x</p>\r\n"},
+        {2, 2, "x", "<div>x</div>\r\n"},
+        {2, 0, "", "<br />\r\n"},
+        {2, 1, "", ""},
+        {2, 2, "", "<div>&nbsp;</div>\r\n"},
+        {3, 0, "x", "x\r\n"},
+        {3, 1, "x", "x\r\n"},
+        {3, 2, "x", "x\r\n"},
+        {3, 0, "", "\r\n"},
+        {3, 1, "", "\r\n"},
+        {3, 2, "", "\r\n"},
         // Out-of-range settings give nothing at all.
-        {4, 0, "x", ""}, {1, 3, "x", ""},
+        {4, 0, "x", ""},
+        {1, 3, "x", ""},
     };
     for (const auto& c : cases) {
-        SettingsScope scope(c.format, c.lineBreaks);
-        EXPECT_EQ(FormatLineBreak(c.line), c.expected) << "format " << c.format << " breaks " << c.lineBreaks
-                                                       << " line '" << c.line << "'";
+        EXPECT_EQ(FormatLineBreak({c.format, c.lineBreaks}, c.line), c.expected)
+            << "format " << c.format << " breaks " << c.lineBreaks << " line '" << c.line << "'";
     }
 }
 
@@ -57,53 +70,45 @@ TEST(MarkupTest, LinkImageCutAndLeftAlignedPerFormat) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
-        SettingsScope scope(c.format, 0, "L");
-        EXPECT_EQ(FormatLink("u", "T"), c.link);
-        EXPECT_EQ(FormatLink("u", ""), c.linkShowingAddress);
-        EXPECT_EQ(FormatImage("u"), c.image);
-        EXPECT_EQ(FormatMoreCut("C"), c.cutWithLabel); // omitted label: the setting applies
-        EXPECT_EQ(FormatMoreCut("", "C"), c.cutWithoutLabel);
-        EXPECT_EQ(FormatLeftAligned("B"), c.leftAligned);
+        MarkupFormat format{c.format, 0, "L"};
+        EXPECT_EQ(FormatLink(format, "u", "T"), c.link);
+        EXPECT_EQ(FormatLink(format, "u", ""), c.linkShowingAddress);
+        EXPECT_EQ(FormatImage(format, "u"), c.image);
+        EXPECT_EQ(FormatMoreCut(format, "C"), c.cutWithLabel); // omitted label: the setting applies
+        EXPECT_EQ(FormatMoreCut(format, "", "C"), c.cutWithoutLabel);
+        EXPECT_EQ(FormatLeftAligned(format, "B"), c.leftAligned);
     }
 }
 
 TEST(MarkupTest, OmittedLabelWithEmptySettingGivesUntitledCut) {
-    SettingsScope bb(0, 0, "");
-    EXPECT_EQ(FormatMoreCut("C"), "[MORE]C[/MORE]");
-    Settings().PostFormat = post_format::LiveJournal;
-    EXPECT_EQ(FormatMoreCut("C"), "<lj-cut>C</lj-cut>");
-    EXPECT_EQ(FormatMoreCut("Own", "C"), "<lj-cut text=\"Own\">C</lj-cut>");
+    EXPECT_EQ(FormatMoreCut({post_format::BBCode, 0, ""}, "C"), "[MORE]C[/MORE]");
+    MarkupFormat liveJournal{post_format::LiveJournal, 0, ""};
+    EXPECT_EQ(FormatMoreCut(liveJournal, "C"), "<lj-cut>C</lj-cut>");
+    EXPECT_EQ(FormatMoreCut(liveJournal, "Own", "C"), "<lj-cut text=\"Own\">C</lj-cut>");
 }
 
 TEST(MarkupTest, AddressesCannotBreakOutOfTheirMarkup) {
     const std::string url = "http://x/a\"b<c>d[e]f&g";
-    {
-        SettingsScope html(1);
-        EXPECT_EQ(FormatLink(url, ""),
-                  "<A HREF=\"http://x/a&quot;b&lt;c&gt;d[e]f&g\">http://x/a&quot;b&lt;c&gt;d[e]f&g</A>");
-        EXPECT_EQ(FormatImage(url), "<IMG SRC=\"http://x/a&quot;b&lt;c&gt;d[e]f&g\">");
-    }
-    {
-        SettingsScope xhtml(2);
-        EXPECT_EQ(FormatImage(url), "<img src=\"http://x/a&quot;b&lt;c&gt;d[e]f&g\" />");
-    }
-    {
-        SettingsScope lj(3, 0, "a\"<b>");
-        EXPECT_EQ(FormatMoreCut("C"), "<lj-cut text=\"a&quot;&lt;b&gt;\">C</lj-cut>");
-    }
-    {
-        SettingsScope bb(0);
-        EXPECT_EQ(FormatLink(url, ""), "[URL=http://x/a\"b<c>d%5Be%5Df&g]http://x/a\"b<c>d%5Be%5Df&g[/URL]");
-        EXPECT_EQ(FormatImage("http://x/[IMG]"), "[IMG]http://x/%5BIMG%5D[/IMG]");
-    }
+    MarkupFormat html{post_format::HtmlMarkup};
+    EXPECT_EQ(FormatLink(html, url, ""),
+              "<A HREF=\"http://x/a&quot;b&lt;c&gt;d[e]f&g\">http://x/a&quot;b&lt;c&gt;d[e]f&g</A>");
+    EXPECT_EQ(FormatImage(html, url), "<IMG SRC=\"http://x/a&quot;b&lt;c&gt;d[e]f&g\">");
+    EXPECT_EQ(FormatImage({post_format::XhtmlMarkup}, url),
+              "<img src=\"http://x/a&quot;b&lt;c&gt;d[e]f&g\" />");
+    EXPECT_EQ(FormatMoreCut({post_format::LiveJournal, 0, "a\"<b>"}, "C"),
+              "<lj-cut text=\"a&quot;&lt;b&gt;\">C</lj-cut>");
+    MarkupFormat bbCode{post_format::BBCode};
+    EXPECT_EQ(FormatLink(bbCode, url, ""),
+              "[URL=http://x/a\"b<c>d%5Be%5Df&g]http://x/a\"b<c>d%5Be%5Df&g[/URL]");
+    EXPECT_EQ(FormatImage(bbCode, "http://x/[IMG]"), "[IMG]http://x/%5BIMG%5D[/IMG]");
 }
 
 TEST(MarkupTest, TextsOtherThanAddressesAreCopiedUnchanged) {
-    SettingsScope html(1, 1);
-    EXPECT_EQ(FormatLink("http://x/p", "<b>Caption & more</b>"), "<A HREF=\"http://x/p\"><b>Caption & more</b></A>");
-    EXPECT_EQ(FormatLineBreak("a & <b>"), "<P>a & <b></P>\r\n");
-    Settings().PostFormat = post_format::BBCode;
-    EXPECT_EQ(FormatMoreCut("[b]L[/b]", "C"), "[MORE=[b]L[/b]]C[/MORE]");
+    MarkupFormat html{post_format::HtmlMarkup, line_breaks::P};
+    EXPECT_EQ(FormatLink(html, "http://x/p", "<b>Caption & more</b>"),
+              "<A HREF=\"http://x/p\"><b>Caption & more</b></A>");
+    EXPECT_EQ(FormatLineBreak(html, "a & <b>"), "<P>a & <b></P>\r\n");
+    EXPECT_EQ(FormatMoreCut({post_format::BBCode}, "[b]L[/b]", "C"), "[MORE=[b]L[/b]]C[/MORE]");
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 namespace ql {
 namespace {
 
@@ -16,52 +19,45 @@ using namespace test;
 constexpr int32_t kLinksToPostsPlain = 20;
 constexpr int32_t kDirectLinksPlain = 18;
 
-// Records what the engine tells the window, and can ask for a cancel at a given status.
+// Records what the engine tells the window, and can ask for a cancel at a given progress text,
+// as the window's Cancel button does while the text is shown.
 class RecordingSink : public StatusSink {
-public:
+  public:
     void SetIsOnline(bool busy) override { calls.push_back(busy ? "online" : "idle"); }
     void ShowStatus(bool showIt, const std::string& text) override {
         calls.push_back(showIt ? "show:" + text : "hide");
         if (showIt && text.rfind("Parsing", 0) == 0 && ++progressTexts == cancelAtProgressText)
-            CancelRequested = true; // as the window's Cancel button does while ShowStatus runs
+            cancel.store(true);
     }
     std::vector<std::string> calls;
     int progressTexts = 0;
     int cancelAtProgressText = 0;
+    std::atomic<bool> cancel{false};
 };
 
 // Every call of the tick moves the clock on by step milliseconds.
-class SteppingClock {
-public:
-    explicit SteppingClock(uint32_t start, uint32_t step) : now_(start), step_(step) {
-        SetTickSource([this] { return now_ += step_; });
-    }
-    ~SteppingClock() { SetTickSource({}); }
-
-private:
-    uint32_t now_;
-    uint32_t step_;
-};
+TickSource SteppingClock(uint32_t start, uint32_t step) {
+    return [now = start, step]() mutable { return now += step; };
+}
 
 class WalkTest : public ::testing::Test {
-protected:
-    std::string Fixture(const std::vector<PostSpec>& posts) {
+  protected:
+    std::string Fixture(const std::vector<TestPost>& posts) {
         std::string path = dir_.File("posts.xml");
         WriteFile(path, ReadResponseXml(posts));
         return path;
     }
 
-    // Generates method over the posts with BB code, so each line is one address.
-    std::string Generate(int32_t method, const std::string& path, const std::string& search, int32_t& count,
-                         StatusSink* sink = nullptr) {
-        std::string text = "untouched";
-        EXPECT_TRUE(GeneratePost(method, path, search, sink, text, count)) << messages_.Texts();
-        return text;
+    // Generates method over the posts in BB code, so each line is one address.
+    GenerationResult Generate(int32_t method, const std::string& path, const std::string& search,
+                              const GenerationWatch& watch = {}) {
+        GenerationResult result = GeneratePost(Request(method, path, search, settings_), watch);
+        EXPECT_TRUE(result.Done()) << MessageTexts(result);
+        return result;
     }
 
     TempDir dir_;
-    MessageCapture messages_;
-    SettingsScope settings_{post_format::BBCode};
+    GenerationSettings settings_ = SettingsFor(post_format::BBCode);
 };
 
 TEST(CatalogueTest, MethodListIsNumberedFromZero) {
@@ -98,11 +94,10 @@ TEST_F(WalkTest, PostsRunFromLastToFirstAndPhotosetsKeepFileOrder) {
         {.url = "P2", .urlWithSlug = "S2", .pictures = {Pic("B1"), Pic("B2"), Pic("B3")}},
         {.url = "P3", .urlWithSlug = "S3", .pictures = {Pic("C")}},
     });
-    int32_t count = 0;
-    EXPECT_EQ(Generate(kDirectLinksPlain, path, "", count), "C\r\nB1\r\nB2\r\nB3\r\nA");
-    EXPECT_EQ(count, 3) << "posts are counted, not pictures, and only photo posts";
-    EXPECT_EQ(Generate(kLinksToPostsPlain, path, "", count), "S3\r\nS2\r\nS1");
-    EXPECT_EQ(count, 6) << "the count is raised, never reset";
+    GenerationResult links = Generate(kDirectLinksPlain, path, "");
+    EXPECT_EQ(links.postText, "C\r\nB1\r\nB2\r\nB3\r\nA");
+    EXPECT_EQ(links.itemCount, 3) << "posts are counted, not pictures, and only photo posts";
+    EXPECT_EQ(Generate(kLinksToPostsPlain, path, "").postText, "S3\r\nS2\r\nS1");
 }
 
 TEST_F(WalkTest, SearchScopesCaseAndTrimming) {
@@ -129,11 +124,12 @@ TEST_F(WalkTest, SearchScopesCaseAndTrimming) {
         {search_where::CaptionAndTags, "   ", "french\r\nrussian\r\ntag\r\ncaption"},
     };
     for (const auto& c : cases) {
-        Settings().SearchWhere = c.where;
-        int32_t count = 0;
-        std::string text = Generate(kLinksToPostsPlain, path, c.search, count);
+        settings_.SearchWhere = c.where;
+        GenerationResult result = Generate(kLinksToPostsPlain, path, c.search);
+        const std::string& text = result.postText;
         EXPECT_EQ(text, c.expected) << "where " << c.where << " search '" << c.search << "'";
-        EXPECT_EQ(count, static_cast<int32_t>(std::count(text.begin(), text.end(), '\n') + !text.empty()));
+        EXPECT_EQ(result.itemCount,
+                  static_cast<int32_t>(std::count(text.begin(), text.end(), '\n') + !text.empty()));
     }
 }
 
@@ -148,54 +144,57 @@ TEST(SearchTest, CaseFoldingCoversMoreThanAscii) {
     EXPECT_FALSE(ContainsIgnoringCase("plain ascii", "é"));
 }
 
-TEST_F(WalkTest, MissingFileAndBadXmlAreReportedAndChangeNothing) {
+TEST_F(WalkTest, MissingFileAndBadXmlComeBackAsMessages) {
     std::string bad = dir_.File("bad.xml");
     WriteFile(bad, "<tumblr>\n  <posts>\n    <post type='photo'>\n  </posts>\n</tumblr>\n");
-    for (const std::string& path : {bad, dir_.File("missing.xml")}) {
-        std::string text = "kept";
-        int32_t count = 5;
-        EXPECT_FALSE(GeneratePost(kDirectLinksPlain, path, "", nullptr, text, count));
-        EXPECT_EQ(text, "kept");
-        EXPECT_EQ(count, 5);
+    GenerationResult badXml = GeneratePost(Request(kDirectLinksPlain, bad, "", settings_));
+    GenerationResult missing =
+        GeneratePost(Request(kDirectLinksPlain, dir_.File("missing.xml"), "", settings_));
+    for (const GenerationResult* result : {&badXml, &missing}) {
+        EXPECT_EQ(result->status, GenerationStatus::Failed);
+        EXPECT_EQ(result->postText, "");
+        EXPECT_EQ(result->itemCount, 0);
+        ASSERT_EQ(result->messages.size(), 1u);
+        EXPECT_EQ(result->messages[0].text.rfind("Can't parse XML.\r\n\r\n", 0), 0u);
+        EXPECT_EQ(result->messages[0].style, MessageStyle::CriticalOk);
     }
-    ASSERT_EQ(messages_.Messages().size(), 2u);
-    EXPECT_EQ(messages_.Messages()[0].text.rfind("Can't parse XML.\r\n\r\n", 0), 0u);
-    EXPECT_NE(messages_.Messages()[0].text.find("line 4, column"), std::string::npos) << messages_.Texts();
-    EXPECT_NE(messages_.Messages()[1].text.find("missing.xml"), std::string::npos);
-    EXPECT_EQ(messages_.Messages()[0].style, MessageStyle::CriticalOk);
-    EXPECT_EQ(messages_.Messages()[0].title, "Ombrelle - Quiverleaf");
+    EXPECT_NE(badXml.messages[0].text.find("line 4, column"), std::string::npos) << MessageTexts(badXml);
+    EXPECT_NE(missing.messages[0].text.find("missing.xml"), std::string::npos);
 }
 
 TEST_F(WalkTest, NoFileAndUnknownMethodAreReported) {
     RecordingSink sink;
-    std::string text = "kept";
-    int32_t count = 0;
-    EXPECT_FALSE(GeneratePost(0, "", "", &sink, text, count));
+    GenerationResult noFile = GeneratePost(Request(0, "", "", settings_), {.sink = &sink});
+    EXPECT_EQ(noFile.status, GenerationStatus::Failed);
+    EXPECT_EQ(MessageTexts(noFile), "You didn't get any XML yet.\n");
     EXPECT_TRUE(sink.calls.empty()) << "no busy state without a file";
+
     std::string path = Fixture({{.url = "u", .urlWithSlug = "u", .pictures = {Pic("A")}}});
     for (int32_t method : {-1, 27}) {
-        EXPECT_FALSE(GeneratePost(method, path, "", &sink, text, count));
+        sink.calls.clear();
+        GenerationResult result = GeneratePost(Request(method, path, "", settings_), {.sink = &sink});
+        EXPECT_EQ(result.status, GenerationStatus::Failed);
+        EXPECT_EQ(result.itemCount, 0);
+        ASSERT_EQ(result.messages.size(), 1u);
+        EXPECT_EQ(result.messages[0].text, "Something nasty happens! Method is not defined!");
+        EXPECT_EQ(result.messages[0].style, MessageStyle::CriticalOk);
+        std::vector<std::string> tornDown = {"online", "show:Loading XML file...", "hide", "idle"};
+        EXPECT_EQ(sink.calls, tornDown);
     }
-    EXPECT_EQ(text, "kept");
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(messages_.Texts(), "You didn't get any XML yet.\n"
-                                 "Something nasty happens! Method is not defined!\n"
-                                 "Something nasty happens! Method is not defined!\n");
-    std::vector<std::string> onceTornDown = {"online", "show:Loading XML file...", "hide", "idle"};
-    ASSERT_EQ(sink.calls.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(sink.calls.begin(), sink.calls.begin() + 4), onceTornDown);
 }
 
-TEST_F(WalkTest, ProgressShowsPostNumbersAndCancelKeepsTheOldText) {
+TEST_F(WalkTest, ProgressShowsPostNumbersAndCancelStopsWithoutText) {
     std::string path = Fixture({
         {.url = "1", .urlWithSlug = "1", .pictures = {Pic("A")}},
         {.url = "2", .urlWithSlug = "2", .pictures = {Pic("B")}},
         {.url = "3", .urlWithSlug = "3", .pictures = {Pic("C")}},
     });
-    SteppingClock clock(1000, 300); // every post is 300 ms after the last: each shows progress
+    // Every post is 300 ms after the last: each shows progress.
     RecordingSink sink;
-    int32_t count = 0;
-    EXPECT_EQ(Generate(kLinksToPostsPlain, path, "", count, &sink), "3\r\n2\r\n1");
+    GenerationResult result =
+        Generate(kLinksToPostsPlain, path, "",
+                 {.sink = &sink, .cancel = &sink.cancel, .tick = SteppingClock(1000, 300)});
+    EXPECT_EQ(result.postText, "3\r\n2\r\n1");
     std::vector<std::string> expected = {"online",
                                          "show:Loading XML file...",
                                          "show:Parsing XML nodes...\r\n1 of 3",
@@ -207,45 +206,56 @@ TEST_F(WalkTest, ProgressShowsPostNumbersAndCancelKeepsTheOldText) {
 
     RecordingSink cancelling;
     cancelling.cancelAtProgressText = 2;
-    std::string text = "previous";
-    count = 0;
-    EXPECT_FALSE(GeneratePost(kLinksToPostsPlain, path, "", &cancelling, text, count));
-    EXPECT_EQ(text, "previous");
-    EXPECT_EQ(count, 1) << "the post before the cancel was counted";
-    EXPECT_EQ(cancelling.calls[cancelling.calls.size() - 3], "show:Cancelling...");
-    EXPECT_TRUE(messages_.Messages().empty()) << "a cancel shows no message";
-    ASSERT_TRUE(CancelRequested);
-    RecordingSink next;
-    count = 0;
-    EXPECT_EQ(Generate(kLinksToPostsPlain, path, "", count, &next), "3\r\n2\r\n1")
-        << "the next generation starts with the cancel cleared";
+    GenerationResult cancelled =
+        GeneratePost(Request(kLinksToPostsPlain, path, "", settings_),
+                     {.sink = &cancelling, .cancel = &cancelling.cancel, .tick = SteppingClock(1000, 300)});
+    EXPECT_EQ(cancelled.status, GenerationStatus::Cancelled);
+    EXPECT_EQ(cancelled.postText, "");
+    EXPECT_EQ(cancelled.itemCount, 1) << "the post before the cancel was counted";
+    EXPECT_TRUE(cancelled.messages.empty()) << "a cancel shows no message";
+    std::vector<std::string> cancelEnd = {"show:Parsing XML nodes...\r\n2 of 3", "show:Cancelling...", "hide",
+                                          "idle"};
+    EXPECT_EQ(std::vector<std::string>(cancelling.calls.end() - 4, cancelling.calls.end()), cancelEnd);
 }
 
-TEST_F(WalkTest, ProgressIsThrottledAndSurvivesTheTickWrapping) {
-    XmlNodeList posts; // only its length matters to the progress text
-    RecordingSink sink;
-    bool result = true;
-    uint32_t now = 0;
-    SetTickSource([&now] { return now; });
+TEST_F(WalkTest, CancelIsSeenAtTheNextPostEvenBetweenProgressTexts) {
+    std::string path = Fixture({
+        {.url = "1", .urlWithSlug = "1", .pictures = {Pic("A")}},
+        {.url = "2", .urlWithSlug = "2", .pictures = {Pic("B")}},
+    });
+    std::atomic<bool> cancel{true}; // set before the walk: no post is visited, no sink is needed
+    GenerationResult result =
+        GeneratePost(Request(kLinksToPostsPlain, path, "", settings_), {.cancel = &cancel});
+    EXPECT_EQ(result.status, GenerationStatus::Cancelled);
+    EXPECT_EQ(result.itemCount, 0);
+    EXPECT_EQ(result.postText, "");
+}
 
-    LastProgressTick = 4294967000.0;
+TEST(ProgressTest, ThrottledTo250MsAndSurvivesTheTickWrapping) {
+    RecordingSink sink;
+    uint32_t now = 4294967000u;
+    ProgressReporter progress({.sink = &sink, .tick = [&now] { return now; }});
+    EXPECT_TRUE(progress.ReportParsingProgress(9, 10));
+    EXPECT_EQ(sink.calls.size(), 1u) << "the first post of a walk shows its progress";
+    EXPECT_EQ(progress.LastProgressTick(), 4294967000.0);
+
     now = 100; // the counter wrapped past 4294967295
-    EXPECT_TRUE(ReportParsingProgress(0, posts, &sink, result));
-    EXPECT_EQ(LastProgressTick, 0.0);
-    EXPECT_TRUE(sink.calls.empty()) << "less than 250 ms since the reset";
+    progress.ReportParsingProgress(8, 10);
+    EXPECT_EQ(progress.LastProgressTick(), 0.0);
+    EXPECT_EQ(sink.calls.size(), 1u) << "less than 250 ms since the reset";
     now = 249;
-    ReportParsingProgress(0, posts, &sink, result);
-    EXPECT_TRUE(sink.calls.empty());
-    now = 250;
-    ReportParsingProgress(0, posts, &sink, result);
+    progress.ReportParsingProgress(7, 10);
     EXPECT_EQ(sink.calls.size(), 1u);
-    EXPECT_EQ(LastProgressTick, 250.0);
+    now = 250;
+    progress.ReportParsingProgress(6, 10);
+    ASSERT_EQ(sink.calls.size(), 2u);
+    EXPECT_EQ(sink.calls.back(), "show:Parsing XML nodes...\r\n4 of 10");
     now = 4294967295u; // the highest tick reads as unsigned, not as -1
-    ReportParsingProgress(0, posts, &sink, result);
-    EXPECT_EQ(LastProgressTick, 4294967295.0);
-    EXPECT_TRUE(ReportParsingProgress(0, posts, nullptr, result)) << "no sink: no progress and no cancel";
-    EXPECT_TRUE(result);
-    SetTickSource({});
+    progress.ReportParsingProgress(0, 10);
+    EXPECT_EQ(progress.LastProgressTick(), 4294967295.0);
+
+    ProgressReporter silent({});
+    EXPECT_TRUE(silent.ReportParsingProgress(0, 10)) << "no sink and no flag: no progress and no cancel";
 }
 
 } // namespace

@@ -14,10 +14,9 @@ using namespace test;
 
 // Each test gets its own empty settings folder.
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir_.Path()));
-        Settings() = GenerationSettings{};
     }
 
     void Store(const std::string& key, const std::string& value) {
@@ -28,13 +27,13 @@ protected:
     }
 
     TempDir dir_;
-    SettingsScope restore_;
+    GenerationSettings settings_;
 };
 
 TEST_F(SettingsTest, FirstRunGivesTheDefaults) {
     std::string error;
-    ASSERT_TRUE(LoadSettings(error)) << error;
-    const GenerationSettings& s = Settings();
+    ASSERT_TRUE(LoadSettings(settings_, error)) << error;
+    const GenerationSettings& s = settings_;
     EXPECT_EQ(s.SearchWhere, 2);
     EXPECT_EQ(s.PostFormat, 0);
     EXPECT_EQ(s.LineBreaks, 0);
@@ -66,18 +65,17 @@ TEST_F(SettingsTest, OutOfRangeValuesFallBack) {
     for (const auto& c : cases) {
         Store(c.key, c.stored);
         std::string error;
-        ASSERT_TRUE(LoadSettings(error)) << error;
-        EXPECT_EQ(Settings().*c.field, c.expected) << c.key << " = " << c.stored;
+        ASSERT_TRUE(LoadSettings(settings_, error)) << error;
+        EXPECT_EQ(settings_.*c.field, c.expected) << c.key << " = " << c.stored;
     }
 }
 
 TEST_F(SettingsTest, SavedValuesComeBackAndLabelsKeepTheirBlanks) {
-    GenerationSettings& s = Settings();
-    s = {1, 3, 2, 1, 1, "  Read more, please  "};
+    GenerationSettings s = {1, 3, 2, 1, 1, "  Read more, please  "};
     std::string error;
-    ASSERT_TRUE(SaveSettings(error)) << error;
+    ASSERT_TRUE(SaveSettings(s, error)) << error;
     s = {};
-    ASSERT_TRUE(LoadSettings(error)) << error;
+    ASSERT_TRUE(LoadSettings(s, error)) << error;
     EXPECT_EQ(s.SearchWhere, 1);
     EXPECT_EQ(s.PostFormat, 3);
     EXPECT_EQ(s.LineBreaks, 2);
@@ -94,12 +92,11 @@ TEST_F(SettingsTest, AValueThatIsNoNumberStopsTheLoadAtItsKey) {
     Store("Search Where", "1");
     Store("Line Breaks", "many");
     Store("Copy Post As", "1");
-    Settings().CopyPostAs = 0;
     std::string error;
-    EXPECT_FALSE(LoadSettings(error));
+    EXPECT_FALSE(LoadSettings(settings_, error));
     EXPECT_NE(error.find("Line Breaks"), std::string::npos) << error;
-    EXPECT_EQ(Settings().SearchWhere, 1) << "read before the fault";
-    EXPECT_EQ(Settings().CopyPostAs, 0) << "not read after it";
+    EXPECT_EQ(settings_.SearchWhere, 1) << "read before the fault";
+    EXPECT_EQ(settings_.CopyPostAs, 0) << "not read after it";
 }
 
 } // namespace

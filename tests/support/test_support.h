@@ -2,8 +2,7 @@
 
 // Small helpers shared by the engine, services, settings and batch tests.
 
-#include <generation_settings.h>
-#include <messages/messages.h>
+#include <generation_request.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +17,7 @@ namespace ql::test {
 
 // A fresh folder below the system's temporary folder, removed with its contents at the end.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "quiverleaf-test-XXXXXX").string();
         path_ = mkdtemp(pattern.data()) ? pattern : std::string();
@@ -33,7 +32,7 @@ public:
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -49,43 +48,35 @@ inline std::string ReadFile(const std::string& path) {
     return content.str();
 }
 
-// Records the messages shown while it lives, instead of printing them.
-class MessageCapture {
-public:
-    MessageCapture() {
-        SetMessageHandler([this](const Message& message) {
-            messages_.push_back(message);
-            return MessageAnswer::Ok;
-        });
-    }
-    ~MessageCapture() { SetMessageHandler({}); }
+// Generation settings for a test: the post format, line breaks and MORE label that matter to
+// it; the rest at their initial values (SearchWhere 0: captions).
+inline GenerationSettings SettingsFor(int32_t postFormat, int32_t lineBreaks = 0,
+                                      std::string moreLabel = {}) {
+    GenerationSettings settings;
+    settings.PostFormat = postFormat;
+    settings.LineBreaks = lineBreaks;
+    settings.DefaultMoreLabel = std::move(moreLabel);
+    return settings;
+}
 
-    const std::vector<Message>& Messages() const { return messages_; }
-    std::string Texts() const {
-        std::string all;
-        for (const Message& message : messages_)
-            all += message.text + "\n";
-        return all;
-    }
+// A request for method over file.
+inline GenerationRequest Request(int32_t method, const std::string& file, const std::string& search,
+                                 const GenerationSettings& settings) {
+    GenerationRequest request;
+    request.methodIndex = method;
+    request.xmlFileName = file;
+    request.searchFor = search;
+    request.settings = settings;
+    return request;
+}
 
-private:
-    std::vector<Message> messages_;
-};
-
-// Sets the generation settings for one test and puts the previous ones back afterwards.
-class SettingsScope {
-public:
-    SettingsScope() : saved_(Settings()) {}
-    explicit SettingsScope(int32_t postFormat, int32_t lineBreaks = 0, std::string moreLabel = {}) : SettingsScope() {
-        Settings().PostFormat = postFormat;
-        Settings().LineBreaks = lineBreaks;
-        Settings().DefaultMoreLabel = std::move(moreLabel);
-    }
-    ~SettingsScope() { Settings() = saved_; }
-
-private:
-    GenerationSettings saved_;
-};
+// The texts of a result's messages, each followed by a line feed.
+inline std::string MessageTexts(const GenerationResult& result) {
+    std::string all;
+    for (const Message& message : result.messages)
+        all += message.text + "\n";
+    return all;
+}
 
 // Builds read-response XML from posts, so a test states only what matters to it.
 struct Picture {
@@ -99,7 +90,7 @@ inline std::string PhotoUrlsXml(const Picture& picture) {
     return xml;
 }
 
-struct PostSpec {
+struct TestPost {
     std::string type = "photo";
     std::string url;
     std::string urlWithSlug;
@@ -108,7 +99,7 @@ struct PostSpec {
     std::vector<Picture> pictures; // one: a plain photo post; more: a photoset
 };
 
-inline std::string PostXml(const PostSpec& post) {
+inline std::string PostXml(const TestPost& post) {
     std::string xml = "<post type=\"" + post.type + "\"";
     if (!post.url.empty())
         xml += " url=\"" + post.url + "\"";
@@ -131,15 +122,16 @@ inline std::string PostXml(const PostSpec& post) {
     return xml + "</post>";
 }
 
-inline std::string ReadResponseXml(const std::vector<PostSpec>& posts) {
+inline std::string ReadResponseXml(const std::vector<TestPost>& posts) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tumblr version=\"1.0\"><posts>";
-    for (const PostSpec& post : posts)
+    for (const TestPost& post : posts)
         xml += PostXml(post);
     return xml + "</posts></tumblr>";
 }
 
 // A picture with a 1280-pixel address and one at another width.
-inline Picture Pic(const std::string& url1280, const std::string& width = {}, const std::string& urlAtWidth = {}) {
+inline Picture Pic(const std::string& url1280, const std::string& width = {},
+                   const std::string& urlAtWidth = {}) {
     Picture picture;
     if (!url1280.empty())
         picture.urls.emplace_back("1280", url1280);
@@ -149,6 +141,8 @@ inline Picture Pic(const std::string& url1280, const std::string& width = {}, co
 }
 
 // The folder of the test data that ships with the tests.
-inline std::string TestDataDir() { return QUIVERLEAF_TEST_DATA; }
+inline std::string TestDataDir() {
+    return QUIVERLEAF_TEST_DATA;
+}
 
 } // namespace ql::test

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "generation_settings.h"
+#include "status_sink.h"
+
+#include <messages/message.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ql {
+
+// One generation, as values: which method, over which file, searching for what, and the
+// settings it reads. A one-off post format is simply settings.PostFormat of the request.
+struct GenerationRequest {
+    int32_t methodIndex = 0;     // a row of the catalogue, 0 to 26; others are reported
+    std::string xmlFileName;     // "" means there is no XML yet
+    std::string searchFor;       // trimmed by the engine; "" takes every photo post
+    GenerationSettings settings; // a copy: nothing the caller changes later reaches the run
+};
+
+enum class GenerationStatus {
+    Done,      // the text is complete
+    Cancelled, // stopped by the cancel flag: no text, no message
+    Failed,    // no text; messages say why
+};
+
+// What a generation gives back.
+struct GenerationResult {
+    GenerationStatus status = GenerationStatus::Failed;
+    std::string postText;          // the whole post; empty unless Done
+    int32_t itemCount = 0;         // posts that passed the search filter (so far, when cancelled)
+    std::vector<Message> messages; // for the caller to show in order (a message box, or stderr)
+
+    bool Done() const { return status == GenerationStatus::Done; }
+};
+
+// The 32-bit millisecond tick count; it wraps about every 49.7 days.
+using TickSource = std::function<uint32_t()>;
+
+// How a caller follows a running generation; every member may be left empty (the batch mode
+// leaves them all).
+struct GenerationWatch {
+    StatusSink* sink = nullptr;                // busy state and progress texts
+    const std::atomic<bool>* cancel = nullptr; // set from any thread; seen at the next post. The
+                                               // caller clears it before each run.
+    TickSource tick;                           // spaces progress reports; empty: the system's
+};
+
+} // namespace ql
