@@ -243,3 +243,16 @@ void Panel::mouseDoubleClickEvent(QMouseEvent *)
 }
 
 } // namespace framewick
+
+// moc cuts long string literals into pieces of a fixed number of bytes, so a piece of one of
+// the Russian help texts in panel.h can end inside a UTF-8 character. The pieces join back into
+// the right bytes, but clang warns about each piece on its own; the moc output is included here
+// so that warning can be turned off for it alone.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winvalid-source-encoding"
+#endif
+#include "moc_panel.cpp"
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
