@@ -151,7 +151,10 @@ TEST(XmlEncodingTest, ByteOrderMarkAndUtf16AreRead) {
     EXPECT_EQ(XmlDocument::NodeText(document.DocumentElement().SelectSingleNode("b")), "\xC3\xA9t\xC3\xA9");
 
     std::string utf16 = dir.File("utf16.xml");
-    WriteFile(utf16, std::string("\xFF\xFE<\0a\0>\0\xE9\0<\0/\0a\0>\0", 20));
+    // <a>é</a> in UTF-16 little-endian after its byte-order mark: 18 bytes, with NULs inside.
+    const char kUtf16[] = "\xFF\xFE<\0a\0>\0\xE9\0<\0/\0a\0>\0";
+    static_assert(sizeof kUtf16 - 1 == 18);
+    WriteFile(utf16, std::string(kUtf16, sizeof kUtf16 - 1));
     ASSERT_TRUE(document.Load(utf16, false)) << document.ParseError().Reason;
     EXPECT_EQ(XmlDocument::NodeText(document.DocumentElement()), "\xC3\xA9");
 }
