@@ -3,6 +3,7 @@
 #include "../files/atomic_file.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,13 @@ bool XmlDocument::Load(const std::string& path, bool async) {
     document_.reset();
     if (async) {
         parseError_.Reason = "Asynchronous loading is not supported";
+        return false;
+    }
+    // A folder opens like a file on Linux, and its size can read as the largest file offset:
+    // pugixml would ask for that much memory before finding out it can't read it.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        parseError_.Reason = path + " is a folder, not a file.";
         return false;
     }
     pugi::xml_parse_result result = document_.load_file(path.c_str(), kParseOptions, pugi::encoding_auto);

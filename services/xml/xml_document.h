@@ -18,8 +18,9 @@ struct XmlParseError {
 // An XML document loaded from a file, queried with XPath 1.0.
 class XmlDocument {
 public:
-    // Loads and parses the file. Never throws: a missing, unreadable or ill-formed file gives
-    // false and fills ParseError. The second argument (asynchronous loading) must be false.
+    // Loads and parses the file. Never throws: a missing, unreadable or ill-formed file, or a
+    // folder, gives false and fills ParseError. The second argument (asynchronous loading) must
+    // be false.
     bool Load(const std::string& path, bool async = false);
     const XmlParseError& ParseError() const { return parseError_; }
 

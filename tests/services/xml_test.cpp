@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace ql {
 namespace {
 
@@ -98,6 +100,7 @@ TEST_F(XmlTest, LoadFailuresGiveFalseAndAReason) {
         const char* name;
         const char* content; // nullptr: no file at all
         const char* reasonPart;
+        bool folder = false; // a folder of that name instead of a file
     };
     const Case cases[] = {
         {"missing.xml", nullptr, "missing.xml"},
@@ -105,19 +108,21 @@ TEST_F(XmlTest, LoadFailuresGiveFalseAndAReason) {
         {"empty.xml", "", "no root element"},
         {"text.xml", "just text", "line 1"},
         {"unclosed.xml", "<tumblr><posts>", "line 1"},
+        {"backup.xml", nullptr, "/backup.xml is a folder, not a file.", true},
     };
     for (const auto& c : cases) {
         std::string path = dir_.File(c.name);
-        if (c.content)
+        if (c.folder)
+            std::filesystem::create_directory(path);
+        else if (c.content)
             WriteFile(path, c.content);
         XmlDocument document;
         EXPECT_FALSE(document.Load(path, false)) << c.name;
-        EXPECT_NE(document.ParseError().Reason.find(c.reasonPart), std::string::npos)
-            << c.name << ": " << document.ParseError().Reason;
+        const std::string& reason = document.ParseError().Reason;
+        EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << c.name << ": " << reason;
+        EXPECT_TRUE(!reason.empty() && reason.back() == '.') << c.name << ": " << reason;
         EXPECT_TRUE(document.DocumentElement().IsNull());
     }
-    XmlDocument folder;
-    EXPECT_FALSE(folder.Load(dir_.Path(), false));
 }
 
 TEST_F(XmlTest, RemovedNodesLeaveTheListAndSaveWritesTheRest) {
