@@ -45,7 +45,8 @@ int main(int argc, char* argv[]) {
     unsigned long long postCount = 0;
     unsigned long long seed = 0;
     if (argc != 4 || !ParseUnsigned(argv[1], postCount) || !ParseUnsigned(argv[2], seed)) {
-        std::fprintf(stderr, "Usage: %s N SEED OUT\n  N posts, an integer SEED, OUT a file or - for stdout.\n",
+        std::fprintf(stderr,
+                     "Usage: %s N SEED OUT\n  N posts, an integer SEED, OUT a file or - for stdout.\n",
                      argc > 0 ? argv[0] : "quiverleaf_make_backup");
         return 2;
     }

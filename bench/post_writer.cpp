@@ -172,7 +172,9 @@ void PostWriter::WritePhotoPost() {
             std::string offset = "o"; // built in two steps: GCC 12 warns falsely on "o" + std::string
             offset += std::to_string(k);
             out_.Raw("<photo").Attribute("offset", offset).Attribute("caption", caption);
-            out_.Attribute("width", "1280").Attribute("height", std::to_string(rng_.Between(600, 1900))).Raw(">");
+            out_.Attribute("width", "1280")
+                .Attribute("height", std::to_string(rng_.Between(600, 1900)))
+                .Raw(">");
             WritePictureUrls(k);
             out_.Raw("</photo>");
         }
@@ -216,8 +218,9 @@ void PostWriter::WriteOtherPost(Kind kind) {
         std::string key;
         AppendRandom(rng_, key, kAlphaNumeric, 62, 11);
         out_.Element("video-source", "https://www.youtube.com/watch?v=" + key);
-        out_.Element("video-player", "<iframe width=\"400\" height=\"225\" src=\"https://www.youtube.com/embed/" +
-                                         key + "?feature=oembed\" frameborder=\"0\" allowfullscreen></iframe>");
+        out_.Element("video-player",
+                     "<iframe width=\"400\" height=\"225\" src=\"https://www.youtube.com/embed/" + key +
+                         "?feature=oembed\" frameborder=\"0\" allowfullscreen></iframe>");
         break;
     }
     case Kind::Audio: {

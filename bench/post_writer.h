@@ -11,11 +11,11 @@ namespace qlbench {
 // Writes the posts of one synthetic blog, newest first as the read API lists them: mostly photo
 // posts (a third of them photosets of 2-10 pictures), the other post types mixed in.
 class PostWriter {
-public:
+  public:
     PostWriter(Rng& rng, XmlOut& out, std::string blogName);
     void WritePost();
 
-private:
+  private:
     enum class Kind { Photo, Regular, Link, Quote, Video, Audio, Conversation, Answer };
     Kind PickKind();
     void WriteOpenTag(const char* type, uint32_t width, uint32_t height);

@@ -7,7 +7,7 @@ namespace qlbench {
 // SplitMix64: tiny, fast, and gives the same stream on every platform and library, which the
 // standard distributions do not promise. Same seed, same backup, byte for byte.
 class Rng {
-public:
+  public:
     explicit Rng(uint64_t seed) : state_(seed) {}
 
     uint64_t Next() {
@@ -23,12 +23,9 @@ public:
     // True with a probability of perMille / 1000.
     bool PerMille(uint32_t perMille) { return Below(1000) < perMille; }
 
-    template <typename T, uint32_t N>
-    const T& Pick(const T (&items)[N]) {
-        return items[Below(N)];
-    }
+    template <typename T, uint32_t N> const T& Pick(const T (&items)[N]) { return items[Below(N)]; }
 
-private:
+  private:
     uint64_t state_;
 };
 

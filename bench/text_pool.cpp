@@ -4,32 +4,33 @@ namespace qlbench {
 namespace {
 
 constexpr std::string_view kWords[] = {
-    "the",     "a",        "of",      "and",      "in",        "light",   "morning", "evening",  "quiet",
-    "old",     "new",      "little",  "window",   "street",    "river",   "house",   "garden",   "rain",
-    "snow",    "sun",      "cloud",   "shadow",   "color",     "blue",    "green",   "red",      "golden",
-    "cat",     "dog",      "bird",    "forest",   "mountain",  "lake",    "sea",     "beach",    "city",
-    "night",   "day",      "walk",    "coffee",   "book",      "music",   "film",    "camera",   "photo",
-    "from",    "with",     "my",      "our",      "your",      "last",    "first",   "always",   "never",
-    "dream",   "home",     "road",    "trip",     "summer",    "winter",  "spring",  "flowers",  "leaves",
-    "tree",    "sky",      "stars",   "moon",     "bridge",    "station", "train",   "window",   "wall",
-    "painted", "found",    "taken",   "near",     "under",     "over",    "beautiful", "lovely", "strange",
-    "favorite", "sleepy",  "tiny",    "huge",     "vintage",   "portrait", "still",  "life",     "study",
+    "the",      "a",      "of",     "and",    "in",       "light",    "morning",   "evening", "quiet",
+    "old",      "new",    "little", "window", "street",   "river",    "house",     "garden",  "rain",
+    "snow",     "sun",    "cloud",  "shadow", "color",    "blue",     "green",     "red",     "golden",
+    "cat",      "dog",    "bird",   "forest", "mountain", "lake",     "sea",       "beach",   "city",
+    "night",    "day",    "walk",   "coffee", "book",     "music",    "film",      "camera",  "photo",
+    "from",     "with",   "my",     "our",    "your",     "last",     "first",     "always",  "never",
+    "dream",    "home",   "road",   "trip",   "summer",   "winter",   "spring",    "flowers", "leaves",
+    "tree",     "sky",    "stars",  "moon",   "bridge",   "station",  "train",     "window",  "wall",
+    "painted",  "found",  "taken",  "near",   "under",    "over",     "beautiful", "lovely",  "strange",
+    "favorite", "sleepy", "tiny",   "huge",   "vintage",  "portrait", "still",     "life",    "study",
 };
 
 // Words outside ASCII, so searches and case folding meet real UTF-8 (and upper case too).
 constexpr std::string_view kForeignWords[] = {
-    "кошка",  "осень",   "Москва", "ПРИВЕТ", "улица", "café",    "naïve",   "crème",  "brûlée",
-    "Zürich", "façade",  "piñata", "São",    "Ελλάδα", "θάλασσα", "東京",     "さくら",  "Kraków",
-    "Ærø",    "smörgås", "ÉTÉ",    "Łódź",   "mañana", "Straße",  "Ñandú",   "İstanbul",
+    "кошка",  "осень",   "Москва", "ПРИВЕТ", "улица",  "café",    "naïve", "crème",    "brûlée",
+    "Zürich", "façade",  "piñata", "São",    "Ελλάδα", "θάλασσα", "東京",  "さくら",   "Kraków",
+    "Ærø",    "smörgås", "ÉTÉ",    "Łódź",   "mañana", "Straße",  "Ñandú", "İstanbul",
 };
 
 constexpr std::string_view kTags[] = {
-    "cats",       "photography", "art",       "nature",    "travel",   "black and white", "vintage",
-    "landscape",  "portrait",    "film",      "35mm",      "street",   "architecture",    "design",
-    "illustration", "sky",       "sea",       "city",      "night",    "flowers",         "winter",
-    "summer",     "spring",      "fashion",   "music",     "books",    "coffee",          "dogs",
-    "birds",      "travel photography", "my photos", "reblog", "inspiration", "kawaii",  "anime",
-    "кошки",      "фото",        "café",      "été",       "東京",     "Ελλάδα",          "Łódź",
+    "cats",         "photography", "art",          "nature", "travel", "black and white",
+    "vintage",      "landscape",   "portrait",     "film",   "35mm",   "street",
+    "architecture", "design",      "illustration", "sky",    "sea",    "city",
+    "night",        "flowers",     "winter",       "summer", "spring", "fashion",
+    "music",        "books",       "coffee",       "dogs",   "birds",  "travel photography",
+    "my photos",    "reblog",      "inspiration",  "kawaii", "anime",  "кошки",
+    "фото",         "café",        "été",          "東京",   "Ελλάδα", "Łódź",
 };
 
 void AppendWord(Rng& rng, std::string& out) {
@@ -83,7 +84,9 @@ void AppendCaption(Rng& rng, std::string& out) {
     }
 }
 
-std::string_view RandomTag(Rng& rng) { return rng.Pick(kTags); }
+std::string_view RandomTag(Rng& rng) {
+    return rng.Pick(kTags);
+}
 
 void AppendSlug(Rng& rng, std::string& out) {
     uint32_t count = rng.Between(2, 5);

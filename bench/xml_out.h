@@ -10,7 +10,7 @@ namespace qlbench {
 // A buffered XML text writer on a FILE: a million posts go out in 1 MiB blocks and never sit
 // in memory together.
 class XmlOut {
-public:
+  public:
     explicit XmlOut(std::FILE* file) : file_(file) { buffer_.reserve(kBlock + 64 * 1024); }
     ~XmlOut() { Flush(); }
     XmlOut(const XmlOut&) = delete;
@@ -32,7 +32,7 @@ public:
     // False once any write failed.
     bool Flush();
 
-private:
+  private:
     static constexpr size_t kBlock = 1 << 20;
     void MaybeFlush() {
         if (buffer_.size() >= kBlock)

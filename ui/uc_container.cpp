@@ -1,7 +1,6 @@
 #include "uc_container.h"
 
-ucContainer::ucContainer(QWidget *parent) : QWidget(parent)
-{
+ucContainer::ucContainer(QWidget* parent) : QWidget(parent) {
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 }

@@ -7,6 +7,6 @@
 class ucContainer final : public QWidget {
     Q_OBJECT
 
-public:
-    explicit ucContainer(QWidget *parent = nullptr);
+  public:
+    explicit ucContainer(QWidget* parent = nullptr);
 };

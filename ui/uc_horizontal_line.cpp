@@ -5,23 +5,20 @@
 
 #include <QPainter>
 
-ucHorizontalLine::ucHorizontalLine(QWidget *parent) : QWidget(parent)
-{
+ucHorizontalLine::ucHorizontalLine(QWidget* parent) : QWidget(parent) {
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     setFixedHeight(kHeight);
 }
 
-void ucHorizontalLine::resizeEvent(QResizeEvent *event)
-{
+void ucHorizontalLine::resizeEvent(QResizeEvent* event) {
     // Whatever height the container gives, the line takes its own back.
     if (height() != kHeight)
         setFixedHeight(kHeight);
     QWidget::resizeEvent(event);
 }
 
-void ucHorizontalLine::paintEvent(QPaintEvent *)
-{
+void ucHorizontalLine::paintEvent(QPaintEvent*) {
     using namespace framewick;
     QPainter painter(this);
     const int w = width();

@@ -7,12 +7,12 @@
 class ucHorizontalLine final : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kHeight = 4;
 
-    explicit ucHorizontalLine(QWidget *parent = nullptr);
+    explicit ucHorizontalLine(QWidget* parent = nullptr);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };

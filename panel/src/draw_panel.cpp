@@ -17,9 +17,8 @@ struct Ring3DColors {
     OLE_COLOR innerBottomRight;
 };
 
-void Draw3DRings(QPainter &painter, const PanelLook &look, const Ring3DColors &rings, const QPalette &palette,
-                 int w, int h)
-{
+void Draw3DRings(QPainter& painter, const PanelLook& look, const Ring3DColors& rings, const QPalette& palette,
+                 int w, int h) {
     const auto color = [&palette](OLE_COLOR value) { return ResolveOleColor(value, palette); };
     FillRectInclusive(painter, 0, 0, w - 1, h - 1, color(look.backColor));
     LineExcludingEnd(painter, 0, 0, w - 1, 0, color(rings.outerTopLeft));
@@ -34,8 +33,7 @@ void Draw3DRings(QPainter &painter, const PanelLook &look, const Ring3DColors &r
 
 } // namespace
 
-void DrawPanel(QPainter &painter, const PanelLook &look, const QPalette &palette, QSize pixels, QSize twips)
-{
+void DrawPanel(QPainter& painter, const PanelLook& look, const QPalette& palette, QSize pixels, QSize twips) {
     const int w = pixels.width();
     const int h = pixels.height();
     const int ow = twips.width();
@@ -64,13 +62,13 @@ void DrawPanel(QPainter &painter, const PanelLook &look, const QPalette &palette
         break;
     case pbs3DInset:
         Draw3DRings(painter, look,
-                    {look.darkShadow3DColor, look.shadow3DColor, look.highlight3DColor, look.light3DColor}, palette,
-                    w, h);
+                    {look.darkShadow3DColor, look.shadow3DColor, look.highlight3DColor, look.light3DColor},
+                    palette, w, h);
         break;
     case pbs3DRaised:
         Draw3DRings(painter, look,
-                    {look.highlight3DColor, look.light3DColor, look.darkShadow3DColor, look.shadow3DColor}, palette,
-                    w, h);
+                    {look.highlight3DColor, look.light3DColor, look.darkShadow3DColor, look.shadow3DColor},
+                    palette, w, h);
         break;
     default:
         break; // the setter admits no other style; the ambient fill stands

@@ -28,6 +28,6 @@ struct PanelLook {
 // ten primitives. pixels is the surface's size (W, H); twips is the control's outer size in
 // twips (OW, OH), used as pixel coordinates by the fills that cover the whole control.
 // Nothing is painted outside (0, 0)-(W-1, H-1).
-void DrawPanel(QPainter &painter, const PanelLook &look, const QPalette &palette, QSize pixels, QSize twips);
+void DrawPanel(QPainter& painter, const PanelLook& look, const QPalette& palette, QSize pixels, QSize twips);
 
 } // namespace framewick

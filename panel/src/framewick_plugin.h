@@ -12,9 +12,9 @@ class FramewickPlugin final : public QObject, public ControlFactory {
     Q_PLUGIN_METADATA(IID FRAMEWICK_CONTROL_FACTORY_IID FILE "framewick.json")
     Q_INTERFACES(framewick::ControlFactory)
 
-public:
+  public:
     QStringList classNames() const override;
-    QWidget *createControl(const QString &className, QWidget *parent) override;
+    QWidget* createControl(const QString& className, QWidget* parent) override;
 };
 
 } // namespace framewick

@@ -2,8 +2,7 @@
 
 namespace framewick {
 
-std::int16_t ButtonCode(Qt::MouseButtons buttons)
-{
+std::int16_t ButtonCode(Qt::MouseButtons buttons) {
     std::int16_t code = 0;
     if (buttons & Qt::LeftButton)
         code |= 1;
@@ -14,8 +13,7 @@ std::int16_t ButtonCode(Qt::MouseButtons buttons)
     return code;
 }
 
-std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers)
-{
+std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers) {
     std::int16_t code = 0;
     if (modifiers & Qt::ShiftModifier)
         code |= 1;
@@ -26,26 +24,40 @@ std::int16_t ShiftCode(Qt::KeyboardModifiers modifiers)
     return code;
 }
 
-std::optional<QCursor> CursorForPointerCode(std::int16_t code, const QPixmap &icon)
-{
+std::optional<QCursor> CursorForPointerCode(std::int16_t code, const QPixmap& icon) {
     switch (code) {
     case kPointerDefault:
         return std::nullopt;
-    case 1: return QCursor(Qt::ArrowCursor);
-    case 2: return QCursor(Qt::CrossCursor);
-    case 3: return QCursor(Qt::IBeamCursor);
-    case 4: return QCursor(Qt::ArrowCursor); // the small square "icon" pointer has no Qt shape
-    case 5: return QCursor(Qt::SizeAllCursor);
-    case 6: return QCursor(Qt::SizeBDiagCursor);
-    case 7: return QCursor(Qt::SizeVerCursor);
-    case 8: return QCursor(Qt::SizeFDiagCursor);
-    case 9: return QCursor(Qt::SizeHorCursor);
-    case 10: return QCursor(Qt::UpArrowCursor);
-    case 11: return QCursor(Qt::WaitCursor);
-    case 12: return QCursor(Qt::ForbiddenCursor);
-    case 13: return QCursor(Qt::BusyCursor);
-    case 14: return QCursor(Qt::WhatsThisCursor);
-    case 15: return QCursor(Qt::SizeAllCursor);
+    case 1:
+        return QCursor(Qt::ArrowCursor);
+    case 2:
+        return QCursor(Qt::CrossCursor);
+    case 3:
+        return QCursor(Qt::IBeamCursor);
+    case 4:
+        return QCursor(Qt::ArrowCursor); // the small square "icon" pointer has no Qt shape
+    case 5:
+        return QCursor(Qt::SizeAllCursor);
+    case 6:
+        return QCursor(Qt::SizeBDiagCursor);
+    case 7:
+        return QCursor(Qt::SizeVerCursor);
+    case 8:
+        return QCursor(Qt::SizeFDiagCursor);
+    case 9:
+        return QCursor(Qt::SizeHorCursor);
+    case 10:
+        return QCursor(Qt::UpArrowCursor);
+    case 11:
+        return QCursor(Qt::WaitCursor);
+    case 12:
+        return QCursor(Qt::ForbiddenCursor);
+    case 13:
+        return QCursor(Qt::BusyCursor);
+    case 14:
+        return QCursor(Qt::WhatsThisCursor);
+    case 15:
+        return QCursor(Qt::SizeAllCursor);
     case kPointerCustom:
         return icon.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(icon);
     default:

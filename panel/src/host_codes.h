@@ -23,6 +23,6 @@ inline constexpr std::int16_t kPointerCustom = 99;
 // The cursor for a pointer code: nothing for the default (0), which leaves the surrounding
 // window's pointer; the icon for custom (99), or the arrow while there is no icon; the arrow for
 // codes that have no pointer of their own.
-std::optional<QCursor> CursorForPointerCode(std::int16_t code, const QPixmap &icon);
+std::optional<QCursor> CursorForPointerCode(std::int16_t code, const QPixmap& icon);
 
 } // namespace framewick

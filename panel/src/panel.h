@@ -50,8 +50,8 @@ class Panel final : public QWidget, public PanelInterface {
     Q_PROPERTY(QPixmap MouseIcon READ mouseIcon WRITE setMouseIcon)
     Q_PROPERTY(qint32 MousePointer READ mousePointer WRITE setMousePointer)
 
-public:
-    explicit Panel(QWidget *parent = nullptr);
+  public:
+    explicit Panel(QWidget* parent = nullptr);
 
     PanelBorderStyle_Const borderStyle() const override;
     ControlError setBorderStyle(std::int32_t value) override;
@@ -74,39 +74,39 @@ public:
     void setDarkShadow3DColor(OLE_COLOR value) override;
 
     QPixmap mouseIcon() const override { return mouseIcon_; }
-    void setMouseIcon(const QPixmap &icon) override;
+    void setMouseIcon(const QPixmap& icon) override;
     std::int32_t mousePointer() const override { return mousePointer_; }
     ControlError setMousePointer(std::int32_t value) override;
 
     void InitProperties() override;
-    void ReadProperties(const PropertyBag &bag) override;
-    void WriteProperties(PropertyBag &bag) const override;
+    void ReadProperties(const PropertyBag& bag) override;
+    void WriteProperties(PropertyBag& bag) const override;
 
-public slots:
+  public slots:
     void Refresh() override;
 
-signals:
-    void propertyChanged(const QString &name);
+  signals:
+    void propertyChanged(const QString& name);
     void Click();
     void DblClick();
     void MouseDown(int Button, int Shift, float X, float Y);
     void MouseMove(int Button, int Shift, float X, float Y);
     void MouseUp(int Button, int Shift, float X, float Y);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
-    void putColor(OLE_COLOR PanelLook::*field, OLE_COLOR value, const char *name);
+  private:
+    void putColor(OLE_COLOR PanelLook::*field, OLE_COLOR value, const char* name);
     void applyPointer();
     QSize outerSizeInTwips() const;
 
-    PanelLook look_;            // style and colours, all zero until the container initialises them
+    PanelLook look_; // style and colours, all zero until the container initialises them
     QPixmap mouseIcon_;
     std::int16_t mousePointer_ = 0;
     bool loading_ = false;      // true inside InitProperties and ReadProperties: puts do not repaint

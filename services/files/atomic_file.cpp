@@ -12,7 +12,9 @@
 namespace ql {
 namespace {
 
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string SystemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
 // Writing through a symbolic link replaces the file it points to, not the link.
 std::string ResolveTarget(const std::string& path) {
@@ -35,7 +37,9 @@ mode_t CurrentUmask() {
 
 AtomicFile::AtomicFile(std::string targetPath) : targetPath_(ResolveTarget(targetPath)) {}
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile() {
+    Discard();
+}
 
 bool AtomicFile::Open(std::string& error) {
     Discard();
@@ -45,8 +49,8 @@ bool AtomicFile::Open(std::string& error) {
         return false;
     }
     std::filesystem::path folder = target.parent_path();
-    std::string pattern =
-        (folder.empty() ? std::string() : folder.string() + "/") + "." + target.filename().string() + ".XXXXXX";
+    std::string pattern = (folder.empty() ? std::string() : folder.string() + "/") + "." +
+                          target.filename().string() + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     fd_ = mkstemp(name.data());
@@ -57,8 +61,8 @@ bool AtomicFile::Open(std::string& error) {
     tempPath_ = name.data();
     // Keep the permissions of the file being replaced; a new file gets the usual ones.
     struct stat existing {};
-    mode_t mode = stat(targetPath_.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                             : (0666 & ~CurrentUmask());
+    mode_t mode =
+        stat(targetPath_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
     fchmod(fd_, mode);
     return true;
 }

@@ -8,7 +8,7 @@ namespace ql {
 // Writes a file through a temporary file in the same folder that replaces the target only
 // on Commit, so a failed or abandoned write leaves any existing file untouched.
 class AtomicFile {
-public:
+  public:
     explicit AtomicFile(std::string targetPath);
     ~AtomicFile(); // discards the temporary file unless committed
     AtomicFile(const AtomicFile&) = delete;
@@ -22,7 +22,7 @@ public:
 
     const std::string& LastError() const { return lastError_; }
 
-private:
+  private:
     std::string targetPath_;
     std::string tempPath_;
     int fd_ = -1;

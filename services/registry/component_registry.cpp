@@ -16,16 +16,15 @@ namespace ql {
 namespace {
 
 // The library part of a programmatic name: "Framewick" for "Framewick.Panel".
-QString LibraryName(const QString& programmaticName)
-{
+QString LibraryName(const QString& programmaticName) {
     return programmaticName.section(QLatin1Char('.'), 0, 0);
 }
 
-bool ProvidesClass(const QJsonObject& metaData, const QString& programmaticName)
-{
+bool ProvidesClass(const QJsonObject& metaData, const QString& programmaticName) {
     if (metaData.value(QLatin1String("IID")).toString() != QLatin1String(FRAMEWICK_CONTROL_FACTORY_IID))
         return false;
-    const QJsonArray names = metaData.value(QLatin1String("MetaData")).toObject().value(QLatin1String("ClassNames")).toArray();
+    const QJsonArray names =
+        metaData.value(QLatin1String("MetaData")).toObject().value(QLatin1String("ClassNames")).toArray();
     for (const auto& name : names) {
         if (name.toString().compare(programmaticName, Qt::CaseInsensitive) == 0)
             return true;
@@ -35,8 +34,7 @@ bool ProvidesClass(const QJsonObject& metaData, const QString& programmaticName)
 
 } // namespace
 
-QStringList ComponentRegistry::DefaultPluginFolders()
-{
+QStringList ComponentRegistry::DefaultPluginFolders() {
     const QDir programDir(QCoreApplication::applicationDirPath());
     return {QDir::cleanPath(programDir.filePath(QStringLiteral("plugins"))),
             QDir::cleanPath(programDir.filePath(QStringLiteral("../lib/quiverleaf/plugins")))};
@@ -44,8 +42,7 @@ QStringList ComponentRegistry::DefaultPluginFolders()
 
 ComponentRegistry::ComponentRegistry(QStringList pluginFolders) : pluginFolders_(std::move(pluginFolders)) {}
 
-QString ComponentRegistry::FindLibraryFile(const QString& programmaticName) const
-{
+QString ComponentRegistry::FindLibraryFile(const QString& programmaticName) const {
     for (const QString& folder : pluginFolders_) {
         const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
         for (const QFileInfo& file : files) {
@@ -61,8 +58,7 @@ QString ComponentRegistry::FindLibraryFile(const QString& programmaticName) cons
 }
 
 bool ComponentRegistry::CreateControl(const QString& programmaticName, QWidget* parent, QWidget*& control,
-                                      QString& error) const
-{
+                                      QString& error) const {
     control = nullptr;
     const QString library = LibraryName(programmaticName);
     const QString fileName = FindLibraryFile(programmaticName);
@@ -75,8 +71,9 @@ bool ComponentRegistry::CreateControl(const QString& programmaticName, QWidget* 
     QPluginLoader loader(fileName);
     auto* factory = qobject_cast<framewick::ControlFactory*>(loader.instance());
     if (factory == nullptr) {
-        error = QStringLiteral("Cannot create \"%1\": the control library \"%2\" (%3) could not be loaded: %4")
-                    .arg(programmaticName, library, fileName, loader.errorString());
+        error =
+            QStringLiteral("Cannot create \"%1\": the control library \"%2\" (%3) could not be loaded: %4")
+                .arg(programmaticName, library, fileName, loader.errorString());
         return false;
     }
     // The library stays loaded for the rest of the run: its controls may live that long.

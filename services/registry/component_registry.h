@@ -11,7 +11,7 @@ namespace ql {
 // The libraries are Qt plugins in the program's plugin folders; each plugin's metadata lists
 // the names it creates, so a library is only loaded when one of its classes is asked for.
 class ComponentRegistry {
-public:
+  public:
     // plugins/ beside the program (the build tree), then ../lib/quiverleaf/plugins (installed).
     static QStringList DefaultPluginFolders();
 
@@ -27,7 +27,7 @@ public:
 
     const QStringList& PluginFolders() const { return pluginFolders_; }
 
-private:
+  private:
     QStringList pluginFolders_;
 };
 

@@ -79,14 +79,14 @@ void AppendDescendantText(const pugi::xml_node& node, std::string& out) {
 
 // Streams the saved document into an atomic file.
 class AtomicFileWriter : public pugi::xml_writer {
-public:
+  public:
     explicit AtomicFileWriter(AtomicFile& file) : file_(file) {}
     void write(const void* data, size_t size) override {
         ok_ = ok_ && file_.Write(static_cast<const char*>(data), size);
     }
     bool Ok() const { return ok_; }
 
-private:
+  private:
     AtomicFile& file_;
     bool ok_ = true;
 };
@@ -113,8 +113,8 @@ bool XmlDocument::Load(const std::string& path, bool async) {
     parseError_.Reason = DescribeStatus(result, path);
     if (HasPlaceInText(result.status)) {
         LocateOffset(path, result.offset, parseError_);
-        parseError_.Reason += " at line " + std::to_string(parseError_.Line) + ", column " +
-                              std::to_string(parseError_.Column);
+        parseError_.Reason +=
+            " at line " + std::to_string(parseError_.Line) + ", column " + std::to_string(parseError_.Column);
     }
     parseError_.Reason += ".";
     document_.reset();

@@ -17,7 +17,7 @@ struct XmlParseError {
 
 // An XML document loaded from a file, queried with XPath 1.0.
 class XmlDocument {
-public:
+  public:
     // Loads and parses the file. Never throws: a missing, unreadable or ill-formed file, or a
     // folder, gives false and fills ParseError. The second argument (asynchronous loading) must
     // be false.
@@ -41,7 +41,7 @@ public:
 
     pugi::xml_document& Raw() { return document_; }
 
-private:
+  private:
     pugi::xml_document document_;
     XmlParseError parseError_;
 };

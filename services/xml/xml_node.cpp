@@ -2,7 +2,9 @@
 
 namespace ql {
 
-XmlNodeList XmlNode::SelectNodes(std::string_view xpath) const { return SelectNodes(XmlQuery(xpath)); }
+XmlNodeList XmlNode::SelectNodes(std::string_view xpath) const {
+    return SelectNodes(XmlQuery(xpath));
+}
 
 XmlNodeList XmlNode::SelectNodes(const XmlQuery& query) const {
     XmlNodeList list;
@@ -10,9 +12,13 @@ XmlNodeList XmlNode::SelectNodes(const XmlQuery& query) const {
     return list;
 }
 
-XmlNode XmlNode::SelectSingleNode(std::string_view xpath) const { return SelectSingleNode(XmlQuery(xpath)); }
+XmlNode XmlNode::SelectSingleNode(std::string_view xpath) const {
+    return SelectSingleNode(XmlQuery(xpath));
+}
 
-XmlNode XmlNode::SelectSingleNode(const XmlQuery& query) const { return XmlNode(query.SelectFirst(node_)); }
+XmlNode XmlNode::SelectSingleNode(const XmlQuery& query) const {
+    return XmlNode(query.SelectFirst(node_));
+}
 
 bool XmlNode::Remove() {
     if (!node_)

@@ -15,7 +15,7 @@ class XmlNodeList;
 // A light-weight handle to an element, attribute or other node of an XmlDocument.
 // An empty handle stands for "no node": queries on it select nothing.
 class XmlNode {
-public:
+  public:
     XmlNode() = default;
     explicit XmlNode(const pugi::xpath_node& node) : node_(node) {}
 
@@ -32,14 +32,14 @@ public:
 
     const pugi::xpath_node& Raw() const { return node_; }
 
-private:
+  private:
     pugi::xpath_node node_;
 };
 
 // An ordered snapshot of the nodes a query selected; removing one of them from the
 // document leaves the list's length and the other items as they were.
 class XmlNodeList {
-public:
+  public:
     XmlNodeList() = default;
     explicit XmlNodeList(std::vector<pugi::xpath_node> nodes) : nodes_(std::move(nodes)) {}
 
@@ -51,7 +51,7 @@ public:
 
     std::vector<pugi::xpath_node>& Raw() { return nodes_; }
 
-private:
+  private:
     std::vector<pugi::xpath_node> nodes_;
 };
 

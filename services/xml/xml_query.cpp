@@ -37,7 +37,9 @@ XmlQuery::~XmlQuery() = default;
 XmlQuery::XmlQuery(XmlQuery&&) noexcept = default;
 XmlQuery& XmlQuery::operator=(XmlQuery&&) noexcept = default;
 
-bool XmlQuery::IsValid() const { return general_ != nullptr; }
+bool XmlQuery::IsValid() const {
+    return general_ != nullptr;
+}
 
 bool XmlQuery::ParseSimplePath(std::string_view text) {
     size_t pos = 0;

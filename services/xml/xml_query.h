@@ -14,7 +14,7 @@ namespace ql {
 // name with one attribute test, an attribute, ".", and chains of those) are evaluated by
 // direct child iteration; anything else goes to the general XPath engine.
 class XmlQuery {
-public:
+  public:
     explicit XmlQuery(std::string_view text);
     ~XmlQuery();
     XmlQuery(XmlQuery&&) noexcept;
@@ -30,7 +30,7 @@ public:
     // The first matching node in document order, or an empty node.
     pugi::xpath_node SelectFirst(const pugi::xpath_node& context) const;
 
-private:
+  private:
     struct Step {
         bool self = false;         // "."
         std::string name;          // element name of a child step
@@ -41,8 +41,7 @@ private:
     bool ParseSimplePath(std::string_view text);
     // Whether a child found by the step's name is an element passing the step's attribute test.
     bool StepMatches(const Step& step, const pugi::xml_node& node) const;
-    template <typename Visit>
-    bool Walk(const pugi::xml_node& node, size_t stepIndex, Visit& visit) const;
+    template <typename Visit> bool Walk(const pugi::xml_node& node, size_t stepIndex, Visit& visit) const;
     pugi::xml_node StartNode(const pugi::xpath_node& context) const;
 
     std::string text_;

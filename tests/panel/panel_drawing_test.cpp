@@ -4,7 +4,6 @@
 
 #include <framewick/variant_property_bag.h>
 
-
 namespace paneltest {
 namespace {
 
@@ -28,8 +27,7 @@ const TestColors kShadow{Rgb(0x00, 0x00, 0x90), QColor(0x00, 0x00, 0x90)};
 const TestColors kDarkShadow{Rgb(0x00, 0x40, 0x40), QColor(0x00, 0x40, 0x40)};
 
 // Defaults first, then a distinct colour in every slot, so each pixel tells which slot painted it.
-void SetTestColors(framewick::PanelInterface& panel)
-{
+void SetTestColors(framewick::PanelInterface& panel) {
     panel.InitProperties();
     panel.setBackColor(kBack.value);
     panel.setAmbientBackColor(kAmbient.value);
@@ -42,8 +40,7 @@ void SetTestColors(framewick::PanelInterface& panel)
 }
 
 // What each pixel should show, written from the looks' descriptions rather than their steps.
-QColor ExpectedPixel(int style, int x, int y)
-{
+QColor ExpectedPixel(int style, int x, int y) {
     const bool rightOrBottom = x == kW - 1 || y == kH - 1;
     const bool leftOrTop = x == 0 || y == 0;
     switch (style) {
@@ -73,17 +70,15 @@ QColor ExpectedPixel(int style, int x, int y)
 }
 
 class PanelDrawingTest : public PanelTest, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         PanelTest::SetUp();
         SetTestColors(*panel);
         ASSERT_EQ(panel->setBorderStyle(GetParam()), framewick::ControlError::None);
     }
 };
 
-TEST_P(PanelDrawingTest, EveryPixelShowsItsStylesColour)
-{
+TEST_P(PanelDrawingTest, EveryPixelShowsItsStylesColour) {
     const QImage image = Render();
     ASSERT_EQ(image.size(), QSize(kW, kH));
     int wrong = 0;
@@ -99,8 +94,7 @@ TEST_P(PanelDrawingTest, EveryPixelShowsItsStylesColour)
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_P(PanelDrawingTest, NothingIsPaintedOutsideThePanel)
-{
+TEST_P(PanelDrawingTest, NothingIsPaintedOutsideThePanel) {
     // The whole-control fills reach far past the last column and row in twips; they must be clipped.
     const QColor marker(7, 8, 9);
     QImage image(kW + 40, kH + 40, QImage::Format_RGB32);
@@ -116,8 +110,7 @@ TEST_P(PanelDrawingTest, NothingIsPaintedOutsideThePanel)
     }
 }
 
-std::string StyleName(const ::testing::TestParamInfo<int>& info)
-{
+std::string StyleName(const ::testing::TestParamInfo<int>& info) {
     static const char* const names[] = {"None", "Flat", "FlatShadow", "Inset", "Raised"};
     return names[info.param];
 }
@@ -134,22 +127,33 @@ struct CornerCase {
     QColor expected;
 };
 
-TEST_F(PanelTest, CornerPixelsOfEachStyle)
-{
+TEST_F(PanelTest, CornerPixelsOfEachStyle) {
     SetTestColors(*panel);
     const CornerCase cases[] = {
-        {framewick::pbsFlat, {99, 0}, kFlatFrame.color},       {framewick::pbsFlat, {0, 49}, kFlatFrame.color},
-        {framewick::pbsFlat, {99, 49}, kFlatFrame.color},      {framewick::pbsFlat, {98, 48}, kBack.color},
-        {framewick::pbsFlatShadow, {98, 0}, kAmbient.color},   {framewick::pbsFlatShadow, {99, 1}, kAmbient.color},
-        {framewick::pbsFlatShadow, {0, 48}, kAmbient.color},   {framewick::pbsFlatShadow, {1, 49}, kAmbient.color},
-        {framewick::pbsFlatShadow, {98, 2}, kFlatShadow.color}, {framewick::pbsFlatShadow, {2, 48}, kFlatShadow.color},
-        {framewick::pbsFlatShadow, {99, 49}, kFlatShadow.color}, {framewick::pbsFlatShadow, {97, 47}, kFlatFrame.color},
-        {framewick::pbs3DInset, {99, 0}, kHighlight.color},    {framewick::pbs3DInset, {0, 49}, kHighlight.color},
-        {framewick::pbs3DInset, {98, 1}, kLight.color},        {framewick::pbs3DInset, {1, 48}, kLight.color},
-        {framewick::pbs3DInset, {97, 1}, kShadow.color},       {framewick::pbs3DInset, {98, 0}, kDarkShadow.color},
-        {framewick::pbs3DRaised, {99, 0}, kDarkShadow.color},  {framewick::pbs3DRaised, {0, 49}, kDarkShadow.color},
-        {framewick::pbs3DRaised, {98, 1}, kShadow.color},      {framewick::pbs3DRaised, {1, 48}, kShadow.color},
-        {framewick::pbs3DRaised, {0, 0}, kHighlight.color},    {framewick::pbs3DRaised, {1, 1}, kLight.color},
+        {framewick::pbsFlat, {99, 0}, kFlatFrame.color},
+        {framewick::pbsFlat, {0, 49}, kFlatFrame.color},
+        {framewick::pbsFlat, {99, 49}, kFlatFrame.color},
+        {framewick::pbsFlat, {98, 48}, kBack.color},
+        {framewick::pbsFlatShadow, {98, 0}, kAmbient.color},
+        {framewick::pbsFlatShadow, {99, 1}, kAmbient.color},
+        {framewick::pbsFlatShadow, {0, 48}, kAmbient.color},
+        {framewick::pbsFlatShadow, {1, 49}, kAmbient.color},
+        {framewick::pbsFlatShadow, {98, 2}, kFlatShadow.color},
+        {framewick::pbsFlatShadow, {2, 48}, kFlatShadow.color},
+        {framewick::pbsFlatShadow, {99, 49}, kFlatShadow.color},
+        {framewick::pbsFlatShadow, {97, 47}, kFlatFrame.color},
+        {framewick::pbs3DInset, {99, 0}, kHighlight.color},
+        {framewick::pbs3DInset, {0, 49}, kHighlight.color},
+        {framewick::pbs3DInset, {98, 1}, kLight.color},
+        {framewick::pbs3DInset, {1, 48}, kLight.color},
+        {framewick::pbs3DInset, {97, 1}, kShadow.color},
+        {framewick::pbs3DInset, {98, 0}, kDarkShadow.color},
+        {framewick::pbs3DRaised, {99, 0}, kDarkShadow.color},
+        {framewick::pbs3DRaised, {0, 49}, kDarkShadow.color},
+        {framewick::pbs3DRaised, {98, 1}, kShadow.color},
+        {framewick::pbs3DRaised, {1, 48}, kShadow.color},
+        {framewick::pbs3DRaised, {0, 0}, kHighlight.color},
+        {framewick::pbs3DRaised, {1, 1}, kLight.color},
     };
     for (const CornerCase& c : cases) {
         panel->setBorderStyle(c.style);
@@ -158,17 +162,16 @@ TEST_F(PanelTest, CornerPixelsOfEachStyle)
     }
 }
 
-TEST_F(PanelTest, DefaultColoursFollowThePalette)
-{
+TEST_F(PanelTest, DefaultColoursFollowThePalette) {
     // A new panel: raised 3D in system colours, resolved against the palette at paint time.
     panel->InitProperties();
     const QPalette palette = DistinctPalette();
     QImage image = Render();
-    EXPECT_EQ(image.pixelColor(0, 0), palette.color(QPalette::Light));     // 3D highlight
-    EXPECT_EQ(image.pixelColor(1, 1), palette.color(QPalette::Midlight));  // 3D light
-    EXPECT_EQ(image.pixelColor(99, 49), palette.color(QPalette::Shadow));  // 3D dark shadow
-    EXPECT_EQ(image.pixelColor(98, 48), palette.color(QPalette::Dark));    // button shadow
-    EXPECT_EQ(image.pixelColor(50, 25), palette.color(QPalette::Button));  // button face
+    EXPECT_EQ(image.pixelColor(0, 0), palette.color(QPalette::Light));    // 3D highlight
+    EXPECT_EQ(image.pixelColor(1, 1), palette.color(QPalette::Midlight)); // 3D light
+    EXPECT_EQ(image.pixelColor(99, 49), palette.color(QPalette::Shadow)); // 3D dark shadow
+    EXPECT_EQ(image.pixelColor(98, 48), palette.color(QPalette::Dark));   // button shadow
+    EXPECT_EQ(image.pixelColor(50, 25), palette.color(QPalette::Button)); // button face
 
     // A changed scheme shows at the next paint without touching the panel's properties.
     QPalette changed = palette;
@@ -177,8 +180,7 @@ TEST_F(PanelTest, DefaultColoursFollowThePalette)
     EXPECT_EQ(Render().pixelColor(50, 25), QColor(0x44, 0x55, 0x66));
 }
 
-TEST_F(PanelTest, StoredBorderStyleOutOfRangePaintsAllBackColour)
-{
+TEST_F(PanelTest, StoredBorderStyleOutOfRangePaintsAllBackColour) {
     framewick::VariantPropertyBag bag;
     bag.writeProperty(QStringLiteral("BorderStyle"), 7, QVariant());
     panel->ReadProperties(bag);
@@ -189,8 +191,7 @@ TEST_F(PanelTest, StoredBorderStyleOutOfRangePaintsAllBackColour)
         EXPECT_EQ(image.pixelColor(p), face);
 }
 
-TEST_F(PanelTest, ResizeRepaintsAtOnceWithTheNewSize)
-{
+TEST_F(PanelTest, ResizeRepaintsAtOnceWithTheNewSize) {
     panel->InitProperties();
     panel->setBorderStyle(framewick::pbsFlat);
     panel->setFlatFrameColor(kFlatFrame.value);
@@ -202,8 +203,7 @@ TEST_F(PanelTest, ResizeRepaintsAtOnceWithTheNewSize)
     EXPECT_NE(image.pixelColor(58, 28), kFlatFrame.color);
 }
 
-TEST_F(PanelTest, TinyPanelsPaintOnlyThemselves)
-{
+TEST_F(PanelTest, TinyPanelsPaintOnlyThemselves) {
     panel->InitProperties();
     for (const QSize size : {QSize(1, 1), QSize(2, 3), QSize(3, 2)}) {
         widget->resize(size);

@@ -19,23 +19,58 @@ struct MouseCase {
     int expectedShift;
 };
 
-TEST_F(PanelTest, MouseEventsCarryButtonShiftAndPositionUnchanged)
-{
+TEST_F(PanelTest, MouseEventsCarryButtonShiftAndPositionUnchanged) {
     const MouseCase cases[] = {
-        {"left press with Shift", QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier,
-         {12.5, 7.25}, SIGNAL(MouseDown(int, int, float, float)), 1, 1},
-        {"right press with Ctrl+Alt", QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton,
-         Qt::ControlModifier | Qt::AltModifier, {99, 49}, SIGNAL(MouseDown(int, int, float, float)), 2, 6},
-        {"move with left and middle held", QEvent::MouseMove, Qt::NoButton, Qt::LeftButton | Qt::MiddleButton,
-         Qt::NoModifier, {0.5, 30}, SIGNAL(MouseMove(int, int, float, float)), 5, 0},
-        {"move with no button", QEvent::MouseMove, Qt::NoButton, Qt::NoButton, Qt::NoModifier, {3, 4},
-         SIGNAL(MouseMove(int, int, float, float)), 0, 0},
-        {"middle release with Ctrl", QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, Qt::ControlModifier,
-         {40, 2}, SIGNAL(MouseUp(int, int, float, float)), 4, 2},
+        {"left press with Shift",
+         QEvent::MouseButtonPress,
+         Qt::LeftButton,
+         Qt::LeftButton,
+         Qt::ShiftModifier,
+         {12.5, 7.25},
+         SIGNAL(MouseDown(int, int, float, float)),
+         1,
+         1},
+        {"right press with Ctrl+Alt",
+         QEvent::MouseButtonPress,
+         Qt::RightButton,
+         Qt::RightButton,
+         Qt::ControlModifier | Qt::AltModifier,
+         {99, 49},
+         SIGNAL(MouseDown(int, int, float, float)),
+         2,
+         6},
+        {"move with left and middle held",
+         QEvent::MouseMove,
+         Qt::NoButton,
+         Qt::LeftButton | Qt::MiddleButton,
+         Qt::NoModifier,
+         {0.5, 30},
+         SIGNAL(MouseMove(int, int, float, float)),
+         5,
+         0},
+        {"move with no button",
+         QEvent::MouseMove,
+         Qt::NoButton,
+         Qt::NoButton,
+         Qt::NoModifier,
+         {3, 4},
+         SIGNAL(MouseMove(int, int, float, float)),
+         0,
+         0},
+        {"middle release with Ctrl",
+         QEvent::MouseButtonRelease,
+         Qt::MiddleButton,
+         Qt::NoButton,
+         Qt::ControlModifier,
+         {40, 2},
+         SIGNAL(MouseUp(int, int, float, float)),
+         4,
+         2},
     };
     for (const MouseCase& c : cases) {
         QSignalSpy spy(widget, c.signal);
-        QMouseEvent event(c.type, c.position, widget->mapToGlobal(c.position), c.button, c.buttons, c.modifiers);
+        QMouseEvent event(c.type, c.position, widget->mapToGlobal(c.position), c.button, c.buttons,
+                          c.modifiers);
         QCoreApplication::sendEvent(widget, &event);
         ASSERT_EQ(spy.count(), 1) << c.what;
         const QList<QVariant> arguments = spy.at(0);
@@ -46,8 +81,7 @@ TEST_F(PanelTest, MouseEventsCarryButtonShiftAndPositionUnchanged)
     }
 }
 
-TEST_F(PanelTest, ClickAndDoubleClickAreRaised)
-{
+TEST_F(PanelTest, ClickAndDoubleClickAreRaised) {
     QSignalSpy downs(widget, SIGNAL(MouseDown(int, int, float, float)));
     QSignalSpy ups(widget, SIGNAL(MouseUp(int, int, float, float)));
     QSignalSpy clicks(widget, SIGNAL(Click()));

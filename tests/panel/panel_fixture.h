@@ -20,14 +20,12 @@
 
 namespace paneltest {
 
-constexpr framewick::OLE_COLOR Rgb(int r, int g, int b)
-{
+constexpr framewick::OLE_COLOR Rgb(int r, int g, int b) {
     return framewick::OLE_COLOR(r) | framewick::OLE_COLOR(g) << 8 | framewick::OLE_COLOR(b) << 16;
 }
 
 // One colour per palette role the system colours map to, so a pixel tells which role painted it.
-inline QPalette DistinctPalette()
-{
+inline QPalette DistinctPalette() {
     QPalette palette;
     palette.setColor(QPalette::Button, QColor(0xC0, 0xC1, 0xC2));
     palette.setColor(QPalette::Light, QColor(0xFA, 0xFB, 0xFC));
@@ -39,12 +37,11 @@ inline QPalette DistinctPalette()
 }
 
 class PaintCounter : public QObject {
-public:
+  public:
     int paints = 0;
 
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint)
             ++paints;
         return false;
@@ -52,9 +49,8 @@ protected:
 };
 
 class PanelTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         host_ = std::make_unique<QWidget>();
         host_->setPalette(DistinctPalette());
         host_->resize(140, 90);
@@ -74,8 +70,7 @@ protected:
 
     int paints() const { return counter_.paints; }
 
-    QStringList notifiedNames() const
-    {
+    QStringList notifiedNames() const {
         QStringList names;
         for (const auto& arguments : *notifications)
             names.append(arguments.at(0).toString());
@@ -83,8 +78,7 @@ protected:
     }
 
     // The panel's picture, painted into an image prefilled with a colour no test uses.
-    QImage Render() const
-    {
+    QImage Render() const {
         QImage image(widget->size(), QImage::Format_RGB32);
         image.fill(QColor(1, 2, 3));
         widget->render(&image);
@@ -95,7 +89,7 @@ protected:
     framewick::PanelInterface* panel = nullptr;
     std::unique_ptr<QSignalSpy> notifications;
 
-private:
+  private:
     ql::ComponentRegistry registry_;
     std::unique_ptr<QWidget> host_;
     PaintCounter counter_;

@@ -10,14 +10,12 @@
 namespace paneltest {
 namespace {
 
-QString ClassInfo(const QMetaObject* meta, const char* name)
-{
+QString ClassInfo(const QMetaObject* meta, const char* name) {
     const int index = meta->indexOfClassInfo(name);
     return index < 0 ? QString() : QString::fromUtf8(meta->classInfo(index).value());
 }
 
-TEST_F(PanelTest, TypeFactsAreInTheMetaObject)
-{
+TEST_F(PanelTest, TypeFactsAreInTheMetaObject) {
     const QMetaObject* meta = widget->metaObject();
     EXPECT_EQ(ClassInfo(meta, "TypeLibrary"), "Framewick");
     EXPECT_EQ(ClassInfo(meta, "TypeLibraryVersion"), "1.0");
@@ -26,7 +24,8 @@ TEST_F(PanelTest, TypeFactsAreInTheMetaObject)
     for (const char* help : {"CoClassHelpString", "DefaultInterfaceHelpString", "EventInterfaceHelpString",
                              "EnumerationHelpString"})
         EXPECT_EQ(ClassInfo(meta, help), "Panel control") << help;
-    EXPECT_EQ(ClassInfo(meta, "BorderStyle.HelpString"), QString::fromUtf8("Устанавливает/возвращает цвет тип бордюрчика"));
+    EXPECT_EQ(ClassInfo(meta, "BorderStyle.HelpString"),
+              QString::fromUtf8("Устанавливает/возвращает цвет тип бордюрчика"));
     EXPECT_EQ(ClassInfo(meta, "DarkShadow3DColor.HelpString"),
               QString::fromUtf8("Устанавливает/возвращает тёмный цвет 3D тени"));
     EXPECT_TRUE(ClassInfo(meta, "BackColor.HelpString").isEmpty());
@@ -39,8 +38,7 @@ TEST_F(PanelTest, TypeFactsAreInTheMetaObject)
                                        "DarkShadow3DColor", "MouseIcon", "MousePointer"}));
 }
 
-TEST(ComponentRegistry, PluginMetadataNamesTheClassAndVersion)
-{
+TEST(ComponentRegistry, PluginMetadataNamesTheClassAndVersion) {
     const QString file = ql::ComponentRegistry().FindLibraryFile(QStringLiteral("framewick.panel"));
     ASSERT_FALSE(file.isEmpty());
     const QJsonObject meta = QPluginLoader(file).metaData().value(QLatin1String("MetaData")).toObject();
@@ -48,8 +46,7 @@ TEST(ComponentRegistry, PluginMetadataNamesTheClassAndVersion)
     EXPECT_EQ(meta.value(QLatin1String("Description")).toString(), "Ombrelle - Panel control 1.00");
 }
 
-TEST(ComponentRegistry, MissingLibraryIsNamedInTheError)
-{
+TEST(ComponentRegistry, MissingLibraryIsNamedInTheError) {
     struct Case {
         ql::ComponentRegistry registry;
         QString name;
@@ -58,8 +55,8 @@ TEST(ComponentRegistry, MissingLibraryIsNamedInTheError)
     const Case cases[] = {
         {ql::ComponentRegistry(), QStringLiteral("Nowhere.Widget"), QStringLiteral("\"Nowhere\"")},
         {ql::ComponentRegistry(), QStringLiteral("Framewick.NoSuchClass"), QStringLiteral("\"Framewick\"")},
-        {ql::ComponentRegistry(QStringList{QStringLiteral("/nonexistent/plugins")}), QStringLiteral("Framewick.Panel"),
-         QStringLiteral("\"Framewick\"")},
+        {ql::ComponentRegistry(QStringList{QStringLiteral("/nonexistent/plugins")}),
+         QStringLiteral("Framewick.Panel"), QStringLiteral("\"Framewick\"")},
     };
     for (const Case& c : cases) {
         QWidget* control = reinterpret_cast<QWidget*>(1);
@@ -70,11 +67,11 @@ TEST(ComponentRegistry, MissingLibraryIsNamedInTheError)
     }
 }
 
-TEST(ComponentRegistry, ProgrammaticNameIsMatchedWithoutRegardToCase)
-{
+TEST(ComponentRegistry, ProgrammaticNameIsMatchedWithoutRegardToCase) {
     QWidget* control = nullptr;
     QString error;
-    ASSERT_TRUE(ql::ComponentRegistry().CreateControl(QStringLiteral("framewick.PANEL"), nullptr, control, error))
+    ASSERT_TRUE(
+        ql::ComponentRegistry().CreateControl(QStringLiteral("framewick.PANEL"), nullptr, control, error))
         << error.toStdString();
     std::unique_ptr<QWidget> owner(control);
     EXPECT_STREQ(control->metaObject()->className(), "framewick::Panel");

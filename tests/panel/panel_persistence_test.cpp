@@ -7,16 +7,14 @@
 namespace paneltest {
 namespace {
 
-TEST_F(PanelTest, PanelAtItsDefaultsStoresNothing)
-{
+TEST_F(PanelTest, PanelAtItsDefaultsStoresNothing) {
     panel->InitProperties();
     framewick::VariantPropertyBag bag;
     panel->WriteProperties(bag);
     EXPECT_TRUE(bag.isEmpty()) << bag.names().join(", ").toStdString();
 }
 
-TEST_F(PanelTest, OnlyTheChangedPropertyIsStored)
-{
+TEST_F(PanelTest, OnlyTheChangedPropertyIsStored) {
     // The progress display's inner panel: an inset panel with everything else at its defaults.
     panel->InitProperties();
     panel->setBorderStyle(framewick::pbs3DInset);
@@ -26,8 +24,7 @@ TEST_F(PanelTest, OnlyTheChangedPropertyIsStored)
     EXPECT_EQ(bag.readProperty(QStringLiteral("BorderStyle"), QVariant()).toInt(), 3);
 }
 
-TEST_F(PanelTest, StoredPropertiesLoadBackIntoANewPanel)
-{
+TEST_F(PanelTest, StoredPropertiesLoadBackIntoANewPanel) {
     panel->InitProperties();
     panel->setBorderStyle(framewick::pbsFlatShadow);
     panel->setBackColor(Rgb(1, 2, 3));
@@ -68,8 +65,7 @@ TEST_F(PanelTest, StoredPropertiesLoadBackIntoANewPanel)
     EXPECT_EQ(loaded->mousePointer(), 99);
 }
 
-TEST_F(PanelTest, ColoursStoredAsSignedNumbersLoad)
-{
+TEST_F(PanelTest, ColoursStoredAsSignedNumbersLoad) {
     // A store that keeps 32-bit numbers signed hands system colours back as negatives.
     framewick::VariantPropertyBag bag;
     bag.writeProperty(QStringLiteral("BackColor"), qint32(-2147483633), QVariant()); // 0x8000000F

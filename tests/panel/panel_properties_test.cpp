@@ -12,12 +12,11 @@ namespace {
 using framewick::ControlError;
 using framewick::SystemColor;
 
-const QStringList kInitOrder = {"BorderStyle",      "BackColor",    "AmbientBackColor",
-                                "FlatFrameColor",   "FlatShadowColor", "Highlight3DColor",
-                                "Light3DColor",     "Shadow3DColor", "DarkShadow3DColor"};
+const QStringList kInitOrder = {"BorderStyle",    "BackColor",       "AmbientBackColor",
+                                "FlatFrameColor", "FlatShadowColor", "Highlight3DColor",
+                                "Light3DColor",   "Shadow3DColor",   "DarkShadow3DColor"};
 
-void ExpectDefaultLook(const framewick::PanelInterface& panel)
-{
+void ExpectDefaultLook(const framewick::PanelInterface& panel) {
     EXPECT_EQ(panel.borderStyle(), framewick::pbs3DRaised);
     EXPECT_EQ(panel.backColor(), 0x8000000Fu);
     EXPECT_EQ(panel.ambientBackColor(), 0x8000000Fu);
@@ -29,15 +28,13 @@ void ExpectDefaultLook(const framewick::PanelInterface& panel)
     EXPECT_EQ(panel.darkShadow3DColor(), 0x80000015u);
 }
 
-TEST_F(PanelTest, NewPanelStartsZeroed)
-{
+TEST_F(PanelTest, NewPanelStartsZeroed) {
     EXPECT_EQ(panel->borderStyle(), framewick::pbsNone);
     EXPECT_EQ(panel->backColor(), 0u);
     EXPECT_EQ(panel->mousePointer(), 0);
 }
 
-TEST_F(PanelTest, InitPropertiesSetsDefaultsWithNineNotificationsAndOneRepaint)
-{
+TEST_F(PanelTest, InitPropertiesSetsDefaultsWithNineNotificationsAndOneRepaint) {
     panel->InitProperties();
     ExpectDefaultLook(*panel);
     EXPECT_EQ(notifiedNames(), kInitOrder);
@@ -46,8 +43,7 @@ TEST_F(PanelTest, InitPropertiesSetsDefaultsWithNineNotificationsAndOneRepaint)
     EXPECT_TRUE(panel->mouseIcon().isNull());
 }
 
-TEST_F(PanelTest, ReadPropertiesFromEmptyBagGivesDefaultsAndOneRepaint)
-{
+TEST_F(PanelTest, ReadPropertiesFromEmptyBagGivesDefaultsAndOneRepaint) {
     panel->ReadProperties(framewick::VariantPropertyBag());
     ExpectDefaultLook(*panel);
     EXPECT_EQ(panel->mousePointer(), 0);
@@ -56,8 +52,7 @@ TEST_F(PanelTest, ReadPropertiesFromEmptyBagGivesDefaultsAndOneRepaint)
     EXPECT_EQ(paints(), 1);
 }
 
-TEST_F(PanelTest, ReadPropertiesSkipsValuesItCannotTake)
-{
+TEST_F(PanelTest, ReadPropertiesSkipsValuesItCannotTake) {
     framewick::VariantPropertyBag bag;
     bag.writeProperty(QStringLiteral("BorderStyle"), 7, QVariant());
     bag.writeProperty(QStringLiteral("BackColor"), QStringLiteral("not a colour"), QVariant());
@@ -69,14 +64,13 @@ TEST_F(PanelTest, ReadPropertiesSkipsValuesItCannotTake)
     EXPECT_EQ(panel->borderStyle(), framewick::pbsNone); // refused: keeps its zero
     EXPECT_EQ(panel->backColor(), 0u);                   // unconvertible: black
     EXPECT_EQ(panel->flatFrameColor(), Rgb(1, 2, 3));
-    EXPECT_EQ(panel->shadow3DColor(), 0x80000010u);      // not stored: default
+    EXPECT_EQ(panel->shadow3DColor(), 0x80000010u); // not stored: default
     EXPECT_EQ(panel->mousePointer(), 0);
-    EXPECT_EQ(notifications->count(), 7);                // the four refused puts notify nothing
+    EXPECT_EQ(notifications->count(), 7); // the four refused puts notify nothing
     EXPECT_EQ(paints(), 1);
 }
 
-TEST_F(PanelTest, ReadPropertiesMatchesKeysWithoutRegardToCase)
-{
+TEST_F(PanelTest, ReadPropertiesMatchesKeysWithoutRegardToCase) {
     framewick::VariantPropertyBag bag;
     bag.writeProperty(QStringLiteral("bORDERsTYLE"), 1, QVariant());
     bag.writeProperty(QStringLiteral("MOUSEPOINTER"), 11, QVariant());
@@ -85,8 +79,7 @@ TEST_F(PanelTest, ReadPropertiesMatchesKeysWithoutRegardToCase)
     EXPECT_EQ(panel->mousePointer(), 11);
 }
 
-TEST_F(PanelTest, EveryColourPutNotifiesAndRepaintsEvenWithAnEqualValue)
-{
+TEST_F(PanelTest, EveryColourPutNotifiesAndRepaintsEvenWithAnEqualValue) {
     panel->InitProperties();
     notifications->clear();
     const int before = paints();
@@ -99,8 +92,7 @@ TEST_F(PanelTest, EveryColourPutNotifiesAndRepaintsEvenWithAnEqualValue)
     EXPECT_EQ(panel->darkShadow3DColor(), 0xFFFFFFFFu);
 }
 
-TEST_F(PanelTest, PointerPutsNotifyWithoutRepainting)
-{
+TEST_F(PanelTest, PointerPutsNotifyWithoutRepainting) {
     panel->InitProperties();
     notifications->clear();
     const int before = paints();
@@ -116,8 +108,7 @@ TEST_F(PanelTest, PointerPutsNotifyWithoutRepainting)
     EXPECT_EQ(widget->cursor().shape(), Qt::BitmapCursor);
 }
 
-TEST_F(PanelTest, MousePointerCodesSetTheCursor)
-{
+TEST_F(PanelTest, MousePointerCodesSetTheCursor) {
     panel->setMousePointer(11);
     EXPECT_EQ(widget->cursor().shape(), Qt::WaitCursor);
     panel->setMousePointer(3);
@@ -132,8 +123,7 @@ struct RefusedPut {
     int errorNumber;
 };
 
-TEST_F(PanelTest, RefusedPutsReportTheirErrorAndChangeNothing)
-{
+TEST_F(PanelTest, RefusedPutsReportTheirErrorAndChangeNothing) {
     panel->InitProperties();
     panel->setBorderStyle(framewick::pbs3DInset);
     panel->setMousePointer(2);
@@ -157,8 +147,7 @@ TEST_F(PanelTest, RefusedPutsReportTheirErrorAndChangeNothing)
     EXPECT_EQ(paints(), before);
 }
 
-TEST_F(PanelTest, TheLimitsOfEachRangeAreAccepted)
-{
+TEST_F(PanelTest, TheLimitsOfEachRangeAreAccepted) {
     EXPECT_EQ(panel->setBorderStyle(0), ControlError::None);
     EXPECT_EQ(panel->setBorderStyle(4), ControlError::None);
     EXPECT_EQ(panel->setMousePointer(-32768), ControlError::None);
@@ -166,8 +155,7 @@ TEST_F(PanelTest, TheLimitsOfEachRangeAreAccepted)
     EXPECT_EQ(panel->mousePointer(), 32767);
 }
 
-TEST_F(PanelTest, PropertiesAreReachableByName)
-{
+TEST_F(PanelTest, PropertiesAreReachableByName) {
     // A container that knows only names uses the property system.
     widget->setProperty("BorderStyle", 2);
     widget->setProperty("BackColor", QVariant::fromValue(Rgb(4, 5, 6)));

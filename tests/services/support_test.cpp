@@ -34,8 +34,8 @@ TEST(TextOpsTest, NumbersAndVersions) {
     EXPECT_EQ(LongToUnsignedLong(INT32_MIN), 2147483648.0);
 
     const std::pair<const char*, bool> cases[] = {
-        {"0", true},   {"26", true},  {" 7 ", true}, {"+3", true},  {"-1", true},
-        {"", false},   {"x", false},  {"1.5", false}, {"1e2", false}, {"99999999999", false}, {"2 6", false},
+        {"0", true},  {"26", true},   {" 7 ", true},  {"+3", true},           {"-1", true},   {"", false},
+        {"x", false}, {"1.5", false}, {"1e2", false}, {"99999999999", false}, {"2 6", false},
     };
     for (const auto& [text, ok] : cases) {
         int32_t value = -99;

@@ -23,7 +23,7 @@ line <b>two</b></photo-caption><photoset><photo offset="o1"><photo-url max-width
 </tumblr>)";
 
 class XmlTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         path_ = dir_.File("sample.xml");
         WriteFile(path_, kSample);
@@ -47,8 +47,8 @@ TEST_F(XmlTest, SimplePathsSelectWhatXPathSelects) {
     XmlNode post3 = root.SelectNodes("posts/post").Item(2);
     const std::pair<XmlNode, std::vector<std::string>> contexts[] = {
         {root,
-         {"/tumblr/posts/post[@type='photo']", "/tumblr/posts/post[@type=\"link\"]", "posts/post", "posts/post/@id",
-          "posts/post/tag", ".", "/tumblr", "/nothing/here", "posts/post[@type='video']"}},
+         {"/tumblr/posts/post[@type='photo']", "/tumblr/posts/post[@type=\"link\"]", "posts/post",
+          "posts/post/@id", "posts/post/tag", ".", "/tumblr", "/nothing/here", "posts/post[@type='video']"}},
         {post3,
          {"photoset/photo", ".", "photo-caption", "@url", "@missing", "tag",
           "photoset/photo/photo-url[@max-width=\"1280\"]", "photo-url[@max-width=\"1280\"]",
@@ -79,7 +79,8 @@ TEST_F(XmlTest, NodeTextOfNothingAttributesAndElements) {
     ASSERT_EQ(photos.Length(), 3);
     EXPECT_EQ(XmlDocument::NodeText(XmlNode()), "");
     EXPECT_EQ(XmlDocument::NodeText(photos.Item(0).SelectSingleNode("@url")), "u1");
-    EXPECT_EQ(XmlDocument::NodeText(photos.Item(0).SelectSingleNode("photo-url[@max-width=\"500\"]")), "a500");
+    EXPECT_EQ(XmlDocument::NodeText(photos.Item(0).SelectSingleNode("photo-url[@max-width=\"500\"]")),
+              "a500");
     EXPECT_EQ(XmlDocument::NodeText(photos.Item(1).SelectSingleNode("photo-caption")), "line one\nline two");
     EXPECT_EQ(XmlDocument::NodeText(photos.Item(2).SelectSingleNode("@url")), "");
     EXPECT_EQ(XmlDocument::NodeText(photos.Item(7)), "") << "an index out of range is no node";

@@ -13,8 +13,7 @@
 
 namespace {
 
-QPalette DistinctPalette()
-{
+QPalette DistinctPalette() {
     QPalette palette;
     palette.setColor(QPalette::Button, QColor(0xC0, 0xC1, 0xC2));
     palette.setColor(QPalette::Dark, QColor(0x80, 0x81, 0x82));
@@ -24,15 +23,13 @@ QPalette DistinctPalette()
 }
 
 class UiControlsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         window.setPalette(DistinctPalette());
         window.resize(500, 300);
     }
 
-    void Show()
-    {
+    void Show() {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
@@ -40,8 +37,7 @@ protected:
     QWidget window;
 };
 
-TEST_F(UiControlsTest, HorizontalLineStaysFourPixelsHigh)
-{
+TEST_F(UiControlsTest, HorizontalLineStaysFourPixelsHigh) {
     auto* line = new ucHorizontalLine(&window);
     line->setGeometry(8, 100, 369, 4); // 5535 x 60 twips at 96 dpi
     Show();
@@ -55,8 +51,7 @@ TEST_F(UiControlsTest, HorizontalLineStaysFourPixelsHigh)
     EXPECT_EQ(line->size(), QSize(200, 4));
 }
 
-TEST_F(UiControlsTest, HorizontalLinePaintsShadowOverHighlightAcrossTheFullWidth)
-{
+TEST_F(UiControlsTest, HorizontalLinePaintsShadowOverHighlightAcrossTheFullWidth) {
     auto* line = new ucHorizontalLine(&window);
     line->setGeometry(0, 0, 150, 4);
     Show();
@@ -72,8 +67,7 @@ TEST_F(UiControlsTest, HorizontalLinePaintsShadowOverHighlightAcrossTheFullWidth
     }
 }
 
-TEST_F(UiControlsTest, ContainerChildrenShowAndHideWithIt)
-{
+TEST_F(UiControlsTest, ContainerChildrenShowAndHideWithIt) {
     auto* page = new ucContainer(&window);
     page->setGeometry(8, 8, 481, 209);
     auto* label = new QLabel(QStringLiteral("inside"), page);

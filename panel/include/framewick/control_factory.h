@@ -12,7 +12,7 @@
 namespace framewick {
 
 class ControlFactory {
-public:
+  public:
     virtual ~ControlFactory() = default;
 
     // The programmatic names this library creates, such as "Framewick.Panel".
@@ -21,7 +21,7 @@ public:
     // A new control for className (matched without regard to case), or nullptr for a name
     // this library does not know. The control starts with zeroed properties: the container
     // follows with InitProperties or ReadProperties.
-    virtual QWidget *createControl(const QString &className, QWidget *parent) = 0;
+    virtual QWidget* createControl(const QString& className, QWidget* parent) = 0;
 };
 
 } // namespace framewick

@@ -27,13 +27,14 @@ enum SystemColorIndex : std::uint8_t {
     kSys3DLight = 22,
 };
 
-constexpr OLE_COLOR SystemColor(std::uint8_t index) { return kSystemColorFlag | index; }
+constexpr OLE_COLOR SystemColor(std::uint8_t index) {
+    return kSystemColorFlag | index;
+}
 
 // The one place where classic system colour indexes meet palette roles: each index maps to the
 // role whose colour plays the same part in the desktop's scheme. Index 25 has no meaning in the
 // classic set and stays unmapped.
-inline std::optional<QPalette::ColorRole> PaletteRoleForSystemColor(std::uint8_t index)
-{
+inline std::optional<QPalette::ColorRole> PaletteRoleForSystemColor(std::uint8_t index) {
     using R = QPalette;
     static constexpr std::array<std::optional<QPalette::ColorRole>, 31> roles = {
         R::Button,          //  0 scroll bar track
@@ -75,8 +76,7 @@ inline std::optional<QPalette::ColorRole> PaletteRoleForSystemColor(std::uint8_t
 
 // The colour to paint for value, with system colours taken from palette (its current group).
 // An index without a role paints black, as an unresolvable colour would.
-inline QColor ResolveOleColor(OLE_COLOR value, const QPalette &palette)
-{
+inline QColor ResolveOleColor(OLE_COLOR value, const QPalette& palette) {
     if (value & kSystemColorFlag) {
         const auto role = PaletteRoleForSystemColor(static_cast<std::uint8_t>(value & 0xFFu));
         return role ? palette.color(*role) : QColor(Qt::black);

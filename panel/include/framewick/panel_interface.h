@@ -37,7 +37,7 @@ enum class ControlError : std::int32_t {
 };
 
 class PanelInterface {
-public:
+  public:
     virtual ~PanelInterface() = default;
 
     virtual PanelBorderStyle_Const borderStyle() const = 0;
@@ -63,7 +63,7 @@ public:
 
     // The picture shown as the pointer when MousePointer is 99 (custom); never repaints.
     virtual QPixmap mouseIcon() const = 0;
-    virtual void setMouseIcon(const QPixmap &icon) = 0;
+    virtual void setMouseIcon(const QPixmap& icon) = 0;
     // The 16-bit pointer code; a value outside 16 bits fails with Overflow. Never repaints.
     virtual std::int32_t mousePointer() const = 0;
     virtual ControlError setMousePointer(std::int32_t value) = 0;
@@ -74,9 +74,9 @@ public:
     // A new instance placed in a container: sets the defaults, then repaints once.
     virtual void InitProperties() = 0;
     // A stored instance loaded: reads every key (skipping values it cannot take), then repaints once.
-    virtual void ReadProperties(const PropertyBag &bag) = 0;
+    virtual void ReadProperties(const PropertyBag& bag) = 0;
     // The container saves: writes every key with its default.
-    virtual void WriteProperties(PropertyBag &bag) const = 0;
+    virtual void WriteProperties(PropertyBag& bag) const = 0;
 };
 
 } // namespace framewick

@@ -9,14 +9,14 @@
 namespace framewick {
 
 class PropertyBag {
-public:
+  public:
     virtual ~PropertyBag() = default;
 
     // The value stored under name (matched without regard to case), or defaultValue when none is.
-    virtual QVariant readProperty(const QString &name, const QVariant &defaultValue) const = 0;
+    virtual QVariant readProperty(const QString& name, const QVariant& defaultValue) const = 0;
 
     // Stores value under name; a value equal to defaultValue is left out.
-    virtual void writeProperty(const QString &name, const QVariant &value, const QVariant &defaultValue) = 0;
+    virtual void writeProperty(const QString& name, const QVariant& value, const QVariant& defaultValue) = 0;
 };
 
 } // namespace framewick

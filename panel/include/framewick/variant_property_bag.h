@@ -11,15 +11,13 @@
 namespace framewick {
 
 class VariantPropertyBag final : public PropertyBag {
-public:
-    QVariant readProperty(const QString &name, const QVariant &defaultValue) const override
-    {
+  public:
+    QVariant readProperty(const QString& name, const QVariant& defaultValue) const override {
         const qsizetype at = indexOf(name);
         return at < 0 ? defaultValue : entries_[at].second;
     }
 
-    void writeProperty(const QString &name, const QVariant &value, const QVariant &defaultValue) override
-    {
+    void writeProperty(const QString& name, const QVariant& value, const QVariant& defaultValue) override {
         const qsizetype at = indexOf(name);
         if (value == defaultValue) {
             if (at >= 0)
@@ -32,19 +30,17 @@ public:
     }
 
     // The stored names in the order they were first written.
-    QStringList names() const
-    {
+    QStringList names() const {
         QStringList result;
-        for (const auto &entry : entries_)
+        for (const auto& entry : entries_)
             result.append(entry.first);
         return result;
     }
 
     bool isEmpty() const { return entries_.isEmpty(); }
 
-private:
-    qsizetype indexOf(const QString &name) const
-    {
+  private:
+    qsizetype indexOf(const QString& name) const {
         for (qsizetype i = 0; i < entries_.size(); ++i) {
             if (entries_[i].first.compare(name, Qt::CaseInsensitive) == 0)
                 return i;
