@@ -66,6 +66,8 @@ std::string UserDataHome() {
     return BuildFileName(home, ".local/share");
 }
 
-std::string AppDataFolderPath() { return BuildFileName(UserDataHome(), "Fernhollow/Quiverleaf"); }
+std::string AppDataFolderPath() {
+    return BuildFileName(UserDataHome(), "Fernhollow/Quiverleaf");
+}
 
 } // namespace ql

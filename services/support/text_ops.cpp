@@ -5,11 +5,14 @@
 namespace ql {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
 
-template <typename Predicate>
-std::string_view TrimBy(std::string_view text, Predicate shouldTrim) {
+template <typename Predicate> std::string_view TrimBy(std::string_view text, Predicate shouldTrim) {
     size_t start = 0;
     size_t end = text.size();
     while (start < end && shouldTrim(text[start]))
@@ -21,9 +24,13 @@ std::string_view TrimBy(std::string_view text, Predicate shouldTrim) {
 
 } // namespace
 
-std::string TrimEx(std::string_view text) { return std::string(TrimBy(text, IsBlank)); }
+std::string TrimEx(std::string_view text) {
+    return std::string(TrimBy(text, IsBlank));
+}
 
-std::string TrimCRLF(std::string_view text) { return std::string(TrimBy(text, IsLineEnd)); }
+std::string TrimCRLF(std::string_view text) {
+    return std::string(TrimBy(text, IsLineEnd));
+}
 
 void TrimCRLFInPlace(std::string& text) {
     size_t end = text.size();
@@ -51,13 +58,17 @@ std::string CutRight(std::string_view text, int32_t n) {
     return std::string(text.substr(0, end));
 }
 
-std::string FormatLong(int32_t value) { return std::to_string(value); }
+std::string FormatLong(int32_t value) {
+    return std::to_string(value);
+}
 
 std::string FormatVersion(int32_t major, int32_t minor, int32_t revision) {
     return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(revision);
 }
 
-double LongToUnsignedLong(int32_t value) { return static_cast<double>(static_cast<uint32_t>(value)); }
+double LongToUnsignedLong(int32_t value) {
+    return static_cast<double>(static_cast<uint32_t>(value));
+}
 
 bool ParseInt32(std::string_view text, int32_t& value) {
     std::string_view digits = TrimBy(text, IsBlank);
