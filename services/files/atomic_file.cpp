@@ -48,6 +48,17 @@ bool AtomicFile::Open(std::string& error) {
         error = lastError_ = "Not a file name: " + targetPath_;
         return false;
     }
+    // The rename that replaces a file needs only the folder's permission. A file the user may
+    // not write (made read-only, say) refuses the write as a plain write to it would.
+    struct stat current {};
+    if (::stat(targetPath_.c_str(), &current) == 0 && S_ISREG(current.st_mode)) {
+        int probe = ::open(targetPath_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (probe < 0) {
+            error = lastError_ = SystemError("Can't write " + targetPath_);
+            return false;
+        }
+        ::close(probe);
+    }
     std::filesystem::path folder = target.parent_path();
     std::string pattern = (folder.empty() ? std::string() : folder.string() + "/") + "." +
                           target.filename().string() + ".XXXXXX";

@@ -1,12 +1,10 @@
 #include "xml_document.h"
 
 #include "../files/atomic_file.h"
+#include "xml_text_check.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <string_view>
-#include <vector>
 
 namespace ql {
 namespace {
@@ -16,35 +14,6 @@ namespace {
 // data is kept in the element itself rather than in a child node of its own: that is most
 // elements of a backup, and it saves a node (64 bytes) for each.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
-
-// Line and column (1-based, column in characters) of a byte offset in the file.
-void LocateOffset(const std::string& path, ptrdiff_t offset, XmlParseError& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || offset < 0)
-        return;
-    int64_t line = 1;
-    int64_t column = 1;
-    char buffer[65536];
-    ptrdiff_t remaining = offset;
-    while (remaining > 0 && in) {
-        in.read(buffer, static_cast<std::streamsize>(std::min<ptrdiff_t>(remaining, sizeof buffer)));
-        std::streamsize got = in.gcount();
-        if (got <= 0)
-            break;
-        for (std::streamsize i = 0; i < got; ++i) {
-            unsigned char c = static_cast<unsigned char>(buffer[i]);
-            if (c == '\n') {
-                ++line;
-                column = 1;
-            } else if ((c & 0xC0) != 0x80) {
-                ++column; // count characters, not UTF-8 continuation bytes
-            }
-        }
-        remaining -= got;
-    }
-    error.Line = line;
-    error.Column = column;
-}
 
 std::string DescribeStatus(const pugi::xml_parse_result& result, const std::string& path) {
     switch (result.status) {
@@ -66,14 +35,27 @@ bool HasPlaceInText(pugi::xml_parse_status status) {
            status != pugi::status_out_of_memory && status != pugi::status_internal_error;
 }
 
+// All character data below node, in document order. The walk is iterative: a document may be
+// nested deeper than any call stack.
 void AppendDescendantText(const pugi::xml_node& node, std::string& out) {
     out += node.value(); // character data embedded in the element, which comes before its children
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        pugi::xml_node_type type = child.type();
-        if (type == pugi::node_pcdata || type == pugi::node_cdata)
-            out += child.value();
-        else if (type == pugi::node_element)
-            AppendDescendantText(child, out);
+    pugi::xml_node current = node.first_child();
+    while (current) {
+        pugi::xml_node_type type = current.type();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+            out += current.value();
+        } else if (type == pugi::node_element) {
+            out += current.value();
+            if (current.first_child()) {
+                current = current.first_child();
+                continue;
+            }
+        }
+        while (current != node && !current.next_sibling())
+            current = current.parent();
+        if (current == node)
+            break;
+        current = current.next_sibling();
     }
 }
 
@@ -93,32 +75,50 @@ class AtomicFileWriter : public pugi::xml_writer {
 
 } // namespace
 
+bool XmlDocument::Fail(std::string reason, int64_t line, int64_t column) {
+    parseError_.Reason = std::move(reason);
+    parseError_.Line = line;
+    parseError_.Column = column;
+    if (line > 0)
+        parseError_.Reason += " at line " + std::to_string(line) + ", column " + std::to_string(column);
+    parseError_.Reason += ".";
+    document_.reset();
+    source_.Release();
+    return false;
+}
+
 bool XmlDocument::Load(const std::string& path, bool async) {
     parseError_ = {};
     document_.reset();
-    if (async) {
-        parseError_.Reason = "Asynchronous loading is not supported";
-        return false;
+    source_.Release();
+    if (async)
+        return Fail("Asynchronous loading is not supported", 0, 0);
+    XmlSourceFault sourceFault;
+    if (!source_.Read(path, sourceFault))
+        return Fail(sourceFault.reason, sourceFault.line, sourceFault.column);
+    XmlTextFault textFault;
+    if (!CheckXmlText(source_.Text(), textFault)) {
+        int64_t line = 0;
+        int64_t column = 0;
+        LocateInText(source_.Text(), textFault.offset, line, column);
+        return Fail(textFault.reason, line, column);
     }
-    // A folder opens like a file on Linux, and its size can read as the largest file offset:
-    // pugixml would ask for that much memory before finding out it can't read it.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        parseError_.Reason = path + " is a folder, not a file.";
-        return false;
-    }
-    pugi::xml_parse_result result = document_.load_file(path.c_str(), kParseOptions, pugi::encoding_auto);
+    pugi::xml_parse_result result =
+        document_.load_buffer_inplace(source_.Data(), source_.Size(), kParseOptions, pugi::encoding_utf8);
     if (result)
         return true;
-    parseError_.Reason = DescribeStatus(result, path);
+    int64_t line = 0;
+    int64_t column = 0;
     if (HasPlaceInText(result.status)) {
-        LocateOffset(path, result.offset, parseError_);
-        parseError_.Reason +=
-            " at line " + std::to_string(parseError_.Line) + ", column " + std::to_string(parseError_.Column);
+        // The parse has rewritten the text in place: the place is found in a fresh reading.
+        XmlSource fresh;
+        XmlSourceFault ignored;
+        source_.Release();
+        if (fresh.Read(path, ignored))
+            LocateInText(fresh.Text(), static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), line,
+                         column);
     }
-    parseError_.Reason += ".";
-    document_.reset();
-    return false;
+    return Fail(DescribeStatus(result, path), line, column);
 }
 
 XmlNode XmlDocument::DocumentElement() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "xml_node.h"
+#include "xml_source.h"
 
 #include <pugixml.hpp>
 
@@ -42,6 +43,10 @@ class XmlDocument {
     pugi::xml_document& Raw() { return document_; }
 
   private:
+    // Records why Load failed (with the place when line > 0) and drops what was loaded.
+    bool Fail(std::string reason, int64_t line, int64_t column);
+
+    XmlSource source_; // the text the document was parsed from in place; it outlives the document
     pugi::xml_document document_;
     XmlParseError parseError_;
 };

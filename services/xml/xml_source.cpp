@@ -1,0 +1,273 @@
+#include "xml_source.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ql {
+namespace {
+
+class FileHandle {
+  public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int Get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// Reads up to size bytes; false on a read error (errno tells which). size becomes what was read.
+bool ReadFully(int fd, char* data, size_t& size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = ::read(fd, data + done, size - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    size = done;
+    return true;
+}
+
+// Reads a file that has no size ahead (a pipe, a device) in growing steps.
+bool ReadStream(int fd, std::unique_ptr<char[]>& buffer, size_t& size) {
+    std::vector<char> bytes;
+    char chunk[65536];
+    for (;;) {
+        size_t got = sizeof chunk;
+        if (!ReadFully(fd, chunk, got))
+            return false;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk)
+            break;
+    }
+    buffer = std::make_unique_for_overwrite<char[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), buffer.get());
+    size = bytes.size();
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, size_t& size,
+                   XmlSourceFault& fault) {
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.Get() < 0) {
+        fault.reason =
+            errno == ENOENT ? "File not found: " + path : "Can't open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) {
+        fault.reason = "Can't read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // A folder opens like a file on Linux, and its size can read as the largest file offset.
+    if (S_ISDIR(info.st_mode)) {
+        fault.reason = path + " is a folder, not a file";
+        return false;
+    }
+    bool read = false;
+    if (S_ISREG(info.st_mode)) {
+        size = static_cast<size_t>(info.st_size);
+        buffer = std::make_unique_for_overwrite<char[]>(std::max<size_t>(size, 1));
+        read = ReadFully(file.Get(), buffer.get(), size); // a file that shrank meanwhile gives what is left
+    } else {
+        read = ReadStream(file.Get(), buffer, size);
+    }
+    if (!read) {
+        fault.reason = "Can't read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+// The encoding an ASCII-compatible file's XML declaration names ("" when it names none).
+std::string DeclaredEncoding(std::string_view bytes) {
+    if (!StartsWith(bytes, "<?xml"))
+        return {};
+    std::string_view declaration = bytes.substr(0, std::min<size_t>(bytes.find("?>"), 1024));
+    size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    at = declaration.find_first_of("\"'", at);
+    if (at == std::string_view::npos)
+        return {};
+    size_t close = declaration.find(declaration[at], at + 1);
+    if (close == std::string_view::npos)
+        return {};
+    return std::string(declaration.substr(at + 1, close - at - 1));
+}
+
+// How the bytes are encoded: the ICU converter to read them with, or "" for UTF-8, and the
+// length of the byte-order mark to drop.
+std::string DetectEncoding(std::string_view bytes, size_t& markLength) {
+    struct Signature {
+        std::string_view bytes;
+        const char* encoding;
+        size_t markLength;
+    };
+    using namespace std::string_view_literals;
+    // Longer signatures first: a UTF-32LE mark begins like a UTF-16LE one.
+    const Signature signatures[] = {
+        {"\xEF\xBB\xBF"sv, "", 3},
+        {"\x00\x00\xFE\xFF"sv, "UTF-32BE", 4},
+        {"\xFF\xFE\x00\x00"sv, "UTF-32LE", 4},
+        {"\xFE\xFF"sv, "UTF-16BE", 2},
+        {"\xFF\xFE"sv, "UTF-16LE", 2},
+        {"\x00\x00\x00<"sv, "UTF-32BE", 0},
+        {"<\x00\x00\x00"sv, "UTF-32LE", 0},
+        {"\x00<\x00?"sv, "UTF-16BE", 0},
+        {"<\x00?\x00"sv, "UTF-16LE", 0},
+    };
+    markLength = 0;
+    for (const Signature& signature : signatures) {
+        if (StartsWith(bytes, signature.bytes)) {
+            markLength = signature.markLength;
+            return signature.encoding;
+        }
+    }
+    std::string declared = DeclaredEncoding(bytes);
+    // An ASCII-compatible file cannot be in a 16- or 32-bit encoding, whatever it declares.
+    for (std::string_view utf : {"utf-8", "utf8", "utf-16", "utf-32", "ucs-", "unicode"})
+        if (StartsWithIgnoringCase(declared, utf))
+            return "";
+    return declared;
+}
+
+// Line and column of the end of UTF-16 text (what was converted before a fault).
+void LocateEndOfUtf16(const UChar* text, size_t length, int64_t& line, int64_t& column) {
+    line = 1;
+    column = 1;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == u'\n') {
+            ++line;
+            column = 1;
+        } else if (!U16_IS_TRAIL(text[i])) {
+            ++column;
+        }
+    }
+}
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+
+// Converts bytes in the named encoding to UTF-8; bytes not valid in it are a fault.
+bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::unique_ptr<char[]>& out,
+                   size_t& outSize, XmlSourceFault& fault) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(encoding.c_str(), &status));
+    if (U_FAILURE(status) || !converter) {
+        fault.reason = "The encoding \"" + encoding + "\" is not supported";
+        return false;
+    }
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    // No encoding gives more UTF-16 units than it has bytes.
+    std::vector<UChar> utf16(bytes.size() + 1);
+    UChar* target = utf16.data();
+    const char* source = bytes.data();
+    ucnv_toUnicode(converter.get(), &target, utf16.data() + utf16.size(), &source,
+                   bytes.data() + bytes.size(), nullptr, true, &status);
+    size_t converted = static_cast<size_t>(target - utf16.data());
+    if (U_FAILURE(status)) {
+        fault.reason = "Bytes that are not valid " + encoding + " text";
+        LocateEndOfUtf16(utf16.data(), converted, fault.line, fault.column);
+        return false;
+    }
+    int32_t length = 0;
+    status = U_ZERO_ERROR;
+    u_strToUTF8(nullptr, 0, &length, utf16.data(), static_cast<int32_t>(converted), &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+        fault.reason = "Text that is not valid " + encoding;
+        return false;
+    }
+    out = std::make_unique_for_overwrite<char[]>(std::max<size_t>(static_cast<size_t>(length), 1));
+    status = U_ZERO_ERROR;
+    u_strToUTF8(out.get(), length, &length, utf16.data(), static_cast<int32_t>(converted), &status);
+    if (U_FAILURE(status)) {
+        fault.reason = "Text that is not valid " + encoding;
+        return false;
+    }
+    outSize = static_cast<size_t>(length);
+    return true;
+}
+
+} // namespace
+
+bool XmlSource::Read(const std::string& path, XmlSourceFault& fault) {
+    Release();
+    fault = {};
+    try {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0;
+        if (!ReadWholeFile(path, bytes, size, fault))
+            return false;
+        size_t markLength = 0;
+        std::string encoding = DetectEncoding({bytes.get(), size}, markLength);
+        if (encoding.empty()) {
+            buffer_ = std::move(bytes);
+            start_ = markLength;
+            size_ = size - markLength;
+            return true;
+        }
+        std::string_view text(bytes.get() + markLength, size - markLength);
+        if (!ConvertToUtf8(encoding, text, buffer_, size_, fault))
+            return false;
+        return true;
+    } catch (const std::bad_alloc&) {
+        Release();
+        fault.reason = "Not enough memory to load " + path;
+        return false;
+    }
+}
+
+void LocateInText(std::string_view text, size_t offset, int64_t& line, int64_t& column) {
+    line = 1;
+    column = 1;
+    offset = std::min(offset, text.size());
+    for (size_t i = 0; i < offset; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column; // count characters, not UTF-8 continuation bytes
+        }
+    }
+}
+
+} // namespace ql

@@ -1,0 +1,432 @@
+#include "xml_text_check.h"
+
+#include <unicode/utf8.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <set>
+
+namespace ql {
+namespace {
+
+// How a byte is read in one context of the scan.
+enum ByteClass : uint8_t {
+    kPlain,     // an allowed ASCII character with no meaning here
+    kStop,      // a character this context acts on
+    kForbidden, // a control character XML does not allow
+    kMultiByte, // the start (or a stray part) of a multi-byte UTF-8 sequence
+};
+
+using ByteClasses = std::array<uint8_t, 256>;
+
+constexpr ByteClasses ClassesStoppingAt(std::string_view stops) {
+    ByteClasses classes{};
+    for (int b = 0; b < 256; ++b) {
+        if (b >= 0x80)
+            classes[b] = kMultiByte;
+        else if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
+            classes[b] = kForbidden;
+        else
+            classes[b] = kPlain;
+    }
+    for (char c : stops)
+        classes[static_cast<unsigned char>(c)] = kStop;
+    return classes;
+}
+
+constexpr ByteClasses kContent = ClassesStoppingAt("<&");
+constexpr ByteClasses kDoubleQuoted = ClassesStoppingAt("\"&");
+constexpr ByteClasses kSingleQuoted = ClassesStoppingAt("'&");
+constexpr ByteClasses kInsideTag = ClassesStoppingAt("\"'>");
+constexpr ByteClasses kComment = ClassesStoppingAt("-");
+constexpr ByteClasses kCData = ClassesStoppingAt("]");
+constexpr ByteClasses kInstruction = ClassesStoppingAt("?");
+constexpr ByteClasses kDoctype = ClassesStoppingAt("\"'[]<>");
+constexpr ByteClasses kDoubleQuotedLiteral = ClassesStoppingAt("\"");
+constexpr ByteClasses kSingleQuotedLiteral = ClassesStoppingAt("'");
+
+bool IsXmlChar(uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Characters of a name as far as the checks need them: ASCII name characters and anything
+// beyond ASCII (whose validity the character check has settled).
+bool IsNameChar(char c) {
+    unsigned char b = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == ':' || c == '-' || c == '.' || b >= 0x80;
+}
+
+std::string CodePointText(uint32_t c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+    return text;
+}
+
+class Scanner {
+  public:
+    explicit Scanner(std::string_view text)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+    bool Run(XmlTextFault& fault) {
+        bool ok = Document();
+        if (!ok) {
+            fault.offset = static_cast<size_t>(faultAt_ - begin_);
+            fault.reason = std::move(reason_);
+        }
+        return ok;
+    }
+
+  private:
+    bool Fail(const char* at, std::string reason) {
+        faultAt_ = at;
+        reason_ = std::move(reason);
+        return false;
+    }
+
+    bool StartsWith(std::string_view prefix) const {
+        return static_cast<size_t>(end_ - p_) >= prefix.size() &&
+               std::string_view(p_, prefix.size()) == prefix;
+    }
+
+    // One character beyond ASCII at p_, checked and passed.
+    bool MultiByteCharacter() {
+        int32_t length = static_cast<int32_t>(std::min<ptrdiff_t>(end_ - p_, 4));
+        int32_t i = 0;
+        UChar32 c = 0;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(p_), i, length, c);
+        if (c < 0)
+            return Fail(p_, "Invalid UTF-8 byte sequence");
+        if (!IsXmlChar(static_cast<uint32_t>(c)))
+            return Fail(p_,
+                        "Character " + CodePointText(static_cast<uint32_t>(c)) + " is not allowed in XML");
+        p_ += i;
+        return true;
+    }
+
+    // Passes characters that mean nothing in this context, checking each; stops at the first
+    // that does (true) or at the end (true, p_ == end_).
+    bool SkipPlain(const ByteClasses& classes) {
+        while (p_ < end_) {
+            switch (classes[static_cast<unsigned char>(*p_)]) {
+            case kPlain:
+                ++p_;
+                break;
+            case kStop:
+                return true;
+            case kForbidden:
+                return Fail(p_, "Character " + CodePointText(static_cast<unsigned char>(*p_)) +
+                                    " is not allowed in XML");
+            default:
+                if (!MultiByteCharacter())
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // The same for the contexts that hold most of a file (character data, attribute values),
+    // whose only stops are the given characters: sixteen bytes at a time pass when they
+    // are all printable ASCII without a stop.
+    template <char... Stops> bool SkipPlainFast(const ByteClasses& classes) {
+#if defined(__SSE2__)
+        const __m128i space = _mm_set1_epi8(0x20);
+        while (end_ - p_ >= 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            // Bytes from 0x80 up compare as negative, so one comparison finds both the control
+            // characters and the start of every multi-byte character.
+            __m128i special = _mm_cmplt_epi8(bytes, space);
+            ((special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Stops)))), ...);
+            int mask = _mm_movemask_epi8(special);
+            if (mask == 0) {
+                p_ += 16;
+                continue;
+            }
+            p_ += __builtin_ctz(static_cast<unsigned>(mask));
+            unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '\t' || c == '\n' || c == '\r') {
+                ++p_;
+            } else if (classes[c] == kStop) {
+                return true;
+            } else if (classes[c] == kForbidden) {
+                return Fail(p_, "Character " + CodePointText(c) + " is not allowed in XML");
+            } else if (!MultiByteCharacter()) {
+                return false;
+            }
+        }
+#endif
+        return SkipPlain(classes);
+    }
+
+    // Passes characters up to and including terminator, checking each.
+    bool SkipPast(const ByteClasses& classes, std::string_view terminator, const char* start,
+                  const char* what) {
+        for (;;) {
+            if (!SkipPlain(classes))
+                return false;
+            if (p_ == end_)
+                return Fail(start, std::string("Unterminated ") + what);
+            if (StartsWith(terminator)) {
+                p_ += terminator.size();
+                return true;
+            }
+            ++p_;
+        }
+    }
+
+    std::string_view Name() {
+        const char* start = p_;
+        while (p_ < end_ && IsNameChar(*p_))
+            ++p_;
+        return {start, static_cast<size_t>(p_ - start)};
+    }
+
+    // A reference at p_ ('&'), in text or in an attribute value.
+    bool Reference() {
+        const char* start = p_++;
+        if (p_ < end_ && *p_ == '#')
+            return CharacterReference(start);
+        std::string_view name = Name();
+        if (name.empty() || p_ == end_ || *p_ != ';')
+            return Fail(start, "A '&' that starts no reference (a literal ampersand is written &amp;)");
+        ++p_;
+        if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos")
+            return true;
+        std::string reference(1, '&');
+        reference.append(name).append(1, ';');
+        if (declaredEntities_.count(std::string(name)))
+            return Fail(start, "DTD entities are not supported: " + reference +
+                                   " is declared in the document's DTD");
+        return Fail(start, "Reference to undeclared entity " + reference);
+    }
+
+    bool CharacterReference(const char* start) {
+        ++p_; // '#'
+        bool hex = p_ < end_ && *p_ == 'x';
+        if (hex)
+            ++p_;
+        uint32_t value = 0;
+        const char* digits = p_;
+        while (p_ < end_ && *p_ != ';') {
+            char c = *p_;
+            int digit = c >= '0' && c <= '9'          ? c - '0'
+                        : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                      : -1;
+            if (digit < 0)
+                break;
+            value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(digit), 0x110000);
+            ++p_;
+        }
+        if (p_ == digits || p_ == end_ || *p_ != ';')
+            return Fail(start, "Malformed character reference");
+        ++p_;
+        if (!IsXmlChar(value)) {
+            std::string reference(start, static_cast<size_t>(p_ - start));
+            return Fail(start, "Character reference " + reference + " names a character XML does not allow");
+        }
+        return true;
+    }
+
+    // Character data inside the root element, up to the next markup.
+    bool Content() {
+        for (;;) {
+            if (!SkipPlainFast<'<', '&'>(kContent))
+                return false;
+            if (p_ == end_ || *p_ == '<')
+                return true;
+            if (!Reference())
+                return false;
+        }
+    }
+
+    // Outside the root element only blanks may stand between the pieces of markup.
+    bool Blanks() {
+        while (p_ < end_ && *p_ != '<') {
+            if (!IsBlank(*p_))
+                return Fail(p_, rootSeen_ ? "Text after the root element" : "Text before the root element");
+            ++p_;
+        }
+        return true;
+    }
+
+    bool QuotedValue() {
+        char quote = *p_++;
+        for (;;) {
+            if (!(quote == '"' ? SkipPlainFast<'"', '&'>(kDoubleQuoted)
+                               : SkipPlainFast<'\'', '&'>(kSingleQuoted)))
+                return false;
+            if (p_ == end_ || *p_ == quote) {
+                if (p_ < end_)
+                    ++p_;
+                return true;
+            }
+            if (!Reference())
+                return false;
+        }
+    }
+
+    // A start tag from its name on: attributes until '>'.
+    bool StartTag(const char* start) {
+        if (depth_ == 0 && rootSeen_)
+            return Fail(start, "A second root element");
+        rootSeen_ = true;
+        for (;;) {
+            if (!SkipPlainFast<'"', '\'', '>'>(kInsideTag))
+                return false;
+            if (p_ == end_)
+                return true; // the parser reports the unclosed tag
+            if (*p_ == '>') {
+                if (p_[-1] != '/')
+                    ++depth_;
+                ++p_;
+                return true;
+            }
+            if (!QuotedValue())
+                return false;
+        }
+    }
+
+    bool EndTag() {
+        if (!SkipPlainFast<'"', '\'', '>'>(kInsideTag))
+            return false;
+        if (p_ < end_)
+            ++p_;
+        if (depth_ > 0)
+            --depth_;
+        return true;
+    }
+
+    bool ProcessingInstruction(const char* start) {
+        p_ += 2;
+        std::string_view target = Name();
+        if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
+            (target[2] | 0x20) == 'l' && start != begin_)
+            return Fail(start, "The XML declaration must come first in the file, with nothing before it");
+        return SkipPast(kInstruction, "?>", start, "processing instruction");
+    }
+
+    // A quoted literal inside the document type declaration.
+    bool Literal() {
+        const char* start = p_;
+        char quote = *p_++;
+        if (!SkipPlain(quote == '"' ? kDoubleQuotedLiteral : kSingleQuotedLiteral))
+            return false;
+        if (p_ == end_)
+            return Fail(start, "Unterminated literal in the document type declaration");
+        ++p_;
+        return true;
+    }
+
+    // <!DOCTYPE ...>, noting the general entities its internal subset declares. Nothing it
+    // names outside the file is ever loaded.
+    bool DocumentType(const char* start) {
+        if (rootSeen_)
+            return Fail(start, "A document type declaration after the root element");
+        p_ += 9;
+        bool inSubset = false;
+        for (;;) {
+            if (!SkipPlain(kDoctype))
+                return false;
+            if (p_ == end_)
+                return Fail(start, "Unterminated document type declaration");
+            switch (*p_) {
+            case '"':
+            case '\'':
+                if (!Literal())
+                    return false;
+                break;
+            case '[':
+                inSubset = true;
+                ++p_;
+                break;
+            case ']':
+                inSubset = false;
+                ++p_;
+                break;
+            case '>':
+                ++p_;
+                if (!inSubset)
+                    return true;
+                break;
+            default: // '<'
+                if (StartsWith("<!--")) {
+                    const char* comment = p_;
+                    p_ += 4;
+                    if (!SkipPast(kComment, "-->", comment, "comment"))
+                        return false;
+                } else if (StartsWith("<!ENTITY")) {
+                    p_ += 8;
+                    while (p_ < end_ && IsBlank(*p_))
+                        ++p_;
+                    if (p_ < end_ && *p_ != '%') // a parameter entity is the DTD's own business
+                        declaredEntities_.insert(std::string(Name()));
+                } else {
+                    ++p_;
+                }
+            }
+        }
+    }
+
+    // One piece of markup at p_ ('<').
+    bool Markup() {
+        const char* start = p_;
+        if (StartsWith("<!--")) {
+            p_ += 4;
+            return SkipPast(kComment, "-->", start, "comment");
+        }
+        if (StartsWith("<![CDATA[")) {
+            if (depth_ == 0)
+                return Fail(start,
+                            rootSeen_ ? "Text after the root element" : "Text before the root element");
+            p_ += 9;
+            return SkipPast(kCData, "]]>", start, "CDATA section");
+        }
+        if (StartsWith("<!DOCTYPE"))
+            return DocumentType(start);
+        if (StartsWith("<?"))
+            return ProcessingInstruction(start);
+        ++p_;
+        if (p_ < end_ && *p_ == '/')
+            return EndTag();
+        return StartTag(start);
+    }
+
+    bool Document() {
+        while (p_ < end_) {
+            if (!(depth_ == 0 ? Blanks() : Content()))
+                return false;
+            if (p_ < end_ && !Markup())
+                return false;
+        }
+        return true;
+    }
+
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    int64_t depth_ = 0;
+    bool rootSeen_ = false;
+    std::set<std::string> declaredEntities_;
+    const char* faultAt_ = nullptr;
+    std::string reason_;
+};
+
+} // namespace
+
+bool CheckXmlText(std::string_view text, XmlTextFault& fault) {
+    return Scanner(text).Run(fault);
+}
+
+} // namespace ql
