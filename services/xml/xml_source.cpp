@@ -186,6 +186,17 @@ struct ConverterCloser {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
 
+// Whether a declared encoding name has the form XML gives it: a letter, then letters, digits,
+// ".", "_" and "-". Only such a name is looked up or shown in a message.
+bool IsEncodingName(std::string_view name) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || name.size() > 64 || !letter(name[0]))
+        return false;
+    return std::all_of(name.begin(), name.end(), [&](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    });
+}
+
 // Converts bytes in the named encoding to UTF-8; bytes not valid in it are a fault.
 bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::unique_ptr<char[]>& out,
                    size_t& outSize, XmlSourceFault& fault) {
@@ -243,6 +254,10 @@ bool XmlSource::Read(const std::string& path, XmlSourceFault& fault) {
             start_ = markLength;
             size_ = size - markLength;
             return true;
+        }
+        if (!IsEncodingName(encoding)) {
+            fault.reason = "The XML declaration names no valid encoding";
+            return false;
         }
         std::string_view text(bytes.get() + markLength, size - markLength);
         if (!ConvertToUtf8(encoding, text, buffer_, size_, fault))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@ namespace ql {
 namespace {
 
 using namespace test;
+
+constexpr uid_t kNobody = 65534;
 
 struct RunResult {
     int exitCode = -1;
@@ -20,8 +23,10 @@ struct RunResult {
 // Runs the built program with its own temporary settings and data folders.
 class BatchTest : public ::testing::Test {
   protected:
-    RunResult Run(const std::vector<std::string>& arguments,
-                  const std::string& program = QUIVERLEAF_PROGRAM) {
+    // With asOrdinaryUser, a test run by root runs the program as the user nobody, for whom
+    // file permissions count.
+    RunResult Run(const std::vector<std::string>& arguments, const std::string& program = QUIVERLEAF_PROGRAM,
+                  bool asOrdinaryUser = false) {
         std::string outPath = home_.File("stdout");
         std::string errPath = home_.File("stderr");
         pid_t child = fork();
@@ -32,6 +37,8 @@ class BatchTest : public ::testing::Test {
             dup2(err, STDERR_FILENO);
             setenv("XDG_CONFIG_HOME", (home_.Path() + "/config").c_str(), 1);
             setenv("XDG_DATA_HOME", (home_.Path() + "/data").c_str(), 1);
+            if (asOrdinaryUser && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+                _exit(126);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(program.c_str()));
             for (const std::string& argument : arguments)
@@ -165,6 +172,140 @@ TEST_F(BatchTest, DamagedSettingsWarnOnceAndTheRunGoesOnWithWhatWasRead) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(ReadFile(out).rfind("<lj-cut>", 0), 0u) << "no label was read";
     EXPECT_EQ(ReadFile(SettingsFile()), before) << "the damaged file is left for the user to mend";
+}
+
+// A one-post backup laid out one element per line, so a fault's line and column are plain:
+// the caption's text starts at line 3, column 16, the address's at line 4, column 29.
+std::string OnePost(const std::string& caption, const std::string& address, const std::string& before = {},
+                    const std::string& prolog = {}, const std::string& after = {}) {
+    return before + "<?xml version=\"1.0\"?>\n" + prolog +
+           "<tumblr><posts><post type=\"photo\" url=\"u\" url-with-slug=\"s\">\n"
+           "<photo-caption>" +
+           caption + "</photo-caption>\n<photo-url max-width=\"1280\">" + address +
+           "</photo-url>\n</post></posts></tumblr>\n" + after;
+}
+
+TEST_F(BatchTest, XmlThatIsNotWellFormedIsRefusedWithItsPlace) {
+    struct Case {
+        const char* what;
+        std::string xml;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"surrogate reference", OnePost("c", "http://a/&#xD800;"),
+         "Character reference &#xD800; names a character XML does not allow at line 4, column 38."},
+        {"NUL reference", OnePost("c", "http://a/&#0;"),
+         "Character reference &#0; names a character XML does not allow at line 4, column 38."},
+        {"FF FE", OnePost("a\xFF\xFE", "u"), "Invalid UTF-8 byte sequence at line 3, column 17."},
+        {"C3 28", OnePost("a\xC3\x28", "u"), "Invalid UTF-8 byte sequence at line 3, column 17."},
+        {"cut sequence", OnePost("ab\xE2\x82", "u"), "Invalid UTF-8 byte sequence at line 3, column 18."},
+        {"control character", OnePost("a\x01", "u"),
+         "Character U+0001 is not allowed in XML at line 3, column 17."},
+        {"undeclared entity", OnePost("c", "http://a/&media;"),
+         "Reference to undeclared entity &media; at line 4, column 38."},
+        {"DTD entity", OnePost("c", "&host;/a", "", "<!DOCTYPE tumblr [<!ENTITY host \"http://evil\">]>\n"),
+         "DTD entities are not supported: &host; is declared in the document's DTD at line 5, column 29."},
+        {"two roots", OnePost("c", "u", "", "", "<tumblr/>\n"), "A second root element at line 6, column 1."},
+        {"blanks before the declaration", OnePost("c", "u", "  "),
+         "The XML declaration must come first in the file, with nothing before it at line 1, column 3."},
+        {"saved HTTP response", OnePost("c", "u", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n"),
+         "Text before the root element at line 1, column 1."},
+    };
+    std::string in = work_.File("in.xml");
+    std::string out = work_.File("out.txt");
+    for (const Case& c : cases) {
+        WriteFile(in, c.xml);
+        WriteFile(out, "previous post");
+        RunResult result = Run({in, "0", "", "0", out});
+        EXPECT_EQ(result.exitCode, 1) << c.what;
+        EXPECT_EQ(result.err, "Can't parse XML.\n\n" + c.reason + "\n") << c.what;
+        EXPECT_EQ(ReadFile(out), "previous post") << c.what;
+    }
+}
+
+TEST_F(BatchTest, FoldersUnreadableInputsAndReadOnlyOutputsGiveTheSystemsReason) {
+    // The program runs as an ordinary user here, for whom the permissions below count.
+    ASSERT_EQ(chmod(work_.Path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(home_.Path().c_str(), 0777), 0);
+    std::string in = Fixture();
+    ASSERT_EQ(chmod(in.c_str(), 0644), 0);
+    std::string unreadable = work_.File("unreadable.xml");
+    WriteFile(unreadable, ReadFile(in));
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+    std::string readOnly = work_.File("read-only.txt");
+    WriteFile(readOnly, "previous post");
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(readOnly.c_str(), kNobody, kNobody), 0); // the user's own file
+    }
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    std::string out = work_.File("out.txt");
+
+    RunResult folder = Run({work_.Path(), "17", "", "0", out}, QUIVERLEAF_PROGRAM, true);
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_EQ(folder.err, "Can't parse XML.\n\n" + work_.Path() + " is a folder, not a file.\n");
+    RunResult denied = Run({unreadable, "17", "", "0", out}, QUIVERLEAF_PROGRAM, true);
+    EXPECT_EQ(denied.exitCode, 1);
+    EXPECT_EQ(denied.err, "Can't parse XML.\n\nCan't open " + unreadable + ": Permission denied.\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    RunResult readOnlyOutput = Run({in, "17", "", "0", readOnly}, QUIVERLEAF_PROGRAM, true);
+    EXPECT_EQ(readOnlyOutput.exitCode, 1);
+    EXPECT_EQ(readOnlyOutput.err,
+              "Can't save text file.\n\nCan't write " + readOnly + ": Permission denied\n");
+    EXPECT_EQ(ReadFile(readOnly), "previous post");
+    struct stat info {};
+    ASSERT_EQ(stat(readOnly.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u) << "the file was not replaced";
+}
+
+TEST_F(BatchTest, DeepNestingEncodingsAndSyntaxThatAreRightGiveTheSamePost) {
+    const std::string expected =
+        "[MORE][URL=s]Café au "
+        "lait[/URL]\r\n\r\n[URL=http://m/1280.jpg][IMG]http://m/250.jpg[/IMG][/URL][/MORE]";
+    const std::string body =
+        "<tumblr><posts><post type=\"photo\" url=\"u\" url-with-slug=\"s\">"
+        "<photo-caption>CAPTION</photo-caption>"
+        "<photo-url max-width=\"1280\">http://m/1280.jpg</photo-url>"
+        "<photo-url max-width=\"250\">http://m/250.jpg</photo-url></post></posts></tumblr>";
+    auto with = [&](const std::string& caption) {
+        std::string xml = body;
+        xml.replace(xml.find("CAPTION"), 7, caption);
+        return xml;
+    };
+    auto utf16 = [](const std::string& ascii, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : ascii) {
+            char unit[2] = {'\0', c == '\x01' ? '\xE9' : c}; // \x01 stands for é (U+00E9)
+            bytes += bigEndian ? std::string(unit, 2) : std::string{unit[1], unit[0]};
+        }
+        return bytes;
+    };
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<b>";
+    deep += "Café au lait";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</b>";
+    const std::pair<const char*, std::string> inputs[] = {
+        {"UTF-8", decl + with("Café au lait")},
+        {"byte-order mark", "\xEF\xBB\xBF" + decl + with("Café au lait")},
+        {"CR LF", "<?xml version=\"1.0\"?>\r\n" + with("Café au lait\r\nsecond line") + "\r\n"},
+        {"CDATA and comments",
+         decl + "<!-- saved -->\n" + with("<![CDATA[Café]]> au <!-- x -->lait") + "\n<!-- end -->"},
+        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + with("Caf\xE9 au lait")},
+        {"UTF-16LE", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + with("Caf\x01 au lait"), false)},
+        {"UTF-16BE", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + with("Caf\x01 au lait"), true)},
+        {"caption nested 100,000 deep", decl + with(deep)},
+    };
+    std::string in = work_.File("in.xml");
+    std::string out = work_.File("out.txt");
+    for (const auto& [what, xml] : inputs) {
+        WriteFile(in, xml);
+        RunResult result = Run({in, "0", "", "0", out});
+        EXPECT_EQ(result.exitCode, 0) << what << ": " << result.err;
+        EXPECT_EQ(ReadFile(out), expected) << what;
+    }
 }
 
 TEST_F(BatchTest, FailuresReportTheirMessageAndLeaveTheOutputAlone) {
