@@ -260,3 +260,68 @@ TEST(ProgressTest, ThrottledTo250MsAndSurvivesTheTickWrapping) {
 
 } // namespace
 } // namespace ql
+
+namespace ql {
+namespace {
+
+using namespace test;
+
+// Shapes of real and synthetic backups that a checking or parsing pass must not choke on.
+TEST(LargeShapesTest, LongValuesManyTagsAndLargePhotosetsGenerate) {
+    TempDir dir;
+    std::string path = dir.File("large.xml");
+    const std::string longAddress = "http://b/" + std::string(50 << 20, 'a'); // a 50 MB attribute
+    const std::string longCaption = std::string(20 << 20, 'c');               // a 20 MB line
+    std::vector<Picture> photoset;
+    for (int i = 0; i < 10000; ++i)
+        photoset.push_back(Pic("http://m/" + std::to_string(i)));
+    TestPost manyTags{.url = "tags", .urlWithSlug = "tags", .pictures = {Pic("T")}};
+    manyTags.tags.assign(1000000, "t"); // a million tags, the last one different
+    manyTags.tags.back() = "needle";
+    WriteFile(path,
+              ReadResponseXml({
+                  {.url = "long", .urlWithSlug = longAddress, .caption = longCaption, .pictures = {Pic("L")}},
+                  {.url = "set", .urlWithSlug = "set", .pictures = photoset},
+                  manyTags,
+              }));
+    GenerationSettings settings = SettingsFor(post_format::BBCode);
+    GenerationResult links = GeneratePost(Request(kDirectLinksPlain, path, "", settings));
+    ASSERT_TRUE(links.Done()) << MessageTexts(links);
+    EXPECT_EQ(std::count(links.postText.begin(), links.postText.end(), '\n'), 10001);
+    GenerationResult posts = GeneratePost(Request(kLinksToPostsPlain, path, "", settings));
+    ASSERT_TRUE(posts.Done());
+    EXPECT_EQ(posts.postText, "tags\r\nset\r\n" + longAddress);
+    settings.SearchWhere = search_where::Tags;
+    GenerationResult found = GeneratePost(Request(kLinksToPostsPlain, path, "NEEDLE", settings));
+    ASSERT_TRUE(found.Done());
+    EXPECT_EQ(found.postText, "tags");
+}
+
+// A document type declaration may name outside files; none is ever read, and an entity it
+// declares is refused, not expanded.
+TEST(LargeShapesTest, ExternalDtdsAndEntitiesAreNeverLoaded) {
+    TempDir dir;
+    std::string secret = dir.File("secret.txt");
+    WriteFile(secret, "SECRET");
+    std::string path = dir.File("external.xml");
+    const std::string posts = "<tumblr><posts><post type=\"photo\" url-with-slug=\"s\">"
+                              "<photo-url max-width=\"1280\">A</photo-url></post></posts></tumblr>";
+    WriteFile(path, "<?xml version=\"1.0\"?>\n<!DOCTYPE tumblr SYSTEM \"file://" + secret + "\">\n" + posts);
+    GenerationResult plain =
+        GeneratePost(Request(kDirectLinksPlain, path, "", SettingsFor(post_format::BBCode)));
+    ASSERT_TRUE(plain.Done()) << MessageTexts(plain);
+    EXPECT_EQ(plain.postText, "A");
+
+    WriteFile(path, "<?xml version=\"1.0\"?>\n<!DOCTYPE tumblr [<!ENTITY leak SYSTEM \"file://" + secret +
+                        "\">]>\n<tumblr><posts><post type=\"photo\"><photo-url max-width=\"1280\">&leak;"
+                        "</photo-url></post></posts></tumblr>");
+    GenerationResult entity =
+        GeneratePost(Request(kDirectLinksPlain, path, "", SettingsFor(post_format::BBCode)));
+    EXPECT_EQ(entity.status, GenerationStatus::Failed);
+    EXPECT_EQ(MessageTexts(entity).find("SECRET"), std::string::npos);
+    EXPECT_NE(MessageTexts(entity).find("DTD entities are not supported: &leak;"), std::string::npos)
+        << MessageTexts(entity);
+}
+
+} // namespace
+} // namespace ql
