@@ -185,10 +185,23 @@ class Scanner {
         }
     }
 
+    // A name at p_; it ends before the first character that cannot be part of one, including
+    // bytes that are no valid UTF-8 (the caller reports those where they stand).
     std::string_view Name() {
         const char* start = p_;
-        while (p_ < end_ && IsNameChar(*p_))
-            ++p_;
+        while (p_ < end_ && IsNameChar(*p_)) {
+            if (static_cast<unsigned char>(*p_) < 0x80) {
+                ++p_;
+                continue;
+            }
+            int32_t length = static_cast<int32_t>(std::min<ptrdiff_t>(end_ - p_, 4));
+            int32_t i = 0;
+            UChar32 c = 0;
+            U8_NEXT(reinterpret_cast<const uint8_t*>(p_), i, length, c);
+            if (c < 0 || !IsXmlChar(static_cast<uint32_t>(c)))
+                break;
+            p_ += i;
+        }
         return {start, static_cast<size_t>(p_ - start)};
     }
 
@@ -198,6 +211,8 @@ class Scanner {
         if (p_ < end_ && *p_ == '#')
             return CharacterReference(start);
         std::string_view name = Name();
+        if (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x80)
+            return MultiByteCharacter(); // a byte sequence a name cannot hold: it reports itself
         if (name.empty() || p_ == end_ || *p_ != ';')
             return Fail(start, "A '&' that starts no reference (a literal ampersand is written &amp;)");
         ++p_;
