@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -219,21 +220,40 @@ bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::uni
         LocateEndOfUtf16(utf16.data(), converted, fault.line, fault.column);
         return false;
     }
-    int32_t length = 0;
-    status = U_ZERO_ERROR;
-    u_strToUTF8(nullptr, 0, &length, utf16.data(), static_cast<int32_t>(converted), &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
-        fault.reason = "Text that is not valid " + encoding;
-        return false;
+    // ICU counts in 32 bits: the text goes to UTF-8 in pieces, none ending inside a surrogate pair.
+    std::vector<std::pair<size_t, size_t>> pieces; // start and length in UTF-16 units
+    for (size_t start = 0; start < converted;) {
+        size_t length = std::min<size_t>(converted - start, size_t{1} << 28);
+        if (start + length < converted && U16_IS_LEAD(utf16[start + length - 1]))
+            --length;
+        pieces.emplace_back(start, length);
+        start += length;
     }
-    out = std::make_unique_for_overwrite<char[]>(std::max<size_t>(static_cast<size_t>(length), 1));
-    status = U_ZERO_ERROR;
-    u_strToUTF8(out.get(), length, &length, utf16.data(), static_cast<int32_t>(converted), &status);
-    if (U_FAILURE(status)) {
-        fault.reason = "Text that is not valid " + encoding;
-        return false;
+    size_t total = 0;
+    for (const auto& [start, length] : pieces) {
+        int32_t needed = 0;
+        status = U_ZERO_ERROR;
+        u_strToUTF8(nullptr, 0, &needed, utf16.data() + start, static_cast<int32_t>(length), &status);
+        if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+            fault.reason = "Text that is not valid " + encoding;
+            return false;
+        }
+        total += static_cast<size_t>(needed);
     }
-    outSize = static_cast<size_t>(length);
+    out = std::make_unique_for_overwrite<char[]>(std::max<size_t>(total, 1));
+    size_t written = 0;
+    for (const auto& [start, length] : pieces) {
+        int32_t produced = 0;
+        status = U_ZERO_ERROR;
+        u_strToUTF8(out.get() + written, static_cast<int32_t>(std::min<size_t>(total - written, INT32_MAX)),
+                    &produced, utf16.data() + start, static_cast<int32_t>(length), &status);
+        if (U_FAILURE(status)) {
+            fault.reason = "Text that is not valid " + encoding;
+            return false;
+        }
+        written += static_cast<size_t>(produced);
+    }
+    outSize = written;
     return true;
 }
 
