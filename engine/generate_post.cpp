@@ -61,16 +61,19 @@ GenerationResult GeneratePost(const GenerationRequest& request, const Generation
     GenerationRequest trimmed = request;
     trimmed.searchFor = TrimEx(request.searchFor);
     StatusSink* sink = watch.sink;
-    if (sink) {
-        sink->SetIsOnline(true);
-        sink->ShowStatus(true, "Loading XML file...");
-    }
-    GenerationResult result = RunMethod(trimmed, watch);
-    if (sink) {
-        sink->ShowStatus(false, "");
-        sink->SetIsOnline(false);
-    }
-    return result;
+    if (!sink)
+        return RunMethod(trimmed, watch);
+    // The busy state ends however the run ends.
+    struct BusyState {
+        StatusSink& sink;
+        explicit BusyState(StatusSink& s) : sink(s) { sink.SetIsOnline(true); }
+        ~BusyState() {
+            sink.ShowStatus(false, "");
+            sink.SetIsOnline(false);
+        }
+    } busy(*sink);
+    sink->ShowStatus(true, "Loading XML file...");
+    return RunMethod(trimmed, watch);
 }
 
 } // namespace ql

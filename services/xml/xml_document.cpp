@@ -4,6 +4,7 @@
 #include "xml_text_check.h"
 
 #include <algorithm>
+#include <new>
 #include <string_view>
 
 namespace ql {
@@ -97,7 +98,13 @@ bool XmlDocument::Load(const std::string& path, bool async) {
     if (!source_.Read(path, sourceFault))
         return Fail(sourceFault.reason, sourceFault.line, sourceFault.column);
     XmlTextFault textFault;
-    if (!CheckXmlText(source_.Text(), textFault)) {
+    bool wellFormed = false;
+    try {
+        wellFormed = CheckXmlText(source_.Text(), textFault);
+    } catch (const std::bad_alloc&) {
+        return Fail("Not enough memory to load " + path, 0, 0);
+    }
+    if (!wellFormed) {
         int64_t line = 0;
         int64_t column = 0;
         LocateInText(source_.Text(), textFault.offset, line, column);

@@ -118,8 +118,9 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 
 // The encoding an ASCII-compatible file's XML declaration names ("" when it names none).
 std::string DeclaredEncoding(std::string_view bytes) {
-    if (!StartsWith(bytes, "<?xml"))
-        return {};
+    if (!StartsWith(bytes, "<?xml") || bytes.size() < 6 ||
+        (bytes[5] != ' ' && bytes[5] != '\t' && bytes[5] != '\r' && bytes[5] != '\n'))
+        return {}; // no declaration ("<?xml-stylesheet" is another instruction)
     std::string_view declaration = bytes.substr(0, std::min<size_t>(bytes.find("?>"), 1024));
     size_t at = declaration.find("encoding");
     if (at == std::string_view::npos)
@@ -151,8 +152,8 @@ std::string DetectEncoding(std::string_view bytes, size_t& markLength) {
         {"\xFF\xFE"sv, "UTF-16LE", 2},
         {"\x00\x00\x00<"sv, "UTF-32BE", 0},
         {"<\x00\x00\x00"sv, "UTF-32LE", 0},
-        {"\x00<\x00?"sv, "UTF-16BE", 0},
-        {"<\x00?\x00"sv, "UTF-16LE", 0},
+        {"\x00<"sv, "UTF-16BE", 0},
+        {"<\x00"sv, "UTF-16LE", 0},
     };
     markLength = 0;
     for (const Signature& signature : signatures) {

@@ -381,6 +381,11 @@ class Scanner {
                     p_ += 4;
                     if (!SkipPast(kComment, "-->", comment, "comment"))
                         return false;
+                } else if (StartsWith("<?")) {
+                    const char* instruction = p_;
+                    p_ += 2;
+                    if (!SkipPast(kInstruction, "?>", instruction, "processing instruction"))
+                        return false;
                 } else if (StartsWith("<!ENTITY")) {
                     p_ += 8;
                     while (p_ < end_ && IsBlank(*p_))

@@ -297,6 +297,12 @@ TEST_F(BatchTest, DeepNestingEncodingsAndSyntaxThatAreRightGiveTheSamePost) {
         {"UTF-16LE", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + with("Caf\x01 au lait"), false)},
         {"UTF-16BE", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + with("Caf\x01 au lait"), true)},
         {"caption nested 100,000 deep", decl + with(deep)},
+        {"DTD with instructions and literals",
+         decl + "<!DOCTYPE tumblr [<?pi it's?><?pi a]>b?><!ATTLIST post type CDATA 'photo'><!-- ' -->]>\n" +
+             with("Café au lait")},
+        {"UTF-16LE without a mark", utf16(with("Caf\x01 au lait"), false).substr(2)},
+        {"xml-stylesheet instruction first",
+         "<?xml-stylesheet href=\"a.css\" encoding=\"x\"?>\n" + with("Café au lait")},
     };
     std::string in = work_.File("in.xml");
     std::string out = work_.File("out.txt");
