@@ -1,0 +1,94 @@
+#include "history_list.h"
+
+#include "../files/atomic_file.h"
+#include "../support/paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace ql {
+namespace {
+
+// One entry per line, UTF-8: a backslash, CR and LF inside an entry are written \\, \r, \n so
+// that every entry stays on its own line.
+std::string EscapeEntry(const std::string& entry) {
+    std::string line;
+    line.reserve(entry.size());
+    for (char c : entry) {
+        if (c == '\\')
+            line += "\\\\";
+        else if (c == '\r')
+            line += "\\r";
+        else if (c == '\n')
+            line += "\\n";
+        else
+            line += c;
+    }
+    return line;
+}
+
+std::string UnescapeEntry(const std::string& line) {
+    std::string entry;
+    entry.reserve(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '\\' || i + 1 == line.size()) {
+            entry += line[i];
+            continue;
+        }
+        char next = line[++i];
+        entry += next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+    }
+    return entry;
+}
+
+} // namespace
+
+void HistoryList::Open(const std::string& fileName, const std::string& folder) {
+    path_ = BuildFileName(folder, fileName);
+    entries_.clear();
+}
+
+bool HistoryList::LoadEntries(std::string& error) {
+    entries_.clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec) && !ec)
+        return true; // nothing recorded yet
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) {
+        error = "Can't read " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string line;
+    std::vector<std::string> read;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            read.push_back(UnescapeEntry(line));
+    }
+    // Recorded oldest first, so the same rules (no duplicates, the limit) hold for any file.
+    for (auto entry = read.rbegin(); entry != read.rend(); ++entry)
+        AddEntry(*entry);
+    return true;
+}
+
+bool HistoryList::SaveEntries(std::string& error) const {
+    std::string text;
+    for (const std::string& entry : entries_)
+        text += EscapeEntry(entry) + "\n";
+    return WriteFileAtomically(path_, text, error);
+}
+
+void HistoryList::AddEntry(const std::string& text) {
+    if (text.empty())
+        return;
+    entries_.erase(std::remove(entries_.begin(), entries_.end(), text), entries_.end());
+    entries_.insert(entries_.begin(), text);
+    if (entries_.size() > kMaxEntries)
+        entries_.resize(kMaxEntries);
+}
+
+} // namespace ql

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace ql {
+
+// What the user typed into one input field, kept between runs in a file of the data folder:
+// the newest entry first, each text once, at most kMaxEntries of them.
+class HistoryList {
+  public:
+    static constexpr size_t kMaxEntries = 50;
+
+    // Binds the list to fileName in folder; nothing is read yet.
+    void Open(const std::string& fileName, const std::string& folder);
+    const std::string& FilePath() const { return path_; }
+
+    // Reads the entries from the file. A missing file is an empty history, not a failure.
+    bool LoadEntries(std::string& error);
+    // Writes the entries to the file, atomically.
+    bool SaveEntries(std::string& error) const;
+
+    // Records text as the newest entry; an earlier equal entry moves up instead of staying
+    // twice, and the oldest entries beyond kMaxEntries are dropped. An empty text is nothing
+    // to pick later and is not recorded.
+    void AddEntry(const std::string& text);
+
+    // The entries, newest first.
+    const std::vector<std::string>& Entries() const { return entries_; }
+
+  private:
+    std::string path_;
+    std::vector<std::string> entries_;
+};
+
+} // namespace ql

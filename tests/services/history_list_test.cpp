@@ -1,0 +1,67 @@
+#include "test_support.h"
+
+#include <histories/history_list.h>
+
+#include <gtest/gtest.h>
+
+namespace ql {
+namespace {
+
+using namespace test;
+
+TEST(HistoryListTest, NewestFirstEachTextOnceAndAtMostTheLimit) {
+    HistoryList history;
+    for (const char* text : {"alpha", "beta", "", "alpha", "gamma"})
+        history.AddEntry(text);
+    EXPECT_EQ(history.Entries(), (std::vector<std::string>{"gamma", "alpha", "beta"}))
+        << "a repeated text moves up; an empty one is not recorded";
+    for (size_t i = 0; i < HistoryList::kMaxEntries + 5; ++i)
+        history.AddEntry("entry " + std::to_string(i));
+    ASSERT_EQ(history.Entries().size(), HistoryList::kMaxEntries);
+    EXPECT_EQ(history.Entries().front(), "entry " + std::to_string(HistoryList::kMaxEntries + 4));
+    EXPECT_EQ(history.Entries().back(), "entry 5") << "the oldest entries go first";
+}
+
+TEST(HistoryListTest, EntriesSurviveASaveAndALoadWhateverTheyHold) {
+    TempDir dir;
+    const std::vector<std::string> texts = {"plain",       "  blanks kept  ", "кот и ёж",
+                                            "back\\slash", "two\r\nlines",    "trailing backslash\\"};
+    HistoryList saved;
+    saved.Open("Search For History.DAT", dir.Path());
+    for (const std::string& text : texts)
+        saved.AddEntry(text);
+    std::string error;
+    ASSERT_TRUE(saved.SaveEntries(error)) << error;
+    EXPECT_EQ(saved.FilePath(), dir.File("Search For History.DAT"));
+
+    HistoryList loaded;
+    loaded.Open("Search For History.DAT", dir.Path());
+    ASSERT_TRUE(loaded.LoadEntries(error)) << error;
+    EXPECT_EQ(loaded.Entries(), saved.Entries());
+}
+
+TEST(HistoryListTest, MissingFileIsEmptyAndAHandEditedFileFollowsTheRules) {
+    TempDir dir;
+    HistoryList history;
+    history.Open("Tag Name History.DAT", dir.Path());
+    std::string error;
+    ASSERT_TRUE(history.LoadEntries(error)) << error;
+    EXPECT_TRUE(history.Entries().empty());
+
+    WriteFile(dir.File("Tag Name History.DAT"), "newest\r\n\r\nolder\nnewest\n");
+    ASSERT_TRUE(history.LoadEntries(error)) << error;
+    EXPECT_EQ(history.Entries(), (std::vector<std::string>{"newest", "older"}));
+}
+
+TEST(HistoryListTest, AFailedSaveIsReported) {
+    TempDir dir;
+    HistoryList history;
+    history.Open("History.DAT", dir.Path() + "/no/such/folder");
+    history.AddEntry("x");
+    std::string error;
+    EXPECT_FALSE(history.SaveEntries(error));
+    EXPECT_NE(error.find("no/such/folder"), std::string::npos) << error;
+}
+
+} // namespace
+} // namespace ql
