@@ -100,12 +100,20 @@ class Scanner {
                std::string_view(p_, prefix.size()) == prefix;
     }
 
+    // The character at p_ and its length in bytes; negative for a byte sequence that is not
+    // valid UTF-8.
+    UChar32 CharacterAt(int32_t& byteLength) const {
+        int32_t length = static_cast<int32_t>(std::min<ptrdiff_t>(end_ - p_, 4));
+        byteLength = 0;
+        UChar32 c = 0;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(p_), byteLength, length, c);
+        return c;
+    }
+
     // One character beyond ASCII at p_, checked and passed.
     bool MultiByteCharacter() {
-        int32_t length = static_cast<int32_t>(std::min<ptrdiff_t>(end_ - p_, 4));
         int32_t i = 0;
-        UChar32 c = 0;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(p_), i, length, c);
+        UChar32 c = CharacterAt(i);
         if (c < 0)
             return Fail(p_, "Invalid UTF-8 byte sequence");
         if (!IsXmlChar(static_cast<uint32_t>(c)))
@@ -194,10 +202,8 @@ class Scanner {
                 ++p_;
                 continue;
             }
-            int32_t length = static_cast<int32_t>(std::min<ptrdiff_t>(end_ - p_, 4));
             int32_t i = 0;
-            UChar32 c = 0;
-            U8_NEXT(reinterpret_cast<const uint8_t*>(p_), i, length, c);
+            UChar32 c = CharacterAt(i);
             if (c < 0 || !IsXmlChar(static_cast<uint32_t>(c)))
                 break;
             p_ += i;
