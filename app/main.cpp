@@ -1,5 +1,6 @@
 #include "app_data_folder.h"
 #include "command_line.h"
+#include "interactive.h"
 
 #include <app_info.h>
 #include <messages/messages.h>
@@ -41,13 +42,5 @@ int main(int argc, char* argv[]) {
     if (!arguments.empty())
         return RunCommandLine(arguments, programPath);
 
-    std::string error;
-    if (!InitAppDataFolder(error)) {
-        ShowMessage(error, MessageStyle::CriticalOk);
-        return kExitFailure;
-    }
-    ShowMessage("This build has no window yet: run a generation from the command line.\r\n\r\n" +
-                    ToTerminalText(UsageText(programPath)),
-                MessageStyle::Information);
-    return kExitSuccess;
+    return RunInteractive(argc, argv);
 }

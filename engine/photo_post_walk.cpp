@@ -23,13 +23,22 @@ PhotoPostWalk::PhotoPostWalk(const GenerationRequest& request, const GenerationW
       search_(request.searchFor, request.settings.SearchWhere) {}
 
 bool PhotoPostWalk::Load(std::string& text) {
-    if (!document_.Load(request_.xmlFileName, false)) {
+    XmlParseError error;
+    if (request_.documents) {
+        document_ = request_.documents->Load(request_.xmlFileName, error);
+    } else {
+        auto own = std::make_shared<XmlDocument>();
+        if (own->Load(request_.xmlFileName, false))
+            document_ = std::move(own);
+        else
+            error = own->ParseError();
+    }
+    if (!document_) {
         result_.status = GenerationStatus::Failed;
-        result_.messages.push_back(
-            {"Can't parse XML.\r\n\r\n" + document_.ParseError().Reason, MessageStyle::CriticalOk, ""});
+        result_.messages.push_back({"Can't parse XML.\r\n\r\n" + error.Reason, MessageStyle::CriticalOk, ""});
         return false;
     }
-    PhotoPostsQuery().SelectAll(document_.DocumentElement().Raw(), posts_.Raw());
+    PhotoPostsQuery().SelectAll(document_->DocumentElement().Raw(), posts_.Raw());
     ReserveOutput(request_.xmlFileName, text);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <xml/xml_document.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ql {
@@ -71,8 +72,9 @@ class PhotoPostWalk {
     }
 
   private:
-    // Loads the file and selects its photo posts, and reserves the text's room; false (the
-    // failure in the result) when the file does not parse.
+    // Loads the file (or takes it parsed from the request's source) and selects its photo
+    // posts, and reserves the text's room; false (the failure in the result) when the file
+    // does not parse.
     bool Load(std::string& text);
 
     // Visits every matching photo post; false when the walk was cancelled.
@@ -106,7 +108,7 @@ class PhotoPostWalk {
     MarkupFormat markup_;
     ProgressReporter progress_;
     SearchFilter search_;
-    XmlDocument document_;
+    std::shared_ptr<const XmlDocument> document_;
     XmlNodeList posts_;
     XmlNodeList pictures_;
     std::string scratch_;

@@ -10,7 +10,7 @@ namespace ql {
 // the newest entry first, each text once, at most kMaxEntries of them.
 class HistoryList {
   public:
-    static constexpr size_t kMaxEntries = 50;
+    static constexpr size_t kMaxEntries = 30;
 
     // Binds the list to fileName in folder; nothing is read yet.
     void Open(const std::string& fileName, const std::string& folder);

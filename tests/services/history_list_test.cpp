@@ -15,10 +15,11 @@ TEST(HistoryListTest, NewestFirstEachTextOnceAndAtMostTheLimit) {
         history.AddEntry(text);
     EXPECT_EQ(history.Entries(), (std::vector<std::string>{"gamma", "alpha", "beta"}))
         << "a repeated text moves up; an empty one is not recorded";
-    for (size_t i = 0; i < HistoryList::kMaxEntries + 5; ++i)
+    // A history keeps the 30 newest texts: a pop-up list longer than that is hard to read.
+    for (int i = 0; i < 35; ++i)
         history.AddEntry("entry " + std::to_string(i));
-    ASSERT_EQ(history.Entries().size(), HistoryList::kMaxEntries);
-    EXPECT_EQ(history.Entries().front(), "entry " + std::to_string(HistoryList::kMaxEntries + 4));
+    ASSERT_EQ(history.Entries().size(), 30u);
+    EXPECT_EQ(history.Entries().front(), "entry 34");
     EXPECT_EQ(history.Entries().back(), "entry 5") << "the oldest entries go first";
 }
 

@@ -1,0 +1,50 @@
+#include "interactive.h"
+
+#include "app_data_folder.h"
+
+#include <app_info.h>
+#include <frm_main.h>
+#include <messages/messages.h>
+#include <widgets/message_box.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+
+namespace ql {
+namespace {
+
+// Without a display the toolkit would abort with its own message; say what is needed instead.
+bool HasDisplay() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int RunInteractive(int argc, char* argv[]) {
+    if (!HasDisplay()) {
+        ShowMessage("Quiverleaf's window needs a display (DISPLAY or WAYLAND_DISPLAY is not set).\r\n"
+                    "Run one generation without a window with: quiverleaf IN METHOD SEARCH FORMAT OUT "
+                    "(see quiverleaf --help).",
+                    MessageStyle::CriticalOk);
+        return EXIT_FAILURE;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(kProgramName);
+    QApplication::setApplicationDisplayName(kProgramName);
+
+    std::string error;
+    if (!InitAppDataFolder(error)) {
+        MessageBox::Show(nullptr, {error, MessageStyle::CriticalOk, {}});
+        return EXIT_FAILURE;
+    }
+    frmMain window(AppDataFolder);
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace ql

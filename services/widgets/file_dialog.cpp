@@ -1,0 +1,79 @@
+#include "file_dialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <optional>
+#include <utility>
+
+namespace ql {
+namespace {
+
+enum class DialogKind { Open, Save };
+
+std::optional<QString>& NextFileName() {
+    static std::optional<QString> fileName;
+    return fileName;
+}
+
+FileDialogOptions& Last() {
+    static FileDialogOptions options;
+    return options;
+}
+
+QFileDialog* CreateDialog(QWidget* parent, const FileDialogOptions& options, DialogKind kind) {
+    auto* dialog = new QFileDialog(parent, options.title, options.initialFolder, options.filter);
+    // Qt's own dialog behaves the same on every desktop: it keeps the initial folder and file,
+    // adds the default suffix before asking about an existing file, and needs no desktop portal.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    if (kind == DialogKind::Open) {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setDefaultSuffix(options.defaultSuffix);
+    }
+    if (!options.initialFileName.isEmpty()) {
+        const QFileInfo initial(options.initialFileName);
+        if (initial.isAbsolute())
+            dialog->setDirectory(initial.absolutePath());
+        dialog->selectFile(initial.fileName());
+    }
+    return dialog;
+}
+
+QString Run(QWidget* parent, const FileDialogOptions& options, DialogKind kind) {
+    Last() = options;
+    if (std::optional<QString> fileName = std::exchange(NextFileName(), std::nullopt))
+        return *fileName;
+
+    // The owner may go away while the dialog runs (its own event loop); the dialog goes with it.
+    QPointer<QFileDialog> dialog = CreateDialog(parent, options, kind);
+    const bool chosen = dialog->exec() == QDialog::Accepted && dialog;
+    const QString fileName = chosen ? dialog->selectedFiles().value(0) : QString();
+    delete dialog.data();
+    return fileName;
+}
+
+} // namespace
+
+QString FileDialog::GetOpenFileName(QWidget* parent, const FileDialogOptions& options) {
+    return Run(parent, options, DialogKind::Open);
+}
+
+QString FileDialog::GetSaveFileName(QWidget* parent, const FileDialogOptions& options) {
+    return Run(parent, options, DialogKind::Save);
+}
+
+void FileDialog::SetNextFileName(const QString& fileName) {
+    NextFileName() = fileName;
+}
+
+FileDialogOptions FileDialog::LastOptions() {
+    return Last();
+}
+
+} // namespace ql

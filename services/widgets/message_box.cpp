@@ -1,0 +1,128 @@
+#include "message_box.h"
+
+#include <app_info.h>
+#include <messages/messages.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStyle>
+#include <QThread>
+
+#include <optional>
+#include <utility>
+
+namespace ql {
+namespace {
+
+std::optional<MessageAnswer>& NextAnswer() {
+    static std::optional<MessageAnswer> answer;
+    return answer;
+}
+
+QList<Message>& Shown() {
+    static QList<Message> shown;
+    return shown;
+}
+
+Message WithTitle(const Message& message) {
+    Message titled = message;
+    if (titled.title.empty())
+        titled.title = kProgramTitle;
+    return titled;
+}
+
+// Our texts end their lines with CR LF; a plain-text label breaks lines at LF only.
+QString DisplayText(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+MessageAnswer AnswerFor(int button, MessageStyle style) {
+    if (style != MessageStyle::CriticalRetryCancel)
+        return MessageAnswer::Ok;
+    // Closing the box any other way than with Retry must not repeat the step.
+    return button == QMessageBox::Retry ? MessageAnswer::Retry : MessageAnswer::Cancel;
+}
+
+QMessageBox* CreateBox(QWidget* parent, const Message& titled, const QIcon& picture) {
+    auto* box = new QMessageBox(parent);
+    box->setWindowTitle(QString::fromStdString(titled.title));
+    box->setWindowModality(Qt::ApplicationModal);
+    // Messages quote file names and server replies, which must not be read as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(DisplayText(titled.text));
+    switch (titled.style) {
+    case MessageStyle::CriticalOk:
+        box->setIcon(QMessageBox::Critical);
+        box->setStandardButtons(QMessageBox::Ok);
+        break;
+    case MessageStyle::CriticalRetryCancel:
+        box->setIcon(QMessageBox::Critical);
+        box->setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+        box->setDefaultButton(QMessageBox::Retry);
+        box->setEscapeButton(QMessageBox::Cancel);
+        break;
+    case MessageStyle::Information:
+        box->setIcon(QMessageBox::Information);
+        box->setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    if (!picture.isNull()) {
+        const int size = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+        box->setIconPixmap(picture.pixmap(QSize(size, size), box->devicePixelRatio()));
+    }
+    return box;
+}
+
+} // namespace
+
+MessageAnswer MessageBox::Show(QWidget* parent, const Message& message) {
+    return ShowWithPicture(parent, message, QIcon());
+}
+
+MessageAnswer MessageBox::ShowWithPicture(QWidget* parent, const Message& message, const QIcon& picture) {
+    const Message titled = WithTitle(message);
+    Shown().append(titled);
+    if (std::optional<MessageAnswer> answer = std::exchange(NextAnswer(), std::nullopt))
+        return *answer;
+
+    // The owner may go away while the box runs (its own event loop); the box goes with it then.
+    QPointer<QMessageBox> box = CreateBox(parent, titled, picture);
+    const int button = box->exec();
+    delete box.data();
+    return AnswerFor(button, titled.style);
+}
+
+void MessageBox::InstallAsMessageHandler(QWidget* parent) {
+    if (!parent) {
+        SetMessageHandler({});
+        return;
+    }
+    QPointer<QWidget> owner(parent);
+    SetMessageHandler([owner](const Message& message) {
+        if (QThread::currentThread() == qApp->thread())
+            return Show(owner, message);
+        // Widgets live on the GUI thread only: the box is shown there, and this thread waits.
+        MessageAnswer answer = MessageAnswer::Cancel;
+        QMetaObject::invokeMethod(
+            qApp, [&] { answer = Show(owner, message); }, Qt::BlockingQueuedConnection);
+        return answer;
+    });
+}
+
+void MessageBox::SetNextAnswer(MessageAnswer answer) {
+    NextAnswer() = answer;
+}
+
+QList<Message> MessageBox::ShownMessages() {
+    return Shown();
+}
+
+void MessageBox::ClearShownMessages() {
+    Shown().clear();
+}
+
+} // namespace ql

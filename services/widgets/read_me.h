@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace ql {
+
+// The program's user guide: "quiverleaf-guide.html" beside the program (the build tree), or
+// ../share/doc/quiverleaf/ relative to it (installed). "" when neither exists.
+QString ReadMeFilePath();
+
+// Opens the user guide in the desktop's default viewer. False, with a message for the user,
+// when there is no guide or no viewer would take it.
+bool OpenReadMeFile(QString& error);
+
+// Test hooks, for the GUI thread. Replaces the desktop's opener (nullptr restores it).
+void SetDocumentOpener(std::function<bool(const QUrl&)> opener);
+// Looks for the guide from folder instead of the program's own folder ("" restores it), so a
+// test need not put files beside the test program.
+void SetProgramFolderForReadMe(const QString& folder);
+
+} // namespace ql

@@ -1,0 +1,447 @@
+// The settings dialog as the main window opens it: window-modal over its owner, deleted on
+// close, driven with keys and clicks.
+
+#include <frm_settings.h>
+#include <histories/history_list.h>
+#include <message_box.h>
+#include <pick_entry.h>
+#include <settings.h>
+#include <settings_store/settings_store.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// Failures show texts as texts.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace ql {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr const char* kHistoryFileName = "Default MORE Label History.DAT";
+
+using SettingsFields = std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, std::string>;
+
+SettingsFields Fields(const GenerationSettings& s) {
+    return {s.SearchWhere, s.PostFormat, s.LineBreaks, s.LinkToPostFormat, s.CopyPostAs, s.DefaultMoreLabel};
+}
+
+// Lets events run until condition holds or five seconds pass; the checks after it say what is
+// wrong when it never does.
+template <typename Condition> void WaitUntil(Condition condition) {
+    (void)QTest::qWaitFor(condition);
+}
+
+enum class CloseWay { OkButton, Enter, CancelButton, Esc, CloseBox };
+
+const char* Describe(CloseWay way) {
+    switch (way) {
+    case CloseWay::OkButton:
+        return "Ok button";
+    case CloseWay::Enter:
+        return "Enter";
+    case CloseWay::CancelButton:
+        return "Cancel button";
+    case CloseWay::Esc:
+        return "Esc";
+    case CloseWay::CloseBox:
+        return "close box";
+    }
+    return "";
+}
+
+// A message box nobody answered in advance would wait for a person forever: it is closed as
+// soon as it shows. MessageBox has recorded it all the same, so the test still sees it.
+class UnexpectedBoxCloser final : public QObject {
+  public:
+    UnexpectedBoxCloser() { qApp->installEventFilter(this); }
+    ~UnexpectedBoxCloser() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* box = qobject_cast<QMessageBox*>(watched); box && event->type() == QEvent::Show)
+            QMetaObject::invokeMethod(box, &QMessageBox::reject, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+// Every test has its own settings file and data folder, and an owner window standing in for
+// the main window.
+class SettingsDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(configDir_.isValid() && dataDir_.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir_.path());
+        MessageBox::ClearShownMessages();
+        owner_.setGeometry(60, 40, 600, 400);
+        owner_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner_));
+    }
+
+    void TearDown() override { delete dialog_.data(); }
+
+    // Opens the dialog as the main window does and waits until one of its controls has the
+    // keyboard.
+    [[nodiscard]] bool Open() {
+        dialog_ = new frmSettings(settings_, DataFolder(), &owner_);
+        dialog_->setAttribute(Qt::WA_DeleteOnClose);
+        finished_ = std::make_unique<QSignalSpy>(dialog_.data(), &QDialog::finished);
+        dialog_->open();
+        return QTest::qWaitForWindowActive(dialog_) && QTest::qWaitFor([this] {
+                   return dialog_ && dialog_->isAncestorOf(QApplication::focusWidget());
+               });
+    }
+
+    template <typename Widget> Widget* Control(const char* name) {
+        auto* control = dialog_ ? dialog_->findChild<Widget*>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    QComboBox* List(const char* name) { return Control<QComboBox>(name); }
+    QLineEdit* LabelBox() { return Control<QLineEdit>("txtDefaultMoreLabel"); }
+
+    void Focus(QWidget* control) {
+        control->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(QTest::qWaitFor([control] { return control->hasFocus(); }))
+            << qPrintable(control->objectName());
+    }
+    static QString FocusName() {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
+    // A key as a person types it: to whichever control has the focus.
+    static void Press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+
+    void Close(CloseWay way) {
+        switch (way) {
+        case CloseWay::OkButton:
+            QTest::mouseClick(Control<QPushButton>("cmdOk"), Qt::LeftButton);
+            break;
+        case CloseWay::Enter:
+            Press(Qt::Key_Return);
+            break;
+        case CloseWay::CancelButton:
+            QTest::mouseClick(Control<QPushButton>("cmdCancel"), Qt::LeftButton);
+            break;
+        case CloseWay::Esc:
+            Press(Qt::Key_Escape);
+            break;
+        case CloseWay::CloseBox:
+            dialog_->close();
+            break;
+        }
+    }
+
+    void ExpectClosedWith(QDialog::DialogCode result) {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_.isNull(); })) << "still open"; // deleted on close
+        ASSERT_EQ(finished_->count(), 1);
+        EXPECT_EQ(finished_->at(0).at(0).toInt(), result);
+    }
+
+    std::string DataFolder() const { return dataDir_.path().toStdString(); }
+    QString HistoryPath() const { return dataDir_.filePath(QString::fromLatin1(kHistoryFileName)); }
+
+    std::vector<std::string> HistoryEntries() {
+        HistoryList history;
+        history.Open(kHistoryFileName, DataFolder());
+        std::string error;
+        EXPECT_TRUE(history.LoadEntries(error)) << error;
+        return history.Entries();
+    }
+
+    static GenerationSettings Stored() {
+        GenerationSettings stored;
+        std::string error;
+        EXPECT_TRUE(LoadSettings(stored, error)) << error;
+        return stored;
+    }
+
+    static std::vector<std::string> MessageTexts() {
+        std::vector<std::string> texts;
+        for (const Message& message : MessageBox::ShownMessages())
+            texts.push_back(message.text);
+        return texts;
+    }
+
+    QTemporaryDir configDir_;
+    QTemporaryDir dataDir_;
+    UnexpectedBoxCloser boxCloser_;
+    QWidget owner_;
+    GenerationSettings settings_;
+    QPointer<frmSettings> dialog_;
+    std::unique_ptr<QSignalSpy> finished_;
+};
+
+TEST_F(SettingsDialogTest, IsAFixedDialogCentredOnItsOwnerWithTheListsAndTabOrderOfTheForm) {
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(dialog_->objectName(), u"frmSettings"_s);
+    EXPECT_EQ(dialog_->windowTitle(), u"Settings"_s);
+    EXPECT_EQ(dialog_->minimumSize(), QSize(409, 237));
+    EXPECT_EQ(dialog_->maximumSize(), QSize(409, 237));
+    EXPECT_TRUE(dialog_->windowIcon().isNull());
+    EXPECT_FALSE(dialog_->windowFlags() & (Qt::WindowContextHelpButtonHint | Qt::WindowMinMaxButtonsHint));
+    EXPECT_EQ(dialog_->windowModality(), Qt::WindowModal);
+    // Centred to the pixel, give or take the halves of odd sizes.
+    EXPECT_LE((dialog_->frameGeometry().center() - owner_.frameGeometry().center()).manhattanLength(), 2);
+    EXPECT_TRUE(Control<QPushButton>("cmdOk")->isDefault());
+
+    // The position of an item is the value it stands for.
+    const std::pair<const char*, QStringList> lists[] = {
+        {"cboSearchWhere", {"Caption", "Tags", "Caption and tags"}},
+        {"cboPostFormat", {"BB code", "HTML markup", "XHTML markup", "Live Journal"}},
+        {"cboLineBreaks", {"<BR>", "<P>", "<DIV>"}},
+        {"cboLinkToPostFormat", {"With slug", "No slug"}},
+        {"cboCopyPostAsFormat", {"Text only", "Text and HTML"}},
+    };
+    for (const auto& [name, items] : lists) {
+        QStringList shown;
+        for (int i = 0; i < List(name)->count(); ++i)
+            shown << List(name)->itemText(i);
+        EXPECT_EQ(shown, items) << name;
+    }
+
+    const char* tabOrder[] = {"cboSearchWhere",
+                              "cboPostFormat",
+                              "cboLineBreaks",
+                              "cboLinkToPostFormat",
+                              "cboCopyPostAsFormat",
+                              "txtDefaultMoreLabel",
+                              "cmdDefaultMoreLabelHistory",
+                              "cmdOk",
+                              "cmdCancel"};
+    Focus(Control<QWidget>(tabOrder[0]));
+    for (size_t step = 1; step <= std::size(tabOrder); ++step) {
+        Press(Qt::Key_Tab);
+        const QString expected = tabOrder[step % std::size(tabOrder)];
+        WaitUntil([&] { return FocusName() == expected; });
+        EXPECT_EQ(FocusName(), expected) << step;
+    }
+}
+
+TEST_F(SettingsDialogTest, ShowsTheCurrentSettings) {
+    settings_ = {1, 3, 2, 1, 1, "  read on  "};
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(List("cboSearchWhere")->currentText(), u"Tags"_s);
+    EXPECT_EQ(List("cboPostFormat")->currentText(), u"Live Journal"_s);
+    EXPECT_EQ(List("cboLineBreaks")->currentText(), u"<DIV>"_s);
+    EXPECT_EQ(List("cboLinkToPostFormat")->currentText(), u"No slug"_s);
+    EXPECT_EQ(List("cboCopyPostAsFormat")->currentText(), u"Text and HTML"_s);
+    EXPECT_EQ(LabelBox()->text(), u"  read on  "_s);
+}
+
+TEST_F(SettingsDialogTest, AValueOutsideAListSelectsItsFirstItem) {
+    // Values are narrowed to 16 bits first, as the stored ones always were.
+    for (const int32_t value : {4, -1, 65536 + 3}) {
+        SCOPED_TRACE(value);
+        settings_.PostFormat = value;
+        ASSERT_TRUE(Open());
+        EXPECT_EQ(List("cboPostFormat")->currentIndex(), value == 65536 + 3 ? 3 : 0);
+        Close(CloseWay::Esc);
+        ExpectClosedWith(QDialog::Rejected);
+    }
+}
+
+TEST_F(SettingsDialogTest, EnterCopiesTheChosenItemsIntoTheSettingsSavesThemAndCloses) {
+    settings_.PostFormat = post_format::LiveJournal;
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(List("cboPostFormat")->currentText(), u"Live Journal"_s);
+    Focus(List("cboPostFormat"));
+    Press(Qt::Key_Up);
+    Press(Qt::Key_Up);
+    ASSERT_EQ(List("cboPostFormat")->currentText(), u"HTML markup"_s);
+    Press(Qt::Key_Return);
+    ExpectClosedWith(QDialog::Accepted);
+    const SettingsFields expected{0, post_format::HtmlMarkup, 0, 0, 0, ""};
+    EXPECT_EQ(Fields(settings_), expected);
+    EXPECT_EQ(Fields(Stored()), expected);
+
+    // Every list reaches its own setting.
+    ASSERT_TRUE(Open());
+    List("cboSearchWhere")->setCurrentIndex(search_where::Tags);
+    List("cboPostFormat")->setCurrentIndex(post_format::XhtmlMarkup);
+    List("cboLineBreaks")->setCurrentIndex(line_breaks::P);
+    List("cboLinkToPostFormat")->setCurrentIndex(link_to_post_format::NoSlug);
+    List("cboCopyPostAsFormat")->setCurrentIndex(copy_post_as::TextAndHtml);
+    LabelBox()->setText("more");
+    Close(CloseWay::OkButton);
+    ExpectClosedWith(QDialog::Accepted);
+    const SettingsFields all{1, 2, 1, 1, 1, "more"};
+    EXPECT_EQ(Fields(settings_), all);
+    EXPECT_EQ(Fields(Stored()), all);
+    EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(SettingsDialogTest, CancelEscAndTheCloseBoxKeepTheSettingsButStillWriteTheHistory) {
+    settings_ = {0, 2, 1, 0, 1, "old"};
+    std::string error;
+    ASSERT_TRUE(SaveSettings(settings_, error)) << error;
+    const SettingsFields before = Fields(settings_);
+
+    for (const CloseWay way : {CloseWay::CancelButton, CloseWay::Esc, CloseWay::CloseBox}) {
+        SCOPED_TRACE(Describe(way));
+        QFile::remove(HistoryPath());
+        ASSERT_TRUE(Open());
+        EXPECT_EQ(List("cboPostFormat")->currentIndex(), 2); // what was there before, again
+        List("cboSearchWhere")->setCurrentIndex(2);
+        List("cboPostFormat")->setCurrentIndex(3);
+        List("cboLineBreaks")->setCurrentIndex(2);
+        List("cboLinkToPostFormat")->setCurrentIndex(1);
+        List("cboCopyPostAsFormat")->setCurrentIndex(0);
+        LabelBox()->setText("typed");
+        Close(way);
+        ExpectClosedWith(QDialog::Rejected);
+        EXPECT_EQ(Fields(settings_), before);
+        EXPECT_EQ(Fields(Stored()), before);
+        EXPECT_TRUE(QFile::exists(HistoryPath()));
+        EXPECT_EQ(HistoryEntries(), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(SettingsDialogTest, OkStoresTheLabelAsTypedAndRecordsItInTheHistory) {
+    for (const std::string label : {"Read more", "", "  blanks around  "}) {
+        SCOPED_TRACE("label \"" + label + "\"");
+        QFile::remove(HistoryPath());
+        settings_.DefaultMoreLabel = "old";
+        ASSERT_TRUE(Open());
+        Focus(LabelBox());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return LabelBox()->selectedText() == "old"; }));
+        Press(Qt::Key_Delete);
+        QTest::keyClicks(LabelBox(), QString::fromStdString(label));
+        Close(CloseWay::OkButton);
+        ExpectClosedWith(QDialog::Accepted);
+        EXPECT_EQ(settings_.DefaultMoreLabel, label);
+        EXPECT_EQ(Stored().DefaultMoreLabel, label);
+        // An empty label is handed to the history too, which has no use for it.
+        EXPECT_TRUE(QFile::exists(HistoryPath()));
+        EXPECT_EQ(HistoryEntries(), label.empty() ? std::vector<std::string>{} : std::vector{label});
+    }
+    EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(SettingsDialogTest, FocusArrivingInTheLabelBoxSelectsAllOfIt) {
+    settings_.DefaultMoreLabel = "Read on";
+    ASSERT_TRUE(Open());
+    QLineEdit* box = LabelBox();
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Tab", [] { Press(Qt::Key_Tab); }},
+        {"Shift+Tab", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier); }},
+        {"click",
+         [box] { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2)); }},
+        {"program", [box] { box->setFocus(Qt::OtherFocusReason); }},
+    };
+    for (const auto& [name, arrive] : ways) {
+        SCOPED_TRACE(name);
+        Focus(Control<QWidget>(name == std::string("Shift+Tab") ? "cmdDefaultMoreLabelHistory"
+                                                                : "cboCopyPostAsFormat"));
+        box->deselect();
+        arrive();
+        WaitUntil([box] { return box->hasFocus() && box->selectedText() == "Read on"; });
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(box->selectedText(), u"Read on"_s);
+    }
+}
+
+TEST_F(SettingsDialogTest, TheHistoryButtonPutsThePickedLabelInTheBox) {
+    HistoryList recorded;
+    recorded.Open(kHistoryFileName, DataFolder());
+    recorded.AddEntry("older label");
+    recorded.AddEntry("newest label");
+    std::string error;
+    ASSERT_TRUE(recorded.SaveEntries(error)) << error;
+    settings_.DefaultMoreLabel = "typed";
+    ASSERT_TRUE(Open());
+
+    QTest::mouseClick(Control<QPushButton>("cmdDefaultMoreLabelHistory"), Qt::LeftButton);
+    QMenu* popup = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    EXPECT_EQ(popup->objectName(), kHistoryPopupName);
+    QAction* older = nullptr;
+    for (QAction* action : popup->actions())
+        if (action->text().contains("older label"))
+            older = action;
+    ASSERT_NE(older, nullptr);
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(older).center());
+    WaitUntil([this] { return LabelBox()->text() == "older label"; });
+    EXPECT_EQ(LabelBox()->text(), u"older label"_s);
+    EXPECT_EQ(settings_.DefaultMoreLabel, "typed"); // nothing is taken before OK
+}
+
+TEST_F(SettingsDialogTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheDialogStillCloses) {
+    // The store's folder cannot be made where a file is in the way.
+    QFile blocker(QFileInfo(QString::fromStdString(SettingsStore().FileName())).path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(Open());
+    List("cboPostFormat")->setCurrentIndex(post_format::XhtmlMarkup);
+    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    Close(CloseWay::OkButton);
+    ExpectClosedWith(QDialog::Accepted);
+    EXPECT_EQ(settings_.PostFormat, post_format::XhtmlMarkup); // in use for this run all the same
+    const QList<Message> shown = MessageBox::ShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].style, MessageStyle::CriticalOk);
+    EXPECT_EQ(shown[0].text.rfind("Can't save settings.\r\n\r\n", 0), 0u) << shown[0].text;
+    EXPECT_GT(shown[0].text.size(), std::string("Can't save settings.\r\n\r\n").size())
+        << "the reason is missing";
+}
+
+TEST_F(SettingsDialogTest, AHistoryThatCannotBeWrittenIsReportedOnceHoweverTheDialogCloses) {
+    // A folder where the history file belongs: it reads as empty and cannot be replaced.
+    ASSERT_TRUE(QDir(dataDir_.path()).mkdir(QString::fromLatin1(kHistoryFileName)));
+    for (const CloseWay way : {CloseWay::Enter, CloseWay::CancelButton, CloseWay::Esc, CloseWay::CloseBox}) {
+        SCOPED_TRACE(Describe(way));
+        MessageBox::ClearShownMessages();
+        ASSERT_TRUE(Open());
+        MessageBox::SetNextAnswer(MessageAnswer::Ok);
+        Close(way);
+        ExpectClosedWith(way == CloseWay::Enter ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(MessageTexts().size(), 1u);
+        for (const std::string& text : MessageTexts())
+            EXPECT_EQ(text.rfind("Can't save the default MORE label history.\r\n\r\n", 0), 0u) << text;
+    }
+}
+
+TEST_F(SettingsDialogTest, AnUnreadableHistoryIsReportedAndTheDialogStartsWithAnEmptyOne) {
+    // A link to itself cannot be read, but can be replaced.
+    ASSERT_TRUE(QFile::link(HistoryPath(), HistoryPath()));
+    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(MessageTexts()[0].rfind("Can't load the default MORE label history.\r\n\r\n", 0), 0u)
+        << MessageTexts()[0];
+    LabelBox()->setText("fresh");
+    Close(CloseWay::OkButton);
+    ExpectClosedWith(QDialog::Accepted);
+    EXPECT_EQ(HistoryEntries(), std::vector<std::string>{"fresh"});
+    EXPECT_EQ(MessageTexts().size(), 1u);
+}
+
+} // namespace
+} // namespace ql

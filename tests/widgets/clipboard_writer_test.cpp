@@ -1,0 +1,37 @@
+// The clipboard: text alone, or text beside its HTML form, read back as another program would.
+
+#include <clipboard_writer.h>
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace ql {
+namespace {
+
+TEST(ClipboardWriterTest, TextAloneOrWithItsHtmlFormReplacesWhatWasThere) {
+    const QString post = "[url=http://a.example/1][img]http://a.example/1.jpg[/img][/url]\r\nМосква & co";
+    QString error;
+    ASSERT_TRUE(PutTextAndHtmlOnClipboard(post, "<HTML><BODY>", "</BODY></HTML>", error))
+        << error.toStdString();
+    const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->text(), post);
+    EXPECT_EQ(held->html(), "<HTML><BODY>" + post + "</BODY></HTML>");
+
+    // Text alone leaves no HTML of an earlier copy behind.
+    ASSERT_TRUE(PutTextOnClipboard("second", error)) << error.toStdString();
+    held = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->text(), "second");
+    EXPECT_FALSE(held->hasHtml());
+
+    // An empty post is still put there (Copy before any generation).
+    ASSERT_TRUE(PutTextOnClipboard("", error)) << error.toStdString();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+} // namespace
+} // namespace ql

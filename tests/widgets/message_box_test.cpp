@@ -1,0 +1,177 @@
+// Message boxes: the real box of each style and its answers, the test hooks, the program's
+// message handler (also from another thread) and the About box.
+
+#include "dialog_answerer.h"
+
+#include <about_box.h>
+#include <message_box.h>
+
+#include <app_info.h>
+#include <messages/messages.h>
+#include <support/text_ops.h>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+
+#include <atomic>
+#include <cstdlib>
+#include <iterator>
+#include <thread>
+
+namespace ql {
+namespace {
+
+using test::DialogAnswerer;
+
+// What a shown box looked like.
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    Qt::TextFormat format = Qt::AutoText;
+    const QWidget* parent = nullptr;
+    bool modal = false;
+    bool customPicture = false;
+};
+
+SeenBox Inspect(const QMessageBox* box) {
+    return {box->windowTitle(), box->text(),         box->icon(),    box->standardButtons(),
+            box->textFormat(),  box->parentWidget(), box->isModal(), box->icon() == QMessageBox::NoIcon};
+}
+
+class MessageBoxTest : public ::testing::Test {
+  protected:
+    void SetUp() override { MessageBox::ClearShownMessages(); }
+    void TearDown() override { MessageBox::InstallAsMessageHandler(nullptr); }
+
+    QWidget window;
+};
+
+TEST_F(MessageBoxTest, EachStyleShowsItsIconAndButtonsAndGivesTheAnswerClicked) {
+    struct Case {
+        MessageStyle style;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton clicked; // NoButton: Esc
+        MessageAnswer answer;
+    };
+    const Case cases[] = {
+        {MessageStyle::CriticalOk, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok,
+         MessageAnswer::Ok},
+        {MessageStyle::CriticalOk, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton,
+         MessageAnswer::Ok},
+        {MessageStyle::CriticalRetryCancel, QMessageBox::Critical, QMessageBox::Retry | QMessageBox::Cancel,
+         QMessageBox::Retry, MessageAnswer::Retry},
+        {MessageStyle::CriticalRetryCancel, QMessageBox::Critical, QMessageBox::Retry | QMessageBox::Cancel,
+         QMessageBox::Cancel, MessageAnswer::Cancel},
+        {MessageStyle::CriticalRetryCancel, QMessageBox::Critical, QMessageBox::Retry | QMessageBox::Cancel,
+         QMessageBox::NoButton, MessageAnswer::Cancel},
+        {MessageStyle::Information, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok,
+         MessageAnswer::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << int(c.style) << ", button " << c.clicked);
+        SeenBox seen;
+        DialogAnswerer person([&](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            seen = Inspect(box);
+            if (c.clicked == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(c.clicked)->click();
+        });
+        EXPECT_EQ(MessageBox::Show(&window, {"Lead.\r\n\r\n<b>details</b>", c.style}), c.answer);
+        EXPECT_EQ(person.DialogsShown(), 1);
+        EXPECT_EQ(seen.icon, c.icon);
+        EXPECT_EQ(seen.buttons, c.buttons);
+        EXPECT_EQ(seen.title, kProgramTitle);
+        EXPECT_EQ(seen.text, "Lead.\n\n<b>details</b>");
+        EXPECT_EQ(seen.format, Qt::PlainText) << "quoted markup is shown as it is";
+        EXPECT_EQ(seen.parent, &window);
+        EXPECT_TRUE(seen.modal);
+    }
+    EXPECT_EQ(MessageBox::ShownMessages().size(), int(std::size(cases))) << "shown boxes are recorded too";
+}
+
+TEST_F(MessageBoxTest, HookAnswersTheNextBoxOnceAndEveryMessageIsRecorded) {
+    MessageBox::SetNextAnswer(MessageAnswer::Retry);
+    EXPECT_EQ(MessageBox::Show(&window, {"Can't connect.", MessageStyle::CriticalRetryCancel}),
+              MessageAnswer::Retry);
+    // The hook is spent: the next box is a real one.
+    DialogAnswerer person([](QDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(MessageBox::Show(&window, {"Done.", MessageStyle::Information, "Crop saved XML file"}),
+              MessageAnswer::Ok);
+    EXPECT_EQ(person.DialogsShown(), 1);
+
+    const QList<Message> shown = MessageBox::ShownMessages();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].text, "Can't connect.");
+    EXPECT_EQ(shown[0].style, MessageStyle::CriticalRetryCancel);
+    EXPECT_EQ(shown[0].title, kProgramTitle) << "the title the box got";
+    EXPECT_EQ(shown[1].title, "Crop saved XML file");
+    MessageBox::ClearShownMessages();
+    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+}
+
+TEST_F(MessageBoxTest, ProgramMessagesBecomeBoxesOfTheWindowAlsoFromAnotherThread) {
+    MessageBox::InstallAsMessageHandler(&window);
+    MessageBox::SetNextAnswer(MessageAnswer::Cancel);
+    EXPECT_EQ(ShowMessage("Transfer failed.", MessageStyle::CriticalRetryCancel), MessageAnswer::Cancel);
+
+    // Widgets belong to the GUI thread: a box made on the worker would hang or crash.
+    SeenBox seen;
+    DialogAnswerer person([&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        seen = Inspect(box);
+        box->button(QMessageBox::Retry)->click();
+    });
+    std::atomic<MessageAnswer> answer{MessageAnswer::Ok};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        answer = ReportError("timed out", MessageStyle::CriticalRetryCancel, "Can't get XML.");
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done.load(); })) {
+        // The worker is stuck in a box nobody sees; it cannot be joined, so the program ends here.
+        ADD_FAILURE() << "the message from the worker thread was never answered";
+        std::_Exit(1);
+    }
+    worker.join();
+    EXPECT_EQ(answer.load(), MessageAnswer::Retry);
+    EXPECT_EQ(seen.text, "Can't get XML.\n\ntimed out");
+    EXPECT_EQ(seen.parent, &window);
+    EXPECT_EQ(MessageBox::ShownMessages().size(), 2);
+}
+
+TEST_F(MessageBoxTest, AboutBoxNamesTheProgramItsVersionAndTheDedication) {
+    const std::string text = "Quiverleaf " + FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision) +
+                             "\r\n\r\nFor everyone who keeps a picture blog.";
+    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    ShowAbout(&window, "For everyone who keeps a picture blog.");
+    const QList<Message> shown = MessageBox::ShownMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].style, MessageStyle::Information);
+    EXPECT_EQ(shown[0].title, kProgramTitle);
+    EXPECT_EQ(shown[0].text, text);
+
+    // Shown for real, it carries the window's icon in place of the information icon.
+    QPixmap icon(32, 32);
+    icon.fill(Qt::red);
+    window.setWindowIcon(QIcon(icon));
+    SeenBox seen;
+    DialogAnswerer person([&](QDialog* dialog) {
+        seen = Inspect(qobject_cast<QMessageBox*>(dialog));
+        dialog->accept();
+    });
+    ShowAbout(&window, "For everyone who keeps a picture blog.");
+    EXPECT_EQ(seen.title, kProgramTitle);
+    EXPECT_EQ(seen.text, QString::fromStdString(text).replace("\r\n", "\n"));
+    EXPECT_TRUE(seen.customPicture);
+}
+
+} // namespace
+} // namespace ql

@@ -1,0 +1,73 @@
+// The user guide: found beside the program or in the installed documentation folder, handed
+// to the desktop's viewer, and a clear message when either is missing.
+
+#include <read_me.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace ql {
+namespace {
+
+class ReadMeTest : public ::testing::Test {
+  protected:
+    // A program installed as prefix/bin, with prefix/share/doc/quiverleaf beside it.
+    void SetUp() override {
+        ASSERT_TRUE(prefix.isValid());
+        ASSERT_TRUE(QDir(prefix.path()).mkpath("bin"));
+        ASSERT_TRUE(QDir(prefix.path()).mkpath("share/doc/quiverleaf"));
+        SetProgramFolderForReadMe(prefix.filePath("bin"));
+        SetDocumentOpener([this](const QUrl& url) {
+            opened << url;
+            return viewerAvailable;
+        });
+    }
+    void TearDown() override {
+        SetProgramFolderForReadMe({});
+        SetDocumentOpener(nullptr);
+    }
+
+    void CreateGuide(const QString& relativePath) {
+        QFile guide(prefix.filePath(relativePath));
+        ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
+    }
+
+    QTemporaryDir prefix;
+    QList<QUrl> opened;
+    bool viewerAvailable = true;
+};
+
+TEST_F(ReadMeTest, NoGuideAnywhereIsReportedAndNothingIsOpened) {
+    EXPECT_EQ(ReadMeFilePath(), "");
+    QString error;
+    EXPECT_FALSE(OpenReadMeFile(error));
+    EXPECT_TRUE(error.contains("quiverleaf-guide.html")) << error.toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ReadMeTest, InstalledGuideIsOpenedAndOneBesideTheProgramComesFirst) {
+    CreateGuide("share/doc/quiverleaf/quiverleaf-guide.html");
+    QString error;
+    ASSERT_TRUE(OpenReadMeFile(error)) << error.toStdString();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(prefix.filePath("share/doc/quiverleaf/quiverleaf-guide.html")))
+        << "a clean path, without bin/..";
+
+    CreateGuide("bin/quiverleaf-guide.html");
+    EXPECT_EQ(ReadMeFilePath(), prefix.filePath("bin/quiverleaf-guide.html"));
+}
+
+TEST_F(ReadMeTest, NoViewerIsReported) {
+    CreateGuide("bin/quiverleaf-guide.html");
+    viewerAvailable = false;
+    QString error;
+    EXPECT_FALSE(OpenReadMeFile(error));
+    EXPECT_TRUE(error.startsWith("No program is set up to show HTML documents.")) << error.toStdString();
+    EXPECT_EQ(opened.size(), 1);
+}
+
+} // namespace
+} // namespace ql

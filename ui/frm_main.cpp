@@ -1,0 +1,226 @@
+#include "frm_main.h"
+
+#include "frm_settings.h"
+#include "ui_frm_main.h"
+
+#include <app_info.h>
+#include <histories/history_list.h>
+#include <method_catalogue.h>
+#include <settings.h>
+#include <settings_store/settings_store.h>
+#include <support/paths.h>
+#include <widgets/about_box.h>
+#include <widgets/default_button_switch.h>
+#include <widgets/file_dialog.h>
+#include <widgets/message_box.h>
+#include <widgets/pick_entry.h>
+#include <widgets/read_me.h>
+#include <widgets/tab_set.h>
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+constexpr const char* kHostNameKey = "Host Name";
+constexpr const char* kTagNameKey = "Tag Name";
+constexpr const char* kStartFromKey = "Start From";
+constexpr const char* kNumReadKey = "Num Read";
+constexpr const char* kGenerationMethodKey = "Generation Method";
+constexpr const char* kCurrentTabKey = "Current Tab";
+constexpr const char* kLastOpenXmlDirectoryKey = "Last open XML directory";
+
+constexpr const char* kHostNameHistoryFile = "Host Name History.DAT";
+constexpr const char* kTagNameHistoryFile = "Tag Name History.DAT";
+constexpr const char* kSearchForHistoryFile = "Search For History.DAT";
+
+constexpr const char* kDedication =
+    "For everyone who keeps a blog of pictures they love, one post at a time.";
+
+std::string ToStd(const QString& text) {
+    return text.toStdString();
+}
+
+void ReportFailure(QWidget* parent, const std::string& lead, const std::string& reason) {
+    ql::MessageBox::Show(parent, {lead + "\r\n\r\n" + reason, ql::MessageStyle::CriticalOk, {}});
+}
+
+} // namespace
+
+frmMain::frmMain(std::string dataFolder, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::frmMain>()), dataFolder_(std::move(dataFolder)) {
+    ui_->setupUi(this);
+    SetUpWindow();
+    BuildMenus();
+    CreateProgressPanel();
+    FillMethodList();
+    AttachDefaultButtons();
+    LoadHistories();
+    SetUpTabs();
+    LoadQueryParameters();
+}
+
+frmMain::~frmMain() {
+    // The switches watch the text boxes' focus; they go before the boxes, which hand their
+    // focus on as they are destroyed.
+    for (ql::DefaultButtonSwitch* buttonSwitch : defaultButtonSwitches_)
+        delete buttonSwitch;
+    ql::MessageBox::InstallAsMessageHandler(nullptr);
+}
+
+void frmMain::FillMethodList() {
+    for (const std::string& method : ql::GetMethodList())
+        ui_->cboGenerationMethod->addItem(QString::fromStdString(method));
+    ui_->cboGenerationMethod->setCurrentIndex(0);
+}
+
+void frmMain::LoadHistories() {
+    struct Binding {
+        ql::HistoryList& history;
+        const char* fileName;
+    };
+    for (const Binding& binding :
+         {Binding{hostNameHistory_, kHostNameHistoryFile}, Binding{tagNameHistory_, kTagNameHistoryFile},
+          Binding{searchForHistory_, kSearchForHistoryFile}}) {
+        binding.history.Open(binding.fileName, dataFolder_);
+        std::string error;
+        if (!binding.history.LoadEntries(error))
+            ReportFailure(this, "Can't read input history.", error);
+    }
+}
+
+void frmMain::SaveHistories() {
+    for (const ql::HistoryList* history : {&hostNameHistory_, &tagNameHistory_, &searchForHistory_}) {
+        std::string error;
+        if (!history->SaveEntries(error))
+            ReportFailure(this, "Can't save input history.", error);
+    }
+}
+
+void frmMain::SetUpTabs() {
+    tabs_ = new ql::TabSet(this);
+    connect(tabs_, &ql::TabSet::TabShown, this, &frmMain::OnTabShown);
+    tabs_->AddTab(ui_->cntSettings_0);
+    tabs_->AddTab(ui_->cntSettings_1);
+    tabs_->ShowTab(1);
+}
+
+void frmMain::LoadQueryParameters() {
+    std::string error;
+    if (!ql::LoadSettings(settings_, error))
+        ReportFailure(this, "Can't read the settings; the window goes on with what was read.", error);
+
+    ql::SettingsStore store;
+    const std::pair<const char*, QLineEdit*> queryFields[] = {{kHostNameKey, ui_->txtHostName},
+                                                              {kTagNameKey, ui_->txtTagName},
+                                                              {kStartFromKey, ui_->txtStartFrom},
+                                                              {kNumReadKey, ui_->txtNumRead}};
+    for (const auto& [key, box] : queryFields)
+        box->setText(QString::fromStdString(store.GetText(ql::kQueryParametersSection, key, "")));
+
+    // A stored value that cannot be read or selected keeps the defaults: method 0, page 1.
+    int32_t method = 0;
+    if (!store.GetNumber(ql::kMainSection, kGenerationMethodKey, 0, method, error) || method < 0 ||
+        method >= ui_->cboGenerationMethod->count())
+        method = 0;
+    ui_->cboGenerationMethod->setCurrentIndex(method);
+
+    int32_t tab = 1;
+    if (store.GetNumber(ql::kMainSection, kCurrentTabKey, 1, tab, error))
+        tabs_->ShowTab(tab);
+}
+
+void frmMain::SaveQueryParameters() {
+    std::string error;
+    bool saved = ql::SaveSettings(settings_, error);
+    ql::SettingsStore store;
+    const std::pair<const char*, QLineEdit*> queryFields[] = {{kHostNameKey, ui_->txtHostName},
+                                                              {kTagNameKey, ui_->txtTagName},
+                                                              {kStartFromKey, ui_->txtStartFrom},
+                                                              {kNumReadKey, ui_->txtNumRead}};
+    for (const auto& [key, box] : queryFields)
+        saved = saved && store.SetText(ql::kQueryParametersSection, key, ToStd(box->text()), error);
+    saved = saved && store.SetNumber(ql::kMainSection, kGenerationMethodKey,
+                                     ui_->cboGenerationMethod->currentIndex(), error);
+    saved = saved && store.SetNumber(ql::kMainSection, kCurrentTabKey, tabs_->CurrentTab(), error);
+    saved = saved && store.Sync(error);
+    if (!saved)
+        ReportFailure(this, "Can't save settings.", error);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    if (isOnline_) {
+        // A busy window stays open; a running fetch is asked to stop.
+        cancelTransfer_ = true;
+        event->ignore();
+        return;
+    }
+    SaveHistories();
+    SaveQueryParameters();
+    event->accept();
+}
+
+void frmMain::OnTabShown(int currentTab) {
+    if (currentTab == 1)
+        ui_->txtHostName->setFocus(Qt::OtherFocusReason);
+    else if (currentTab == 2)
+        ui_->txtXMLFileName->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain::ChooseXmlFile() {
+    ql::SettingsStore store;
+    ql::FileDialogOptions options;
+    options.title = "Choose XML file";
+    // Backups are saved with either letter case of the extension.
+    options.filter = "XML files (*.xml *.XML);;All files (*)";
+    options.initialFolder =
+        QString::fromStdString(store.GetText(ql::kOfnPathsSection, kLastOpenXmlDirectoryKey, ""));
+    const QString path = ql::FileDialog::GetOpenFileName(this, options);
+    if (path.isEmpty())
+        return;
+
+    ui_->txtXMLFileName->setText(path);
+    ui_->txtXMLFileName->deselect();
+    ui_->txtXMLFileName->setCursorPosition(int(path.size()));
+    ui_->cboGenerationMethod->setFocus(Qt::OtherFocusReason);
+
+    std::string error;
+    if (!store.SetText(ql::kOfnPathsSection, kLastOpenXmlDirectoryKey, ql::GetFilePath(ToStd(path)), error) ||
+        !store.Sync(error))
+        ReportFailure(this, "Can't save settings.", error);
+    UseXML({}, path);
+}
+
+void frmMain::UseXML(const QByteArray& xmlText, const QString& fileName) {
+    if (xmlText.isEmpty() == fileName.isEmpty()) {
+        ql::MessageBox::Show(this, {"Something nasty happens!", ql::MessageStyle::CriticalOk, {}});
+        return;
+    }
+    if (!fileName.isEmpty()) {
+        if (fileName != xmlFileName_)
+            runner_->DropDocument();
+        xmlFileName_ = fileName;
+        ui_->txtReceivedXML->clear();
+    }
+}
+
+void frmMain::PickHistoryEntry(ql::HistoryList& history, QLineEdit* box) {
+    ql::PickEntry(history, box);
+}
+
+void frmMain::OpenSettings() {
+    auto* dialog = new frmSettings(settings_, dataFolder_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void frmMain::OpenReadMe() {
+    QString error;
+    if (!ql::OpenReadMeFile(error))
+        ql::MessageBox::Show(this, {ToStd(error), ql::MessageStyle::CriticalOk, {}});
+}
+
+void frmMain::ShowAboutBox() {
+    ql::ShowAbout(this, kDedication);
+}

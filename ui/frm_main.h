@@ -1,0 +1,136 @@
+#pragma once
+
+#include "generation_runner.h"
+
+#include <generation_settings.h>
+#include <histories/history_list.h>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+namespace Ui {
+class frmMain;
+}
+
+namespace ql {
+class DefaultButtonSwitch;
+class TabSet;
+} // namespace ql
+
+// The program's main window: the two input pages (Tumblr API v1, saved XML file), the method
+// list, the search text, the generated post and its commands. The program lives as long as it.
+class frmMain final : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    // The histories and "Received.XML" live in dataFolder.
+    explicit frmMain(std::string dataFolder, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The current XML file, the input of every generation ("" until one is chosen).
+    const QString& XMLFileName() const { return xmlFileName_; }
+
+    // Makes one source of XML the current one: a saved file (fileName), or a received body
+    // (xmlText). Exactly one of the two must be given; anything else is a fault of the caller,
+    // reported as such, and changes nothing.
+    void UseXML(const QByteArray& xmlText, const QString& fileName);
+
+    // The busy state: every control and menu item disabled and the busy pointer, while a
+    // generation or a fetch runs. Only Cancel, Esc and a close request act then.
+    bool IsOnline() const { return isOnline_; }
+    void SetIsOnline(bool busy);
+    // Shows or hides the progress display (centred when it appears) and sets its text.
+    void ShowStatus(bool showIt, const QString& text);
+
+    // The full text of the last post generated successfully.
+    const std::string& GeneratedPostText() const { return generatedPostText_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // Loading, in this order.
+    void SetUpWindow();
+    void BuildMenus();
+    void CreateProgressPanel();
+    void FillMethodList();
+    void AttachDefaultButtons();
+    void LoadHistories();
+    void SetUpTabs();
+    void LoadQueryParameters();
+
+    // Closing.
+    void SaveHistories();
+    void SaveQueryParameters();
+
+    // Commands.
+    void OnTabShown(int currentTab);
+    void ChooseXmlFile();
+    void PickHistoryEntry(ql::HistoryList& history, QLineEdit* box);
+    void OpenSettings();
+    void OpenReadMe();
+    void ShowAboutBox();
+    void ShowFormatMenu();
+    void ShowFormatMenuAtButton();
+
+    // Generating (on the runner's thread) and copying.
+    void RunGeneration(bool useFormat, int32_t format);
+    void OnGenerationStatus(GenerationRunner::RunId id, bool showIt, const QString& text);
+    void OnGenerationFinished(GenerationRunner::RunId id,
+                              const std::shared_ptr<ql::GenerationResult>& result);
+    void CancelGeneration();
+    void EndGeneration();
+    void CopyPost();
+
+    // Keys seen before the focused control does; true when the key press is used up.
+    bool HandleWindowKey(QKeyEvent* event);
+    bool HandleIdleKey(QKeyEvent* event);
+    void PressDefaultButton();
+
+    std::unique_ptr<Ui::frmMain> ui_;
+    std::string dataFolder_;
+    ql::GenerationSettings settings_;
+
+    ql::HistoryList hostNameHistory_;
+    ql::HistoryList tagNameHistory_;
+    ql::HistoryList searchForHistory_;
+    ql::TabSet* tabs_ = nullptr;
+    std::vector<ql::DefaultButtonSwitch*> defaultButtonSwitches_;
+
+    QString xmlFileName_;
+    std::string generatedPostText_;
+    bool isOnline_ = false;
+    // A request to stop the running fetch.
+    bool cancelTransfer_ = false;
+
+    GenerationRunner* runner_ = nullptr;
+    GenerationRunner::RunId currentRun_ = 0; // 0 while no generation runs
+    // A run that does not stop soon after Cancel (it may be deep in a parse) is left to finish
+    // on its own, its result unwanted, and the window is idle again at once.
+    QTimer* abandonTimer_ = nullptr;
+
+    // The progress display: pnlProgress holds pnlProgressInner, which holds the status label and
+    // the Cancel button.
+    QWidget* pnlProgress_ = nullptr;
+    QWidget* pnlProgressInner_ = nullptr;
+    QLabel* lblStatus_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+
+    // The post-format menu of Generate!, never in the menu bar.
+    QMenu* mnuFormat_ = nullptr;
+    std::array<QAction*, 4> mnuContext_{};
+};

@@ -1,0 +1,132 @@
+// Generating in the main window: Generate! and its one-off formats, the busy state and progress
+// display while the runner works, the result, and copying the post.
+#include "frm_main.h"
+
+#include "shown_beginning.h"
+#include "ui_frm_main.h"
+
+#include <support/text_ops.h>
+#include <widgets/clipboard_writer.h>
+#include <widgets/message_box.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// How long a cancelled run may take to stop before the window stops waiting for it.
+constexpr int kAbandonAfterMs = 200;
+
+} // namespace
+
+void frmMain::RunGeneration(bool useFormat, int32_t format) {
+    if (isOnline_)
+        return;
+    const std::string searchFor = ui_->txtSearchFor->text().toStdString();
+    searchForHistory_.AddEntry(searchFor);
+
+    ql::GenerationRequest request;
+    request.methodIndex = ui_->cboGenerationMethod->currentIndex();
+    request.xmlFileName = xmlFileName_.toStdString();
+    request.searchFor = searchFor;
+    // A one-off format changes this run's copy of the settings only.
+    request.settings = settings_;
+    if (useFormat)
+        request.settings.PostFormat = format;
+
+    SetIsOnline(true);
+    currentRun_ = runner_->Start(std::move(request));
+}
+
+void frmMain::OnGenerationStatus(GenerationRunner::RunId id, bool showIt, const QString& text) {
+    if (id == currentRun_)
+        ShowStatus(showIt, text);
+}
+
+void frmMain::OnGenerationFinished(GenerationRunner::RunId id,
+                                   const std::shared_ptr<ql::GenerationResult>& result) {
+    if (id != currentRun_)
+        return; // an abandoned run
+    EndGeneration();
+    for (const ql::Message& message : result->messages)
+        ql::MessageBox::Show(this, message);
+    if (!result->Done())
+        return;
+    generatedPostText_ = std::move(result->postText);
+    ui_->txtGeneratedPost->setPlainText(ShownBeginning(generatedPostText_));
+    ui_->lblItemCount->setText(QString::fromStdString("Items in post: " + ql::FormatLong(result->itemCount)));
+}
+
+void frmMain::CancelGeneration() {
+    if (currentRun_ == 0)
+        return;
+    runner_->Cancel(currentRun_);
+    abandonTimer_->start(kAbandonAfterMs);
+}
+
+// The window is idle again after a run, finished or abandoned; the post box takes the focus
+// with its caret at the start.
+void frmMain::EndGeneration() {
+    abandonTimer_->stop();
+    currentRun_ = 0;
+    ShowStatus(false, "");
+    SetIsOnline(false);
+    ui_->txtGeneratedPost->setFocus(Qt::OtherFocusReason);
+    QTextCursor cursor = ui_->txtGeneratedPost->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    ui_->txtGeneratedPost->setTextCursor(cursor);
+}
+
+void frmMain::SetIsOnline(bool busy) {
+    // The controls lie in the central widget; the progress panel does not, so its Cancel
+    // button stays usable.
+    ui_->centralWidget->setEnabled(!busy);
+    menuBar()->setEnabled(!busy);
+    for (QAction* action : findChildren<QAction*>())
+        action->setEnabled(!busy);
+    if (busy != isOnline_) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+    isOnline_ = busy;
+}
+
+void frmMain::ShowStatus(bool showIt, const QString& text) {
+    if (pnlProgress_->isVisible() != showIt) {
+        // Centred in the client area: the room below the menu bar.
+        const QRect client = ui_->centralWidget->geometry();
+        const int left = client.left() + (client.width() - pnlProgress_->width()) / 2;
+        const int top = client.top() + (client.height() - pnlProgress_->height()) / 2;
+        pnlProgress_->move(left, top);
+        lblStatus_->setEnabled(true);
+        cmdCancel_->setEnabled(true);
+        pnlProgress_->setVisible(showIt);
+        if (showIt) {
+            pnlProgress_->raise();
+            cmdCancel_->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    QString shown = text;
+    shown.replace("\r\n", "\n");
+    lblStatus_->setText(shown);
+    lblStatus_->repaint();
+}
+
+void frmMain::CopyPost() {
+    const QString post = QString::fromStdString(generatedPostText_);
+    QString error;
+    const bool copied = settings_.CopyPostAs == ql::copy_post_as::TextAndHtml
+                            ? ql::PutTextAndHtmlOnClipboard(post, "<HTML><BODY>", "</BODY></HTML>", error)
+                            : ql::PutTextOnClipboard(post, error);
+    if (!copied)
+        ql::MessageBox::Show(this, {"Can't copy post to clipboard.\r\n\r\n" + error.toStdString(),
+                                    ql::MessageStyle::CriticalOk,
+                                    {}});
+}

@@ -1,0 +1,243 @@
+// The parts of the main window that its form does not hold: font, icon, menus, the progress
+// panel, the default buttons and the wiring of the commands.
+#include "frm_main.h"
+
+#include "select_all_on_focus.h"
+#include "ui_frm_main.h"
+
+#include <framewick/panel_interface.h>
+#include <framewick/variant_property_bag.h>
+#include <registry/component_registry.h>
+#include <widgets/default_button_switch.h>
+#include <widgets/message_box.h>
+#include <widgets/tab_set.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+
+// The designed size of the progress display.
+constexpr QSize kProgressPanelSize(320, 118);
+constexpr int kProgressInnerMargin = 4;
+
+QFont WindowFont() {
+    QFont font = QFontDatabase::families().contains("Tahoma")
+                     ? QFont("Tahoma")
+                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(9);
+    return font;
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/quiverleaf-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// A panel of the control library, or a plain framed area when the library is missing (the
+// window still works; the user is told once which library is missing).
+QWidget* CreatePanel(const ql::ComponentRegistry& registry, QWidget* parent,
+                     const framewick::PropertyBag& layout, QString& error) {
+    QWidget* control = nullptr;
+    if (registry.CreateControl("Framewick.Panel", parent, control, error)) {
+        if (auto* panel = qobject_cast<framewick::PanelInterface*>(control)) {
+            panel->ReadProperties(layout);
+            return control;
+        }
+        delete control;
+        error = "Framewick.Panel is not a panel control.";
+    }
+    auto* frame = new QFrame(parent);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    frame->setAutoFillBackground(true);
+    return frame;
+}
+
+} // namespace
+
+void frmMain::SetUpWindow() {
+    setFont(WindowFont());
+    setWindowIcon(ProgramIcon());
+    // Centred on the screen it opens on.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    // The pages lie on top of each other; both keep their room so the window does not jump.
+    for (QWidget* page : {ui_->cntSettings_0, ui_->cntSettings_1}) {
+        QSizePolicy policy = page->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        page->setSizePolicy(policy);
+    }
+    for (QLineEdit* box : {ui_->txtHostName, ui_->txtTagName, ui_->txtStartFrom, ui_->txtNumRead,
+                           ui_->txtSearchFor, ui_->txtXMLFileName})
+        box->setMaxLength(std::numeric_limits<int>::max());
+
+    // The file name is only ever filled by the file dialog.
+    ui_->txtXMLFileName->setReadOnly(true);
+    QPalette palette = ui_->txtXMLFileName->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    ui_->txtXMLFileName->setPalette(palette);
+
+    // Typing into a text box that just got the focus replaces its text.
+    auto* selectAll = new SelectAllOnFocus(this);
+    for (QWidget* box : std::initializer_list<QWidget*>{
+             ui_->txtHostName, ui_->txtTagName, ui_->txtStartFrom, ui_->txtNumRead, ui_->txtReceivedXML,
+             ui_->txtGeneratedPost, ui_->txtSearchFor, ui_->txtXMLFileName})
+        selectAll->Watch(box);
+    // Keys reach the window before the focused control.
+    qApp->installEventFilter(this);
+
+    connect(ui_->cmdLoadXMLFile, &QPushButton::clicked, this, &frmMain::ChooseXmlFile);
+    connect(ui_->cmdSettings, &QPushButton::clicked, this, &frmMain::OpenSettings);
+    connect(ui_->cmdHostNameHistory, &QPushButton::clicked, this,
+            [this] { PickHistoryEntry(hostNameHistory_, ui_->txtHostName); });
+    connect(ui_->cmdTagNameHistory, &QPushButton::clicked, this,
+            [this] { PickHistoryEntry(tagNameHistory_, ui_->txtTagName); });
+    connect(ui_->cmdSearchForHistory, &QPushButton::clicked, this,
+            [this] { PickHistoryEntry(searchForHistory_, ui_->txtSearchFor); });
+
+    runner_ = new GenerationRunner(this);
+    connect(runner_, &GenerationRunner::StatusShown, this, &frmMain::OnGenerationStatus);
+    connect(runner_, &GenerationRunner::Finished, this, &frmMain::OnGenerationFinished);
+    abandonTimer_ = new QTimer(this);
+    abandonTimer_->setSingleShot(true);
+    connect(abandonTimer_, &QTimer::timeout, this, [this] {
+        if (currentRun_ != 0)
+            EndGeneration();
+    });
+    connect(ui_->cmdGeneratePost, &QPushButton::clicked, this, [this] { RunGeneration(false, 0); });
+    connect(ui_->cmdCopyGeneratedPost, &QPushButton::clicked, this, &frmMain::CopyPost);
+
+    // Right-click on Generate! offers the one-off post formats.
+    ui_->cmdGeneratePost->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui_->cmdGeneratePost, &QWidget::customContextMenuRequested, this, [this] { ShowFormatMenu(); });
+
+    ql::MessageBox::InstallAsMessageHandler(this);
+}
+
+void frmMain::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    // Kept in the window, so the right-hand part below is never lost to a global menu bar.
+    bar->setNativeMenuBar(false);
+    QAction* pageApi = bar->addAction("Tumblr &API v1");
+    pageApi->setObjectName("mnuMain_0");
+    connect(pageApi, &QAction::triggered, this, [this] { tabs_->ShowTab(1); });
+    QAction* pageFile = bar->addAction("Saved &XML file");
+    pageFile->setObjectName("mnuMain_1");
+    connect(pageFile, &QAction::triggered, this, [this] { tabs_->ShowTab(2); });
+
+    // Tools and Help stand apart from the two page selectors, at the right end of the bar.
+    auto* rightBar = new QMenuBar(bar);
+    rightBar->setObjectName("mnuRight");
+    rightBar->setNativeMenuBar(false);
+    QMenu* tools = rightBar->addMenu("&Tools");
+    tools->setObjectName("mnuMain_20");
+    QAction* crop = tools->addAction("Crop saved XML file...");
+    crop->setObjectName("mnuTools_0");
+    QMenu* help = rightBar->addMenu("&Help");
+    help->setObjectName("mnuMain_99");
+    QAction* contents = help->addAction("&Contents...");
+    contents->setObjectName("mnuHelp_0");
+    contents->setShortcut(QKeySequence(Qt::Key_F1));
+    contents->setShortcutContext(Qt::WindowShortcut);
+    connect(contents, &QAction::triggered, this, &frmMain::OpenReadMe);
+    help->addSeparator()->setObjectName("mnuHelp_1");
+    QAction* about = help->addAction("&About...");
+    about->setObjectName("mnuHelp_2");
+    about->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    about->setShortcutContext(Qt::WindowShortcut);
+    connect(about, &QAction::triggered, this, &frmMain::ShowAboutBox);
+    bar->setCornerWidget(rightBar, Qt::TopRightCorner);
+
+    // The one-off post formats of Generate!; never in the menu bar.
+    mnuFormat_ = new QMenu("Context!", this);
+    mnuFormat_->setObjectName("mnuMain_100");
+    const char* formats[] = {"BB code", "HTML markup", "XHTML markup", "Live Journal"};
+    for (size_t i = 0; i < mnuContext_.size(); ++i) {
+        mnuContext_[i] = mnuFormat_->addAction(formats[i]);
+        mnuContext_[i]->setObjectName(QString("mnuContext_%1").arg(i));
+        connect(mnuContext_[i], &QAction::triggered, this, [this, i] { RunGeneration(true, int32_t(i)); });
+    }
+}
+
+void frmMain::CreateProgressPanel() {
+    const ql::ComponentRegistry registry;
+    QString error;
+    // The window's stored layout: the outer panel keeps every default (a raised panel), the
+    // inner one is inset.
+    framewick::VariantPropertyBag outerLayout;
+    framewick::VariantPropertyBag innerLayout;
+    innerLayout.writeProperty("BorderStyle", int(framewick::pbs3DInset), int(framewick::pbs3DRaised));
+
+    // A child of the window, not of the central widget: it stays enabled while the controls
+    // are disabled, and lies above them.
+    pnlProgress_ = CreatePanel(registry, this, outerLayout, error);
+    pnlProgress_->setObjectName("pnlProgress");
+    pnlProgress_->setFixedSize(kProgressPanelSize);
+    pnlProgressInner_ = CreatePanel(registry, pnlProgress_, innerLayout, error);
+    pnlProgressInner_->setObjectName("pnlProgressInner");
+    pnlProgressInner_->setGeometry(kProgressInnerMargin, kProgressInnerMargin,
+                                   kProgressPanelSize.width() - 2 * kProgressInnerMargin,
+                                   kProgressPanelSize.height() - 2 * kProgressInnerMargin);
+
+    const QRect inner = pnlProgressInner_->rect();
+    lblStatus_ = new QLabel(pnlProgressInner_);
+    lblStatus_->setObjectName("lblStatus");
+    lblStatus_->setAlignment(Qt::AlignCenter);
+    lblStatus_->setWordWrap(true);
+    lblStatus_->setGeometry(8, 8, inner.width() - 16, inner.height() - 52);
+    cmdCancel_ = new QPushButton("Cancel", pnlProgressInner_);
+    cmdCancel_->setObjectName("cmdCancel");
+    connect(cmdCancel_, &QPushButton::clicked, this, &frmMain::CancelGeneration);
+    cmdCancel_->setGeometry((inner.width() - 88) / 2, inner.height() - 38, 88, 28);
+    pnlProgress_->hide();
+
+    if (!error.isEmpty())
+        ql::MessageBox::Show(
+            this,
+            {"Can't create the progress display; a plain one is used instead.\r\n\r\n" + error.toStdString(),
+             ql::MessageStyle::CriticalOk,
+             {}});
+}
+
+void frmMain::AttachDefaultButtons() {
+    QPushButton* normal = ui_->cmdGeneratePost;
+    const std::pair<QWidget*, QPushButton*> attachments[] = {
+        {ui_->txtHostName, ui_->cmdGetXML},
+        {ui_->txtTagName, ui_->cmdGetXML},
+        {ui_->txtStartFrom, ui_->cmdGetXML},
+        {ui_->txtNumRead, ui_->cmdGetXML},
+        {ui_->txtGeneratedPost, ui_->cmdCopyGeneratedPost},
+        {ui_->txtXMLFileName, ui_->cmdLoadXMLFile},
+    };
+    normal->setDefault(true);
+    for (const auto& [box, button] : attachments) {
+        defaultButtonSwitches_.push_back(new ql::DefaultButtonSwitch(this));
+        defaultButtonSwitches_.back()->Attach(normal, button, box);
+    }
+}
+
+void frmMain::ShowFormatMenu() {
+    mnuFormat_->popup(QCursor::pos());
+}
+
+void frmMain::ShowFormatMenuAtButton() {
+    if (ql::DefaultButtonSwitch::CurrentDefaultButton(this) != ui_->cmdGeneratePost)
+        return;
+    const QPushButton* button = ui_->cmdGeneratePost;
+    mnuFormat_->popup(button->mapToGlobal(QPoint(0, button->height())));
+}

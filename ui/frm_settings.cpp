@@ -1,0 +1,126 @@
+#include "frm_settings.h"
+
+#include "ui_frm_settings.h"
+
+#include <message_box.h>
+#include <pick_entry.h>
+#include <settings.h>
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QTimer>
+
+#include <cstdint>
+
+namespace {
+
+constexpr const char* kHistoryFileName = "Default MORE Label History.DAT";
+
+// Tahoma 9 pt where the system has it, else the desktop's own font at that size.
+QFont DialogFont() {
+    const QString tahoma = QStringLiteral("Tahoma");
+    QFont font = QFontDatabase::hasFamily(tahoma) ? QFont(tahoma)
+                                                  : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(9);
+    return font;
+}
+
+// Selects the item at a stored value's position; a value no item has selects the first.
+void SelectPosition(QComboBox& list, int32_t value) {
+    const int position = static_cast<int16_t>(value);
+    list.setCurrentIndex(position >= 0 && position < list.count() ? position : 0);
+}
+
+// A failure as the program reports one: the lead text, an empty line, the reason.
+void ShowError(QWidget* parent, const std::string& lead, const std::string& reason) {
+    const std::string text = reason.empty() ? lead : lead + "\r\n\r\n" + reason;
+    ql::MessageBox::Show(parent, ql::Message{text, ql::MessageStyle::CriticalOk, {}});
+}
+
+} // namespace
+
+frmSettings::frmSettings(ql::GenerationSettings& settings, const std::string& dataFolder, QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::frmSettings>()), settings_(settings) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(QIcon());
+    setFont(DialogFont());
+    // A fixed size also takes the maximise button and the resize frame away.
+    setFixedSize(size());
+    // Not moved here: QDialog centres itself over its owner's window (over the screen when it
+    // has none) as it first shows, when the window frame is known.
+    ui_->shpBack->setBackgroundRole(QPalette::Button);
+    // Labels fit their captions in whichever font the dialog got.
+    for (QLabel* label :
+         {ui_->lblTag_0, ui_->lblTag_1, ui_->lblTag_2, ui_->lblTag_3, ui_->lblTag_4, ui_->lblTag_5})
+        label->adjustSize();
+
+    LoadHistory(dataFolder);
+    ShowSettings();
+
+    ui_->txtDefaultMoreLabel->installEventFilter(this);
+    connect(ui_->cmdDefaultMoreLabelHistory, &QPushButton::clicked, this,
+            [this] { ql::PickEntry(defaultMoreLabelHistory_, ui_->txtDefaultMoreLabel); });
+    connect(ui_->cmdOk, &QPushButton::clicked, this, [this] {
+        ApplyAndSave();
+        accept();
+    });
+    connect(ui_->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+frmSettings::~frmSettings() = default;
+
+void frmSettings::done(int result) {
+    SaveHistoryOnce();
+    QDialog::done(result);
+}
+
+bool frmSettings::eventFilter(QObject* watched, QEvent* event) {
+    // Typing replaces the label, however the focus came. The selection waits until the click
+    // that may have brought the focus has placed its cursor, or that click would undo it.
+    if (watched == ui_->txtDefaultMoreLabel && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, ui_->txtDefaultMoreLabel, &QLineEdit::selectAll);
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmSettings::LoadHistory(const std::string& dataFolder) {
+    defaultMoreLabelHistory_.Open(kHistoryFileName, dataFolder);
+    std::string error;
+    if (!defaultMoreLabelHistory_.LoadEntries(error))
+        ShowError(parentWidget(), "Can't load the default MORE label history.", error);
+}
+
+void frmSettings::SaveHistoryOnce() {
+    if (historySaved_)
+        return;
+    historySaved_ = true;
+    std::string error;
+    if (!defaultMoreLabelHistory_.SaveEntries(error))
+        ShowError(this, "Can't save the default MORE label history.", error);
+}
+
+void frmSettings::ShowSettings() {
+    SelectPosition(*ui_->cboSearchWhere, settings_.SearchWhere);
+    SelectPosition(*ui_->cboPostFormat, settings_.PostFormat);
+    SelectPosition(*ui_->cboLineBreaks, settings_.LineBreaks);
+    SelectPosition(*ui_->cboLinkToPostFormat, settings_.LinkToPostFormat);
+    SelectPosition(*ui_->cboCopyPostAsFormat, settings_.CopyPostAs);
+    ui_->txtDefaultMoreLabel->setText(QString::fromStdString(settings_.DefaultMoreLabel));
+}
+
+void frmSettings::ApplyAndSave() {
+    const std::string label = ui_->txtDefaultMoreLabel->text().toStdString();
+    defaultMoreLabelHistory_.AddEntry(label);
+    settings_.SearchWhere = ui_->cboSearchWhere->currentIndex();
+    settings_.PostFormat = ui_->cboPostFormat->currentIndex();
+    settings_.LineBreaks = ui_->cboLineBreaks->currentIndex();
+    settings_.LinkToPostFormat = ui_->cboLinkToPostFormat->currentIndex();
+    settings_.CopyPostAs = ui_->cboCopyPostAsFormat->currentIndex();
+    settings_.DefaultMoreLabel = label;
+    std::string error;
+    // The new values stay in use for this run even when they could not be stored.
+    if (!ql::SaveSettings(settings_, error))
+        ShowError(this, "Can't save settings.", error);
+}

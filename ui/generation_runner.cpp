@@ -1,0 +1,72 @@
+#include "generation_runner.h"
+
+#include <generate_post.h>
+#include <xml/xml_document_cache.h>
+
+namespace {
+
+// The engine's progress interface on the runner's thread: every status goes to the window as
+// a queued signal. The window keeps the busy state itself, from start to result.
+class ForwardingStatusSink final : public ql::StatusSink {
+  public:
+    ForwardingStatusSink(GenerationRunner& runner, GenerationRunner::RunId id) : runner_(runner), id_(id) {}
+
+    void SetIsOnline(bool) override {}
+    void ShowStatus(bool showIt, const std::string& text) override {
+        emit runner_.StatusShown(id_, showIt, QString::fromStdString(text));
+    }
+
+  private:
+    GenerationRunner& runner_;
+    GenerationRunner::RunId id_;
+};
+
+} // namespace
+
+GenerationRunner::GenerationRunner(QObject* parent)
+    : QObject(parent), documents_(std::make_shared<ql::XmlDocumentCache>()) {
+    qRegisterMetaType<GenerationRunner::RunId>("GenerationRunner::RunId");
+    qRegisterMetaType<std::shared_ptr<ql::GenerationResult>>("std::shared_ptr<ql::GenerationResult>");
+    thread_.setObjectName("generation");
+    worker_ = new QObject;
+    worker_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.start();
+    // A finished run needs its flag no more.
+    connect(this, &GenerationRunner::Finished, this, [this](RunId id) { cancelFlags_.erase(id); });
+}
+
+GenerationRunner::~GenerationRunner() {
+    for (auto& [id, flag] : cancelFlags_)
+        flag->store(true);
+    thread_.quit();
+    thread_.wait();
+}
+
+GenerationRunner::RunId GenerationRunner::Start(ql::GenerationRequest request) {
+    const RunId id = ++lastId_;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    cancelFlags_[id] = cancel;
+    // The cache and the flag travel with the run, so they outlive it whatever the window does.
+    QMetaObject::invokeMethod(
+        worker_, [this, id, request = std::move(request), cancel, documents = documents_]() mutable {
+            request.documents = documents.get();
+            Run(id, request, *cancel);
+        });
+    return id;
+}
+
+void GenerationRunner::Run(RunId id, const ql::GenerationRequest& request, const std::atomic<bool>& cancel) {
+    ForwardingStatusSink sink(*this, id);
+    auto result = std::make_shared<ql::GenerationResult>(ql::GeneratePost(request, {&sink, &cancel, {}}));
+    emit Finished(id, std::move(result));
+}
+
+void GenerationRunner::Cancel(RunId id) {
+    if (auto flag = cancelFlags_.find(id); flag != cancelFlags_.end())
+        flag->second->store(true);
+}
+
+void GenerationRunner::DropDocument() {
+    QMetaObject::invokeMethod(worker_, [documents = documents_] { documents->Drop(); });
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <generation_request.h>
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace ql {
+class XmlDocumentCache;
+}
+
+// Runs the window's generations one after the other on a thread of its own, so the window
+// keeps painting and answering while a file is parsed and walked. The parsed document of the
+// last file stays with the runner, so generating again from an unchanged file skips the parse.
+// Each run has an id; its progress and its result come back as queued signals with that id.
+class GenerationRunner final : public QObject {
+    Q_OBJECT
+
+  public:
+    using RunId = quint64;
+
+    explicit GenerationRunner(QObject* parent = nullptr);
+    // Cancels what is running and waits for the thread to end.
+    ~GenerationRunner() override;
+
+    // Queues a run of request; its result comes with Finished.
+    RunId Start(ql::GenerationRequest request);
+    // Asks the run to stop at its next post. Its result still comes, as cancelled unless the
+    // run had already finished.
+    void Cancel(RunId id);
+    // Forgets the kept document (freed on the runner's thread, not the window's).
+    void DropDocument();
+
+  signals:
+    // The run's progress display: shown or hidden, with its text.
+    void StatusShown(GenerationRunner::RunId id, bool show, const QString& text);
+    void Finished(GenerationRunner::RunId id, std::shared_ptr<ql::GenerationResult> result);
+
+  private:
+    void Run(RunId id, const ql::GenerationRequest& request, const std::atomic<bool>& cancel);
+
+    QThread thread_;
+    QObject* worker_ = nullptr; // lives on thread_; runs are queued to it
+    std::shared_ptr<ql::XmlDocumentCache> documents_;
+    RunId lastId_ = 0;
+    std::map<RunId, std::shared_ptr<std::atomic<bool>>> cancelFlags_; // runs not finished yet
+};
