@@ -2,7 +2,6 @@
 // panel, the default buttons and the wiring of the commands.
 #include "frm_main.h"
 
-#include "select_all_on_focus.h"
 #include "ui_frm_main.h"
 
 #include <framewick/panel_interface.h>
@@ -10,10 +9,11 @@
 #include <registry/component_registry.h>
 #include <widgets/default_button_switch.h>
 #include <widgets/message_box.h>
+#include <widgets/select_all_on_focus.h>
 #include <widgets/tab_set.h>
+#include <widgets/window_font.h>
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,14 +29,6 @@ namespace {
 // The designed size of the progress display.
 constexpr QSize kProgressPanelSize(320, 118);
 constexpr int kProgressInnerMargin = 4;
-
-QFont WindowFont() {
-    QFont font = QFontDatabase::families().contains("Tahoma")
-                     ? QFont("Tahoma")
-                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(9);
-    return font;
-}
 
 QIcon ProgramIcon() {
     QIcon icon;
@@ -67,7 +59,7 @@ QWidget* CreatePanel(const ql::ComponentRegistry& registry, QWidget* parent,
 } // namespace
 
 void frmMain::SetUpWindow() {
-    setFont(WindowFont());
+    setFont(ql::WindowFont());
     setWindowIcon(ProgramIcon());
     // Centred on the screen it opens on.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -93,7 +85,7 @@ void frmMain::SetUpWindow() {
     ui_->txtXMLFileName->setPalette(palette);
 
     // Typing into a text box that just got the focus replaces its text.
-    auto* selectAll = new SelectAllOnFocus(this);
+    auto* selectAll = new ql::SelectAllOnFocus(this);
     for (QWidget* box : std::initializer_list<QWidget*>{
              ui_->txtHostName, ui_->txtTagName, ui_->txtStartFrom, ui_->txtNumRead, ui_->txtReceivedXML,
              ui_->txtGeneratedPost, ui_->txtSearchFor, ui_->txtXMLFileName})

@@ -4,27 +4,17 @@
 
 #include <message_box.h>
 #include <pick_entry.h>
+#include <select_all_on_focus.h>
 #include <settings.h>
+#include <window_font.h>
 
-#include <QEvent>
-#include <QFontDatabase>
 #include <QIcon>
-#include <QTimer>
 
 #include <cstdint>
 
 namespace {
 
 constexpr const char* kHistoryFileName = "Default MORE Label History.DAT";
-
-// Tahoma 9 pt where the system has it, else the desktop's own font at that size.
-QFont DialogFont() {
-    const QString tahoma = QStringLiteral("Tahoma");
-    QFont font = QFontDatabase::hasFamily(tahoma) ? QFont(tahoma)
-                                                  : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(9);
-    return font;
-}
 
 // Selects the item at a stored value's position; a value no item has selects the first.
 void SelectPosition(QComboBox& list, int32_t value) {
@@ -46,7 +36,7 @@ frmSettings::frmSettings(ql::GenerationSettings& settings, const std::string& da
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon());
-    setFont(DialogFont());
+    setFont(ql::WindowFont());
     // A fixed size also takes the maximise button and the resize frame away.
     setFixedSize(size());
     // Not moved here: QDialog centres itself over its owner's window (over the screen when it
@@ -60,7 +50,7 @@ frmSettings::frmSettings(ql::GenerationSettings& settings, const std::string& da
     LoadHistory(dataFolder);
     ShowSettings();
 
-    ui_->txtDefaultMoreLabel->installEventFilter(this);
+    (new ql::SelectAllOnFocus(this))->Watch(ui_->txtDefaultMoreLabel);
     connect(ui_->cmdDefaultMoreLabelHistory, &QPushButton::clicked, this,
             [this] { ql::PickEntry(defaultMoreLabelHistory_, ui_->txtDefaultMoreLabel); });
     connect(ui_->cmdOk, &QPushButton::clicked, this, [this] {
@@ -75,14 +65,6 @@ frmSettings::~frmSettings() = default;
 void frmSettings::done(int result) {
     SaveHistoryOnce();
     QDialog::done(result);
-}
-
-bool frmSettings::eventFilter(QObject* watched, QEvent* event) {
-    // Typing replaces the label, however the focus came. The selection waits until the click
-    // that may have brought the focus has placed its cursor, or that click would undo it.
-    if (watched == ui_->txtDefaultMoreLabel && event->type() == QEvent::FocusIn)
-        QTimer::singleShot(0, ui_->txtDefaultMoreLabel, &QLineEdit::selectAll);
-    return QDialog::eventFilter(watched, event);
 }
 
 void frmSettings::LoadHistory(const std::string& dataFolder) {

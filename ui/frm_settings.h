@@ -28,9 +28,6 @@ class frmSettings final : public QDialog {
     // Every way of closing ends here: the history is saved once, before the dialog hides.
     void done(int result) override;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     void LoadHistory(const std::string& dataFolder);
     void SaveHistoryOnce();

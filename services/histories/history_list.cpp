@@ -49,6 +49,7 @@ std::string UnescapeEntry(const std::string& line) {
 void HistoryList::Open(const std::string& fileName, const std::string& folder) {
     path_ = BuildFileName(folder, fileName);
     entries_.clear();
+    unreadFile_ = false;
 }
 
 bool HistoryList::LoadEntries(std::string& error) {
@@ -59,6 +60,9 @@ bool HistoryList::LoadEntries(std::string& error) {
     std::ifstream in(path_, std::ios::binary);
     if (!in) {
         error = "Can't read " + path_ + ": " + std::strerror(errno);
+        // A file that holds entries (not a dangling or looping link) is kept for the user.
+        std::error_code kind;
+        unreadFile_ = std::filesystem::is_regular_file(path_, kind);
         return false;
     }
     std::string line;
@@ -76,6 +80,10 @@ bool HistoryList::LoadEntries(std::string& error) {
 }
 
 bool HistoryList::SaveEntries(std::string& error) const {
+    if (unreadFile_) {
+        error = path_ + " could not be read, so it is kept as it is rather than replaced.";
+        return false;
+    }
     std::string text;
     for (const std::string& entry : entries_)
         text += EscapeEntry(entry) + "\n";

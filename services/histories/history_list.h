@@ -18,7 +18,8 @@ class HistoryList {
 
     // Reads the entries from the file. A missing file is an empty history, not a failure.
     bool LoadEntries(std::string& error);
-    // Writes the entries to the file, atomically.
+    // Writes the entries to the file, atomically. A file that exists but could not be read is
+    // never replaced: it may hold entries the user wants back.
     bool SaveEntries(std::string& error) const;
 
     // Records text as the newest entry; an earlier equal entry moves up instead of staying
@@ -32,6 +33,7 @@ class HistoryList {
   private:
     std::string path_;
     std::vector<std::string> entries_;
+    bool unreadFile_ = false;
 };
 
 } // namespace ql

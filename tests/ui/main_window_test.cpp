@@ -135,7 +135,7 @@ TEST_F(MainWindowTest, TextBoxesSelectAllTheirTextOnFocus) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // host name -> its history button
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // -> tag name
     EXPECT_SOON_EQ(QApplication::focusWidget(), tag);
-    EXPECT_EQ(tag->selectedText(), "kittens");
+    EXPECT_SOON_EQ(tag->selectedText(), QString("kittens"));
 }
 
 TEST_F(MainWindowTest, ChoosingAFileMakesItCurrentAndRemembersItsFolder) {

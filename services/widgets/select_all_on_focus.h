@@ -4,9 +4,10 @@
 
 class QWidget;
 
+namespace ql {
+
 // Selects all text of a text box (one-line or multi-line) whenever it receives the keyboard
-// focus, so that typing replaces it. Install it before anything else that watches the box's
-// focus: it lets the box take the focus first, then selects, and stops the event there.
+// focus, however the focus came, so that typing replaces it.
 class SelectAllOnFocus final : public QObject {
     Q_OBJECT
 
@@ -18,3 +19,5 @@ class SelectAllOnFocus final : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+} // namespace ql
