@@ -1,0 +1,258 @@
+#include "keyring_client.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace ql::keyring {
+namespace {
+
+constexpr const char* kService = "Quiverleaf";
+// How long the program's end waits for the keyring thread to leave its event loop.
+constexpr int kStopWaitMs = 1000;
+
+using DirectReply = std::function<void(const Reply&)>;
+
+Reply Unavailable(std::string reason) {
+    Reply reply;
+    reply.status = Status::Unavailable;
+    reply.reason = std::move(reason);
+    return reply;
+}
+
+QKeychain::Job* MakeJob(const Request& request) {
+    const QString service = QString::fromLatin1(kService);
+    QKeychain::Job* job = nullptr;
+    switch (request.operation) {
+    case Operation::Read:
+        job = new QKeychain::ReadPasswordJob(service);
+        break;
+    case Operation::Write: {
+        auto* write = new QKeychain::WritePasswordJob(service);
+        write->setTextData(QString::fromStdString(request.secret));
+        job = write;
+        break;
+    }
+    case Operation::Remove:
+        job = new QKeychain::DeletePasswordJob(service);
+        break;
+    }
+    job->setKey(QString::fromStdString(request.key));
+    // A secret never goes into a plain-text file instead.
+    job->setInsecureFallback(false);
+    job->setAutoDelete(true);
+    return job;
+}
+
+Reply TimedOut(std::chrono::milliseconds timeout) {
+    return Unavailable("no answer within " + std::to_string(timeout.count() / 1000) + " seconds");
+}
+
+Reply ReplyOf(Operation operation, QKeychain::Job& job) {
+    Reply reply;
+    switch (job.error()) {
+    case QKeychain::NoError:
+        reply.status = Status::Ok;
+        if (operation == Operation::Read)
+            reply.secret = static_cast<QKeychain::ReadPasswordJob&>(job).textData().toStdString();
+        return reply;
+    case QKeychain::EntryNotFound:
+        reply.status = Status::NotFound;
+        return reply;
+    default:
+        return Unavailable(job.errorString().isEmpty() ? std::string("the keyring refused")
+                                                       : job.errorString().toStdString());
+    }
+}
+
+struct TestHook {
+    std::mutex mutex;
+    Backend backend;
+};
+
+TestHook& Hook() {
+    static TestHook hook;
+    return hook;
+}
+
+Backend TestBackend() {
+    TestHook& hook = Hook();
+    std::lock_guard<std::mutex> lock(hook.mutex);
+    return hook.backend;
+}
+
+// Lives on the keyring thread and starts the jobs there; the library runs them one at a time.
+class KeyringWorker final : public QObject {
+    Q_OBJECT
+
+  public:
+    void Start(quint64 id, const Request& request, const DirectReply& direct) {
+        const Answer answer = [this, id, direct](const Reply& reply) {
+            if (direct)
+                direct(reply);
+            emit Replied(id, reply);
+        };
+        if (const Backend backend = TestBackend()) {
+            backend(request, answer);
+            return;
+        }
+        QKeychain::Job* job = MakeJob(request);
+        const Operation operation = request.operation;
+        connect(job, &QKeychain::Job::finished, this,
+                [operation, answer](QKeychain::Job* done) { answer(ReplyOf(operation, *done)); });
+        job->start();
+    }
+
+  signals:
+    // Every job's reply; asynchronous callers pick theirs by id.
+    void Replied(quint64 id, const ql::keyring::Reply& reply);
+};
+
+// The keyring thread, started on first use while an application object exists, and stopped
+// as the application object goes.
+struct KeyringThread {
+    std::mutex mutex;
+    QThread* thread = nullptr;
+    KeyringWorker* worker = nullptr;
+};
+
+KeyringThread& Keyring() {
+    static KeyringThread keyring;
+    return keyring;
+}
+
+void StopKeyringThread() {
+    KeyringThread& keyring = Keyring();
+    std::lock_guard<std::mutex> lock(keyring.mutex);
+    if (!keyring.thread)
+        return;
+    keyring.thread->quit();
+    // A thread stuck in a call to the session bus is left to end with the process.
+    if (keyring.thread->wait(QDeadlineTimer(kStopWaitMs)))
+        delete keyring.thread;
+    keyring.thread = nullptr;
+    keyring.worker = nullptr; // deleted by the thread as it finished
+}
+
+// Runs use(worker) under the thread's lock, starting the thread when needed; false (without
+// calling use) when there is no application object to run it.
+template <typename Use> bool WithWorker(Use use) {
+    KeyringThread& keyring = Keyring();
+    std::lock_guard<std::mutex> lock(keyring.mutex);
+    if (!keyring.worker) {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return false;
+        keyring.thread = new QThread;
+        keyring.thread->setObjectName(QStringLiteral("keyring"));
+        keyring.worker = new KeyringWorker;
+        keyring.worker->moveToThread(keyring.thread);
+        QObject::connect(keyring.thread, &QThread::finished, keyring.worker, &QObject::deleteLater);
+        keyring.thread->start();
+        // The thread object itself belongs with the application, whichever thread started it.
+        keyring.thread->moveToThread(application->thread());
+        qAddPostRoutine(StopKeyringThread);
+    }
+    use(keyring.worker);
+    return true;
+}
+
+quint64 NextId() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+bool Post(const Request& request, DirectReply direct, quint64 id = NextId()) {
+    return WithWorker([&](KeyringWorker* worker) {
+        QMetaObject::invokeMethod(
+            worker, [worker, id, request, direct = std::move(direct)] { worker->Start(id, request, direct); },
+            Qt::QueuedConnection);
+    });
+}
+
+const char* kNoApplication = "the program is not running an application object";
+
+} // namespace
+
+Reply RunAndWait(const Request& request, std::chrono::milliseconds timeout) {
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable answered;
+        std::optional<Reply> reply;
+    };
+    auto waiter = std::make_shared<Waiter>();
+    const bool posted = Post(request, [waiter](const Reply& reply) {
+        {
+            std::lock_guard<std::mutex> lock(waiter->mutex);
+            waiter->reply = reply;
+        }
+        waiter->answered.notify_all();
+    });
+    if (!posted)
+        return Unavailable(kNoApplication);
+    std::unique_lock<std::mutex> lock(waiter->mutex);
+    if (!waiter->answered.wait_for(lock, timeout, [&] { return waiter->reply.has_value(); }))
+        return TimedOut(timeout);
+    return *waiter->reply;
+}
+
+void RunAsync(const Request& request, QObject* context, std::function<void(const Reply&)> done,
+              std::chrono::milliseconds timeout) {
+    // Touched on context's thread only: whichever comes first, the reply or the time-out, wins.
+    struct Pending {
+        bool answered = false;
+        QMetaObject::Connection connection;
+        std::function<void(const Reply&)> done;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->done = std::move(done);
+    auto finish = [pending](const Reply& reply) {
+        if (pending->answered)
+            return;
+        pending->answered = true;
+        QObject::disconnect(pending->connection);
+        pending->done(reply);
+    };
+
+    const quint64 id = NextId();
+    const bool started = WithWorker([&](KeyringWorker* worker) {
+        pending->connection = QObject::connect(
+            worker, &KeyringWorker::Replied, context,
+            [id, finish](quint64 replyId, const Reply& reply) {
+                if (replyId == id)
+                    finish(reply);
+            },
+            Qt::QueuedConnection);
+    });
+    if (!started || !Post(request, nullptr, id)) {
+        QTimer::singleShot(0, context, [finish] { finish(Unavailable(kNoApplication)); });
+        return;
+    }
+    QTimer::singleShot(timeout, context, [finish, timeout] { finish(TimedOut(timeout)); });
+}
+
+void RunDetached(const Request& request) {
+    Post(request, nullptr);
+}
+
+void SetBackendForTesting(Backend backend) {
+    TestHook& hook = Hook();
+    std::lock_guard<std::mutex> lock(hook.mutex);
+    hook.backend = std::move(backend);
+}
+
+} // namespace ql::keyring
+
+#include "keyring_client.moc"
