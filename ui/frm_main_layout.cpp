@@ -107,6 +107,7 @@ void frmMain::SetUpWindow() {
     connect(runner_, &GenerationRunner::Finished, this, &frmMain::OnGenerationFinished);
     abandonTimer_ = new QTimer(this);
     abandonTimer_->setSingleShot(true);
+    abandonTimer_->setTimerType(Qt::PreciseTimer);
     connect(abandonTimer_, &QTimer::timeout, this, [this] {
         if (currentRun_ != 0)
             EndGeneration();

@@ -1,0 +1,162 @@
+"""The window's part of bench/run: window_bench drives the main window on the 100k-post backup a
+few times (offscreen, in temporary folders) and the report gets a section with a verdict per
+target. bench/run gives the paths, the logging and the machine's description."""
+
+import json
+import os
+import statistics
+import subprocess
+import tempfile
+from pathlib import Path
+
+POSTS = 100_000
+FIRST_METHOD = 17
+SECOND_METHOD = 13
+CANCELS = 20
+ROUNDS_FULL = 3
+ROUNDS_QUICK = 2
+STALL_TARGET_MS = 50
+CANCEL_TARGET_MS = 300
+SECOND_SHARE_TARGET = 0.40
+# The progress text's first line when Cancel was pressed, and what it means.
+PHASES = {"Loading XML file...": "loading the file", "Parsing XML nodes...": "walking the posts"}
+
+
+def load_average():
+    return float(Path("/proc/loadavg").read_text().split()[0])
+
+
+def round_environment(base_env, folder):
+    """The offscreen platform and a fresh set of folders for settings, data and the runtime."""
+    env = dict(base_env)
+    for name in ("config", "data", "runtime"):
+        (folder / name).mkdir(mode=0o700)
+    env.update({"QT_QPA_PLATFORM": "offscreen", "XDG_CONFIG_HOME": str(folder / "config"),
+                "XDG_DATA_HOME": str(folder / "data"), "XDG_RUNTIME_DIR": str(folder / "runtime")})
+    return env
+
+
+def measure(window_bench, backup, base_env, rounds, cancels, seed, out_dir, log):
+    """Runs window_bench rounds times; gives each round's figures with the 1-minute load average
+    when it began and ended. A failed round stops the benchmark: its figures would mean nothing."""
+    results = []
+    for index in range(rounds):
+        json_path = out_dir / f"window-round-{index + 1}.json"
+        command = [str(window_bench), str(backup), "--cancels", str(cancels), "--seed", str(seed),
+                   "--first", str(FIRST_METHOD), "--second", str(SECOND_METHOD), "--json", str(json_path)]
+        load_before = load_average()
+        with tempfile.TemporaryDirectory(prefix="window-bench-") as folder:
+            log(f"$ {' '.join(command)}")
+            done = subprocess.run(command, env=round_environment(base_env, Path(folder)), capture_output=True,
+                                  text=True)
+        log(done.stdout.rstrip())
+        if done.returncode != 0:
+            raise SystemExit(f"window_bench failed (exit {done.returncode}): {done.stderr.strip()[-500:]}")
+        figures = json.loads(json_path.read_text())
+        figures["load"] = (load_before, load_average())
+        results.append(figures)
+    return results
+
+
+def pressed(figures):
+    return [trial for trial in figures["cancels"] if trial["pressed"]]
+
+
+def phase_summary(results):
+    """Cancel -> idle by the phase the run was in, over every round."""
+    by_phase = {}
+    for figures in results:
+        for trial in pressed(figures):
+            by_phase.setdefault(PHASES.get(trial["phase"], trial["phase"]), []).append(trial["latency_ms"])
+    return "; ".join(f"while {phase}: {len(values)} presses, median {statistics.median(values):.1f} ms, "
+                     f"worst {max(values):.1f} ms" for phase, values in sorted(by_phase.items()))
+
+
+def table(results):
+    header = ["round", "load 1-min", f"1st gen ({FIRST_METHOD}) ms", "of which loading ms",
+              "GUI stall ms (GUI busy)", f"2nd gen ({SECOND_METHOD}) ms", "2nd / 1st (CPU)", "cancels pressed",
+              "cancel → idle median ms", "worst ms", "longest gap, cancelled runs ms"]
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    for index, figures in enumerate(results, 1):
+        first, second = figures["first"], figures["second"]
+        gap = first["longest_gap"]
+        cancel_gap = figures["cancel_longest_gap"]
+        cells = [str(index), f"{figures['load'][0]:.2f} → {figures['load'][1]:.2f}", f"{first['ms']:.0f}",
+                 f"{first['walk_shown_ms']:.0f}", f"{gap['wall_ms']:.1f} ({gap['busy_ms']:.1f})",
+                 f"{second['ms']:.0f}", f"{second['ms'] / first['ms']:.0%} ({second['cpu_ms'] / first['cpu_ms']:.0%})",
+                 f"{len(pressed(figures))} of {figures['cancel_attempts']}", f"{figures['cancel_median_ms']:.1f}",
+                 f"{figures['cancel_worst_ms']:.1f}", f"{cancel_gap['wall_ms']:.1f} ({cancel_gap['busy_ms']:.1f})"]
+        lines.append("| " + " | ".join(cells) + " |")
+    return lines
+
+
+def verdicts(results):
+    def verdict(ok):
+        return "PASS" if ok else "FAIL"
+
+    stalls = [figures["first"]["longest_gap"] for figures in results]
+    worst_stall = max(stalls, key=lambda gap: gap["wall_ms"])
+    shares = [figures["second"]["ms"] / figures["first"]["ms"] for figures in results]
+    latencies = [trial["latency_ms"] for figures in results for trial in pressed(figures)]
+    worst_cancel = max(latencies) if latencies else float("inf")
+    return [
+        f"- {verdict(worst_stall['wall_ms'] <= STALL_TARGET_MS)}: the GUI thread stalls at most "
+        f"{STALL_TARGET_MS} ms during a generation: longest gap {worst_stall['wall_ms']:.1f} ms over "
+        f"{len(results)} first generations (the GUI thread itself busy {worst_stall['busy_ms']:.1f} ms of it, "
+        f"{worst_stall['at_ms']:.0f} ms after the click); per round "
+        + ", ".join(f"{gap['wall_ms']:.1f}" for gap in stalls) + " ms.",
+        f"- {verdict(bool(latencies) and worst_cancel <= CANCEL_TARGET_MS)}: Cancel leaves the window idle within "
+        f"{CANCEL_TARGET_MS} ms: worst {worst_cancel:.1f} ms, median {statistics.median(latencies):.1f} ms over "
+        f"{len(latencies)} presses; {phase_summary(results)}.",
+        f"- {verdict(max(shares) <= SECOND_SHARE_TARGET)}: a second generation from the same file (method "
+        f"{SECOND_METHOD} after {FIRST_METHOD}, parsed document kept) takes at most "
+        f"{SECOND_SHARE_TARGET:.0%} of the first: worst {max(shares):.0%}; per round "
+        + ", ".join(f"{share:.0%}" for share in shares) + "; in CPU time "
+        + ", ".join(f"{figures['second']['cpu_ms'] / figures['first']['cpu_ms']:.0%}" for figures in results)
+        + ".",
+    ]
+
+
+def section(command_line, when, revision, machine, build_label, backup, results, cancels, seed, quick):
+    """The report's section on the window, as lines of Markdown."""
+    return [
+        "## The window" + (" (quick run)" if quick else ""),
+        "",
+        f"`window_bench IN` opens the main window (frmMain) offscreen with empty settings and data folders, "
+        f"makes IN the current file and drives the window through its own buttons. Written by the command "
+        f"below.",
+        "",
+        "```",
+        command_line,
+        "```",
+        "",
+        f"- Date: {when}; revision {revision}.",
+        f"- Machine: {machine['nproc']} cores, {machine['cpu']}, {machine['memory']}, Linux {machine['kernel']}; "
+        f"{machine['compiler']}; Release build in {build_label}; Qt offscreen platform.",
+        f"- Backup: {backup.name}, {POSTS:,} posts, {backup.stat().st_size / 1e6:.1f} MB, read once before "
+        "the runs so it is in the page cache.",
+        f"- 1st gen: method {FIRST_METHOD} from a freshly opened window, the file parsed; from the click on "
+        "Generate! to `IsOnline()` false. \"Of which loading\": until the walk's first progress text. 2nd gen: "
+        f"method {SECOND_METHOD} straight after, on the kept document. \"(CPU)\": the same ratio in the process's "
+        "CPU time (user + system, every thread), which outside load barely moves.",
+        "- GUI stall: the longest gap between ticks of a 10 ms timer on the GUI thread, from the click until "
+        "the window is idle, including the result shown in the post box. In brackets, the GUI thread's own "
+        "CPU time within that gap: a long gap with little CPU time is the machine's other work keeping the "
+        "thread waiting, not the window.",
+        f"- Cancel: {cancels} presses of Cancel per round, at moments drawn uniformly over the round's first "
+        f"generation (seed {seed}, the same in every round), each in a fresh run of method {FIRST_METHOD} that "
+        "parses the file again (the kept document is dropped first, and the previous run has ended). A run "
+        "that ended before its moment does not count and another is started (\"pressed\" of "
+        "\"started\"). Timed from the press to `IsOnline()` "
+        "false. Cancel is seen at the next post while posts are walked; during the parse the window gives "
+        "the run up after 200 ms.",
+        f"- {len(results)} rounds, one window_bench process each; the 1-minute load average at each round's "
+        "start and end is in the table (2 cores; the benchmark alone makes about 1).",
+        "",
+        *table(results),
+        "",
+        "### Targets",
+        "",
+        *verdicts(results),
+        "",
+    ]
