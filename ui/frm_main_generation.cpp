@@ -39,8 +39,13 @@ void frmMain::RunGeneration(bool useFormat, int32_t format) {
     if (useFormat)
         request.settings.PostFormat = format;
 
+    const bool hasFile = !request.xmlFileName.empty();
     SetIsOnline(true);
     currentRun_ = runner_->Start(std::move(request));
+    // The progress display (and its Cancel) shows at once, also while the run still waits
+    // behind one that was given up; the engine then shows the same text.
+    if (hasFile)
+        ShowStatus(true, "Loading XML file...");
 }
 
 void frmMain::OnGenerationStatus(GenerationRunner::RunId id, bool showIt, const QString& text) {

@@ -53,6 +53,8 @@ bool frmMain::HandleWindowKey(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && Modifiers(event) == Qt::NoModifier) {
         if (pnlProgress_->isVisible())
             cmdCancel_->click();
+        else if (currentRun_ != 0)
+            CancelGeneration();
         else
             cancelTransfer_ = true;
         return true;

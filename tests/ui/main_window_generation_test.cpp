@@ -1,0 +1,494 @@
+// Generating in the main window: the busy state and progress display, the shown post and its
+// count, the one-off formats, Cancel, the kept document, closing while busy, and Copy.
+#include "main_window_fixture.h"
+
+#include <generation_runner.h>
+#include <settings.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+
+namespace ql::test {
+namespace {
+
+enum Method : int { DirectLinks = 17, DirectLinksPlain = 18 };
+
+// A cancelled run that has not stopped is left behind after 200 ms; the rest is room for a
+// loaded machine.
+constexpr qint64 kIdleAfterCancelMs = 350;
+
+// Photo posts enough that reading and walking them takes far longer than the window takes to
+// see a cancel.
+constexpr int kLargePostCount = 100'000;
+
+// The text a multi-line box holds for text: its line ends are the box's own.
+QString AsShown(QString text) {
+    return text.replace("\r\n", "\n").replace('\r', '\n');
+}
+
+// What the window shows of the last post: the full text, the box and the count.
+struct Shown {
+    std::string post;
+    QString box;
+    QString count;
+    bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& shown, std::ostream* out) {
+    *out << "{" << shown.post.size() << " bytes, box " << shown.box.size() << " chars, \""
+         << shown.count.toStdString() << "\"}";
+}
+
+// A file whose reader waits in its read until the test lets it go: a run reading it is stuck,
+// as in the parse of a huge file, for as long as the test wants.
+class StuckFile {
+  public:
+    static constexpr const char* kNoPosts = "<tumblr><posts></posts></tumblr>";
+
+    explicit StuckFile(std::string path) : path_(std::move(path)) {
+        made_ = ::mkfifo(path_.c_str(), 0600) == 0;
+    }
+    // A reader still waiting gets a document without posts, so no run is left stuck behind a
+    // failed test (one that does not parse would be read a second time, for the error's place).
+    ~StuckFile() { Release(kNoPosts, 1000); }
+    StuckFile(const StuckFile&) = delete;
+    StuckFile& operator=(const StuckFile&) = delete;
+
+    bool Ok() const { return made_; }
+    const std::string& Path() const { return path_; }
+
+    // Hands text to the waiting reader, then the end of the file; false when no reader came.
+    bool Release(const std::string& text, int timeoutMs = 5000) {
+        if (!made_ || released_)
+            return released_;
+        int fd = -1;
+        // Opening without a reader fails at once instead of waiting for one.
+        if (!QTest::qWaitFor(
+                [&] { return (fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+                timeoutMs))
+            return false;
+        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+        ::close(fd);
+        released_ = true;
+        return written;
+    }
+
+  private:
+    std::string path_;
+    bool made_ = false;
+    bool released_ = false;
+};
+
+class MainWindowGenerationTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        // A message box that a test did not answer in advance would wait for a person: it is
+        // closed, so the test fails on the messages it finds instead of hanging.
+        QObject::connect(&strayBoxCloser_, &QTimer::timeout, &strayBoxCloser_, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+        strayBoxCloser_.start(100);
+    }
+
+    // A file of read-response XML in the data folder.
+    std::string WriteXml(const std::string& name, const std::vector<TestPost>& posts) {
+        const std::string path = dataDir_.File(name);
+        WriteFile(path, ReadResponseXml(posts));
+        return path;
+    }
+
+    // A file of count photo posts with one picture each.
+    std::string WriteLargeXml(const std::string& name, int count) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tumblr version=\"1.0\"><posts>";
+        xml.reserve(size_t(count) * 110 + 64);
+        char post[128];
+        for (int i = 0; i < count; ++i) {
+            const int length =
+                std::snprintf(post, sizeof post,
+                              "<post type=\"photo\" url=\"http://b/%d\"><photo-url max-width=\"1280\">"
+                              "http://p/%d.jpg</photo-url></post>",
+                              i, i);
+            xml.append(post, size_t(length));
+        }
+        xml += "</posts></tumblr>";
+        const std::string path = dataDir_.File(name);
+        WriteFile(path, xml);
+        return path;
+    }
+
+    void UseFile(const std::string& path) { window_->UseXML({}, QString::fromStdString(path)); }
+    void SelectMethod(int method) { Find<QComboBox>("cboGenerationMethod")->setCurrentIndex(method); }
+
+    // Starts a generation as the user does; the window is busy at once.
+    void StartGeneration() {
+        Find<QPushButton>("cmdGeneratePost")->click();
+        ExpectBusy();
+    }
+
+    // A whole generation: started, then waited for until the window is idle again.
+    void Generate() {
+        StartGeneration();
+        ASSERT_SOON(!window_->IsOnline());
+    }
+
+    QString ShownPost() const { return Find<QPlainTextEdit>("txtGeneratedPost")->toPlainText(); }
+    QString ItemCount() const { return Find<QLabel>("lblItemCount")->text(); }
+    Shown Current() const { return {window_->GeneratedPostText(), ShownPost(), ItemCount()}; }
+
+    void ExpectBusy() const {
+        EXPECT_TRUE(window_->IsOnline());
+        EXPECT_FALSE(window_->centralWidget()->isEnabled());
+        EXPECT_FALSE(window_->menuBar()->isEnabled());
+        for (QAction* action : window_->findChildren<QAction*>())
+            EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+
+    // Idle: every control and menu item usable again, the progress display gone.
+    void ExpectIdleAndEnabled() const {
+        EXPECT_FALSE(window_->IsOnline());
+        EXPECT_FALSE(Find("pnlProgress")->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(window_->menuBar()->isEnabled());
+        for (QWidget* bar : window_->menuBar()->findChildren<QWidget*>())
+            EXPECT_TRUE(bar->isEnabled()) << bar->objectName().toStdString();
+        for (QAction* action : window_->findChildren<QAction*>())
+            EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        EXPECT_TRUE(window_->centralWidget()->isEnabled());
+        for (QWidget* control : window_->centralWidget()->findChildren<QWidget*>())
+            EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    }
+
+    QTimer strayBoxCloser_;
+};
+
+// A post with one picture P, then a photoset with Q1 and Q2.
+const std::vector<TestPost> kTwoPosts = {
+    {.url = "http://b/1", .pictures = {Pic("P")}},
+    {.url = "http://b/2", .pictures = {Pic("Q1"), Pic("Q2")}},
+};
+
+TEST_F(MainWindowGenerationTest, GenerationShowsThePostAndEveryControlIsEnabledAfterItSucceedsOrFails) {
+    frmMain& window = Open();
+    const std::string good = WriteXml("posts.xml", kTwoPosts);
+    const std::string broken = dataDir_.File("broken.xml");
+    WriteFile(broken, "<tumblr><posts><post type=\"photo\">");
+    SelectMethod(DirectLinks);
+
+    UseFile(good);
+    Generate();
+    const std::string post = "[URL=Q1]Q1[/URL]\r\n[URL=Q2]Q2[/URL]\r\n[URL=P]P[/URL]";
+    EXPECT_EQ(window.GeneratedPostText(), post);
+    EXPECT_EQ(ShownPost(), AsShown(QString::fromStdString(post)));
+    EXPECT_EQ(ItemCount(), "Items in post: 2");
+    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    ExpectIdleAndEnabled();
+    // The post box has the focus, its caret at the start and nothing selected.
+    auto* postBox = Find<QPlainTextEdit>("txtGeneratedPost");
+    EXPECT_SOON_EQ(QApplication::focusWidget(), static_cast<QWidget*>(postBox));
+    EXPECT_EQ(postBox->textCursor().position(), 0);
+    EXPECT_FALSE(postBox->textCursor().hasSelection());
+
+    // A file that does not parse: its message, and the previous post stays.
+    UseFile(broken);
+    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    Generate();
+    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
+    const Message shown = MessageBox::ShownMessages()[0];
+    EXPECT_EQ(shown.title, "Ombrelle - Quiverleaf");
+    EXPECT_EQ(shown.style, MessageStyle::CriticalOk);
+    EXPECT_EQ(shown.text.rfind("Can't parse XML.", 0), 0u) << shown.text;
+    EXPECT_EQ(window.GeneratedPostText(), post);
+    EXPECT_EQ(ShownPost(), AsShown(QString::fromStdString(post)));
+    EXPECT_EQ(ItemCount(), "Items in post: 2");
+    ExpectIdleAndEnabled();
+
+    // And the window generates again afterwards.
+    UseFile(good);
+    SelectMethod(DirectLinksPlain);
+    Generate();
+    EXPECT_EQ(window.GeneratedPostText(), "Q1\r\nQ2\r\nP");
+    ExpectIdleAndEnabled();
+}
+
+TEST_F(MainWindowGenerationTest, LongPostIsShownCutAndCopiedWhole) {
+    // Addresses with characters of three UTF-8 bytes: the cut counts characters, not bytes.
+    std::vector<TestPost> posts;
+    for (int i = 0; i < 500; ++i)
+        posts.push_back(
+            {.pictures = {Pic("http://p.example/\u65e5\u672c/" + std::to_string(10000 + i) + ".jpg")}});
+    std::string post;
+    for (int i = 499; i >= 0; --i)
+        post += "http://p.example/\u65e5\u672c/" + std::to_string(10000 + i) + ".jpg" + (i > 0 ? "\r\n" : "");
+    const QString full = QString::fromStdString(post);
+    ASSERT_GT(full.size(), 10240);
+
+    struct Case {
+        int32_t copyPostAs;
+        bool withHtml;
+    };
+    for (const Case& c : {Case{copy_post_as::TextOnly, false}, Case{copy_post_as::TextAndHtml, true}}) {
+        SCOPED_TRACE(c.copyPostAs);
+        StoreNumber(kMainSection, kCopyPostAsKey, c.copyPostAs);
+        frmMain& window = Open();
+        UseFile(WriteXml("long.xml", posts));
+        SelectMethod(DirectLinksPlain);
+        Generate();
+        EXPECT_EQ(window.GeneratedPostText(), post);
+        EXPECT_EQ(ShownPost(), AsShown(full.left(10240)));
+        EXPECT_EQ(ItemCount(), "Items in post: 500");
+
+        // The Copy button, then Ctrl+Insert in the post box: the whole post either way.
+        for (int copy = 0; copy < 2; ++copy) {
+            QGuiApplication::clipboard()->clear();
+            if (copy == 0)
+                Find<QPushButton>("cmdCopyGeneratedPost")->click();
+            else
+                QTest::keyClick(Find("txtGeneratedPost"), Qt::Key_Insert, Qt::ControlModifier);
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(data->text(), full) << "copy " << copy;
+            EXPECT_EQ(data->hasHtml(), c.withHtml) << "copy " << copy;
+            if (c.withHtml) {
+                EXPECT_EQ(data->html(), "<HTML><BODY>" + full + "</BODY></HTML>") << "copy " << copy;
+            }
+        }
+        EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+        ASSERT_TRUE(Close());
+    }
+}
+
+TEST_F(MainWindowGenerationTest, OneOffFormatAppliesToThatGenerationOnly) {
+    StoreNumber(kMainSection, kPostFormatKey, post_format::BBCode);
+    frmMain& window = Open();
+    UseFile(WriteXml("posts.xml", {{.pictures = {Pic("P")}}}));
+    SelectMethod(DirectLinks);
+
+    const char* const expected[] = {"[URL=P]P[/URL]", "<A HREF=\"P\">P</A><BR>", "<a href=\"P\">P</a><br />",
+                                    "<a href=\"P\">P</a>"};
+    for (int format = 0; format < 4; ++format) {
+        QAction* item = Find<QAction>(QString("mnuContext_%1").arg(format).toUtf8().constData());
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        EXPECT_TRUE(window.IsOnline());
+        ASSERT_SOON(!window.IsOnline());
+        EXPECT_EQ(window.GeneratedPostText(), expected[format]) << "format " << format;
+        // Generate! still uses the stored format.
+        Generate();
+        EXPECT_EQ(window.GeneratedPostText(), expected[post_format::BBCode]) << "after format " << format;
+    }
+    ASSERT_TRUE(Close());
+    SettingsStore store;
+    int32_t stored = -1;
+    std::string error;
+    ASSERT_TRUE(store.GetNumber(kMainSection, kPostFormatKey, -1, stored, error)) << error;
+    EXPECT_EQ(stored, post_format::BBCode);
+}
+
+TEST_F(MainWindowGenerationTest, CancelledRunThatDoesNotStopIsLeftBehindAndItsLateResultIgnored) {
+    frmMain& window = Open();
+    const std::string small = WriteXml("small.xml", kTwoPosts);
+    SelectMethod(DirectLinksPlain);
+    UseFile(small);
+    Generate();
+    const Shown previous = Current();
+    ASSERT_EQ(previous.post, "Q1\r\nQ2\r\nP");
+
+    StuckFile stuck(dataDir_.File("stuck.xml"));
+    ASSERT_TRUE(stuck.Ok());
+    auto* runner = window.findChild<GenerationRunner*>();
+    ASSERT_NE(runner, nullptr);
+    QSignalSpy finished(runner, &GenerationRunner::Finished);
+    UseFile(stuck.Path());
+    StartGeneration();
+    auto* panel = Find("pnlProgress");
+    auto* cancel = Find<QPushButton>("cmdCancel");
+    ASSERT_SOON(panel->isVisible());
+    // The progress display: in front, centred over the window's client area, Cancel usable.
+    const QRect client = window.centralWidget()->geometry();
+    EXPECT_LE((panel->geometry().center() - client.center()).manhattanLength(), 2);
+    QWidget* onTop = window.childAt(panel->geometry().center());
+    EXPECT_TRUE(onTop == panel || panel->isAncestorOf(onTop));
+    EXPECT_EQ(Find<QLabel>("lblStatus")->text(), "Loading XML file...");
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_SOON_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cancel));
+    ExpectBusy();
+
+    // The run cannot stop while it reads: the window stops waiting for it.
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
+    cancel->click();
+    ASSERT_SOON(!window.IsOnline());
+    EXPECT_LT(sinceCancel.elapsed(), kIdleAfterCancelMs);
+    ExpectIdleAndEnabled();
+    EXPECT_EQ(Current(), previous);
+
+    // The run ends later with a complete (empty) post, which is not shown.
+    ASSERT_TRUE(stuck.Release(StuckFile::kNoPosts));
+    ASSERT_SOON(finished.count() == 1);
+    EXPECT_TRUE(finished[0][1].value<std::shared_ptr<GenerationResult>>()->Done());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Current(), previous);
+    ExpectIdleAndEnabled();
+    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+
+    // The window generates as before.
+    UseFile(small);
+    SelectMethod(DirectLinks);
+    Generate();
+    EXPECT_EQ(window.GeneratedPostText(), "[URL=Q1]Q1[/URL]\r\n[URL=Q2]Q2[/URL]\r\n[URL=P]P[/URL]");
+}
+
+TEST_F(MainWindowGenerationTest, EscDuringALargeGenerationStopsItAndKeepsThePreviousPost) {
+    frmMain& window = Open();
+    SelectMethod(DirectLinksPlain);
+    UseFile(WriteXml("small.xml", kTwoPosts));
+    Generate();
+    const Shown previous = Current();
+
+    auto* runner = window.findChild<GenerationRunner*>();
+    ASSERT_NE(runner, nullptr);
+    QSignalSpy finished(runner, &GenerationRunner::Finished);
+    UseFile(WriteLargeXml("large.xml", kLargePostCount));
+    StartGeneration();
+    ASSERT_SOON(Find("pnlProgress")->isVisible());
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_SOON(!window.IsOnline());
+    EXPECT_LT(sinceCancel.elapsed(), kIdleAfterCancelMs);
+    ExpectIdleAndEnabled();
+    EXPECT_TRUE(window.isVisible()) << "Esc while busy does not close the window";
+    EXPECT_EQ(Current(), previous);
+
+    // The run itself stopped: it did not walk its posts to the end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
+    EXPECT_EQ(finished[0][1].value<std::shared_ptr<GenerationResult>>()->status, GenerationStatus::Cancelled);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Current(), previous);
+    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+}
+
+// A run started while an abandoned one still reads waits for it; meanwhile the window is busy,
+// so the new run's Cancel must be there from the start, or the user is locked out.
+TEST_F(MainWindowGenerationTest, GenerationWaitingBehindAnAbandonedRunCanBeCancelled) {
+    frmMain& window = Open();
+    const std::string small = WriteXml("small.xml", kTwoPosts);
+    SelectMethod(DirectLinksPlain);
+    StuckFile stuck(dataDir_.File("stuck.xml"));
+    ASSERT_TRUE(stuck.Ok());
+    UseFile(stuck.Path());
+    StartGeneration();
+    ASSERT_SOON(Find("pnlProgress")->isVisible());
+    Find<QPushButton>("cmdCancel")->click();
+    ASSERT_SOON(!window.IsOnline());
+
+    UseFile(small);
+    StartGeneration();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Find("pnlProgress")->isVisible(); }, 1000))
+        << "no Cancel button while the run waits";
+    ASSERT_TRUE(Find<QPushButton>("cmdCancel")->isVisible());
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
+    Find<QPushButton>("cmdCancel")->click();
+    ASSERT_SOON(!window.IsOnline());
+    EXPECT_LT(sinceCancel.elapsed(), kIdleAfterCancelMs);
+    ExpectIdleAndEnabled();
+}
+
+TEST_F(MainWindowGenerationTest, FileChangedOnDiskIsReadAfreshAndAnUnchangedOneIsKept) {
+    frmMain& window = Open();
+    SelectMethod(DirectLinksPlain);
+    const std::string path = WriteXml("posts.xml", {{.pictures = {Pic("A")}}});
+    UseFile(path);
+    Generate();
+    ASSERT_EQ(window.GeneratedPostText(), "A");
+
+    // Same size, same time, same file: taken as unchanged, so the kept document is used.
+    const auto written = std::filesystem::last_write_time(path);
+    WriteFile(path, ReadResponseXml({{.pictures = {Pic("B")}}}));
+    std::filesystem::last_write_time(path, written);
+    Generate();
+    EXPECT_EQ(window.GeneratedPostText(), "A");
+
+    // A later time: read again.
+    std::filesystem::last_write_time(path, written + std::chrono::seconds(1));
+    Generate();
+    EXPECT_EQ(window.GeneratedPostText(), "B");
+
+    // Another size.
+    WriteFile(path, ReadResponseXml({{.pictures = {Pic("CC")}}}));
+    Generate();
+    EXPECT_EQ(window.GeneratedPostText(), "CC");
+
+    // Replaced by another file of the same size and time.
+    const std::string replacement = dataDir_.File("replacement.xml");
+    WriteFile(replacement, ReadResponseXml({{.pictures = {Pic("DD")}}}));
+    std::filesystem::last_write_time(replacement, std::filesystem::last_write_time(path));
+    std::filesystem::rename(replacement, path);
+    Generate();
+    EXPECT_EQ(window.GeneratedPostText(), "DD");
+    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+}
+
+TEST_F(MainWindowGenerationTest, CloseWhileBusyIsRefusedAndTheWindowClosesOnceIdle) {
+    frmMain& window = Open();
+    SelectMethod(DirectLinksPlain);
+    UseFile(WriteXml("posts.xml", kTwoPosts));
+    StartGeneration();
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    // The refused close does not stop the generation.
+    ASSERT_SOON(!window.IsOnline());
+    EXPECT_EQ(window.GeneratedPostText(), "Q1\r\nQ2\r\nP");
+    EXPECT_TRUE(Close());
+}
+
+TEST_F(MainWindowGenerationTest, GeneratingWithoutXmlSaysSoAndStillRecordsTheSearch) {
+    frmMain& window = Open();
+    Find<QLineEdit>("txtSearchFor")->setText("kittens");
+    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    Generate();
+    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
+    EXPECT_EQ(MessageBox::ShownMessages()[0].text, "You didn't get any XML yet.");
+    EXPECT_EQ(MessageBox::ShownMessages()[0].title, "Ombrelle - Quiverleaf");
+    EXPECT_EQ(window.GeneratedPostText(), "");
+    EXPECT_EQ(ShownPost(), "");
+    EXPECT_EQ(ItemCount(), "Items in post: 0");
+    EXPECT_SOON_EQ(QApplication::focusWidget(), Find("txtGeneratedPost"));
+    ExpectIdleAndEnabled();
+
+    // Copy with no post yet empties the clipboard, without a message.
+    QGuiApplication::clipboard()->setText("left from before");
+    Find<QPushButton>("cmdCopyGeneratedPost")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+    EXPECT_EQ(MessageBox::ShownMessages().size(), 1);
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadFile(dataDir_.File("Search For History.DAT")), "kittens\n");
+}
+
+} // namespace
+} // namespace ql::test
