@@ -152,7 +152,7 @@ void frmMain::SaveQueryParameters() {
 void frmMain::closeEvent(QCloseEvent* event) {
     if (isOnline_) {
         // A busy window stays open; a running fetch is asked to stop.
-        cancelTransfer_ = true;
+        cancelTransfer_->store(true);
         event->ignore();
         return;
     }
@@ -202,6 +202,8 @@ void frmMain::UseXML(const QByteArray& xmlText, const QString& fileName) {
             runner_->DropDocument();
         xmlFileName_ = fileName;
         ui_->txtReceivedXML->clear();
+    } else {
+        ReceiveXml(xmlText);
     }
 }
 

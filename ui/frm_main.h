@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fetch_runner.h"
 #include "generation_runner.h"
 
 #include <generation_settings.h>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +98,13 @@ class frmMain final : public QMainWindow {
     void EndGeneration();
     void CopyPost();
 
+    // Fetching from the web API (on the fetch runner's thread).
+    void GetXml();
+    void SendFetch();
+    void OnFetchFinished(FetchRunner::RunId id, const std::shared_ptr<FetchOutcome>& outcome);
+    void ReceiveXml(const QByteArray& body);
+    void EditProxy();
+
     // Keys seen before the focused control does; true when the key press is used up.
     bool HandleWindowKey(QKeyEvent* event);
     bool HandleIdleKey(QKeyEvent* event);
@@ -114,8 +123,11 @@ class frmMain final : public QMainWindow {
     QString xmlFileName_;
     std::string generatedPostText_;
     bool isOnline_ = false;
-    // A request to stop the running fetch.
-    bool cancelTransfer_ = false;
+    // A request to stop the running fetch; the fetch's thread reads it.
+    std::shared_ptr<std::atomic<bool>> cancelTransfer_ = std::make_shared<std::atomic<bool>>(false);
+    FetchRunner* fetchRunner_ = nullptr;
+    FetchRunner::RunId currentFetch_ = 0; // 0 while no fetch runs
+    std::string fetchTarget_;             // built once per click; a retry sends it again
 
     GenerationRunner* runner_ = nullptr;
     GenerationRunner::RunId currentRun_ = 0; // 0 while no generation runs

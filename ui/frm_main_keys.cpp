@@ -56,7 +56,7 @@ bool frmMain::HandleWindowKey(QKeyEvent* event) {
         else if (currentRun_ != 0)
             CancelGeneration();
         else
-            cancelTransfer_ = true;
+            cancelTransfer_->store(true);
         return true;
     }
     return QApplication::focusWidget() != cmdCancel_;

@@ -112,6 +112,10 @@ void frmMain::SetUpWindow() {
         if (currentRun_ != 0)
             EndGeneration();
     });
+    fetchRunner_ = new FetchRunner(this);
+    connect(fetchRunner_, &FetchRunner::Finished, this, &frmMain::OnFetchFinished);
+    connect(ui_->cmdGetXML, &QPushButton::clicked, this, &frmMain::GetXml);
+    connect(ui_->cmdProxy, &QPushButton::clicked, this, &frmMain::EditProxy);
     connect(ui_->cmdGeneratePost, &QPushButton::clicked, this, [this] { RunGeneration(false, 0); });
     connect(ui_->cmdCopyGeneratedPost, &QPushButton::clicked, this, &frmMain::CopyPost);
 

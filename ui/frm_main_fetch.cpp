@@ -1,0 +1,136 @@
+// Fetching XML from the web API: Get XML with its checks, the request on the fetch runner's
+// thread, Retry, the received file, and the proxy dialog.
+#include "frm_main.h"
+
+#include "read_request.h"
+#include "shown_beginning.h"
+#include "ui_frm_main.h"
+
+#include <files/atomic_file.h>
+#include <files/compress_file.h>
+#include <http/http_request.h>
+#include <proxy/proxy_dialog.h>
+#include <proxy/proxy_settings.h>
+#include <support/paths.h>
+#include <support/text_ops.h>
+#include <widgets/message_box.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+constexpr const char* kReceivedXmlFile = "Received.XML";
+
+ql::MessageAnswer ShowFailure(QWidget* parent, const std::string& lead, const std::string& reason,
+                              ql::MessageStyle style) {
+    return ql::MessageBox::Show(parent, {reason.empty() ? lead : lead + "\r\n\r\n" + reason, style, {}});
+}
+
+// A query field's text trimmed, and written back into the field.
+std::string TrimField(QLineEdit* field) {
+    const std::string trimmed = ql::TrimEx(field->text().toStdString());
+    field->setText(QString::fromStdString(trimmed));
+    return trimmed;
+}
+
+} // namespace
+
+void frmMain::GetXml() {
+    if (isOnline_)
+        return;
+    const std::string host = TrimField(ui_->txtHostName);
+    const std::string tag = TrimField(ui_->txtTagName);
+    const std::string count = TrimField(ui_->txtNumRead);
+    const std::string start = TrimField(ui_->txtStartFrom);
+
+    if (host.empty()) {
+        ql::MessageBox::Show(this, {"Specify host name.", ql::MessageStyle::CriticalOk, {}});
+        ui_->txtHostName->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Only a plain host name goes into the request: anything else could change what it asks.
+    if (!IsValidHostName(host)) {
+        ShowFailure(this, "Invalid value.",
+                    "\"" + host + "\" is not a host name: use only letters, digits, '-', '.' and '_'.",
+                    ql::MessageStyle::CriticalOk);
+        ui_->txtHostName->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    std::optional<int32_t> startNumber;
+    std::optional<int32_t> countNumber;
+    for (const auto& [text, field, number] : {std::tuple{&start, ui_->txtStartFrom, &startNumber},
+                                              std::tuple{&count, ui_->txtNumRead, &countNumber}}) {
+        if (text->empty())
+            continue;
+        int32_t value = 0;
+        std::string error;
+        if (!ParseRoundedInt32(*text, value, error)) {
+            ShowFailure(this, "Invalid value.", error, ql::MessageStyle::CriticalOk);
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        *number = value;
+    }
+    fetchTarget_ = BuildReadTarget(tag, startNumber, countNumber);
+
+    hostNameHistory_.AddEntry(host);
+    tagNameHistory_.AddEntry(tag);
+    SendFetch();
+}
+
+// One attempt: busy without the progress display until the outcome comes.
+void frmMain::SendFetch() {
+    cancelTransfer_->store(false);
+    SetIsOnline(true);
+    currentFetch_ =
+        fetchRunner_->Start(ui_->txtHostName->text().toStdString(), fetchTarget_, cancelTransfer_);
+}
+
+void frmMain::OnFetchFinished(FetchRunner::RunId id, const std::shared_ptr<FetchOutcome>& outcome) {
+    if (id != currentFetch_)
+        return;
+    currentFetch_ = 0;
+    cancelTransfer_->store(false);
+    SetIsOnline(false);
+    if (!outcome->failed) {
+        ui_->cboGenerationMethod->setFocus(Qt::OtherFocusReason);
+        UseXML(QByteArray::fromStdString(outcome->body), {});
+        return;
+    }
+    ui_->txtHostName->setFocus(Qt::OtherFocusReason);
+    if (outcome->failureCode == ql::HttpRequest::kFailureCancelled)
+        return; // stopped by the user: no message
+    if (ShowFailure(this, "Can't get XML from Tumblr.", outcome->description,
+                    ql::MessageStyle::CriticalRetryCancel) == ql::MessageAnswer::Retry)
+        SendFetch();
+}
+
+// A received body becomes the current XML: kept in "Received.XML" in the data folder, byte
+// for byte, and its beginning shown.
+void frmMain::ReceiveXml(const QByteArray& body) {
+    const std::string path = ql::BuildFileName(dataFolder_, kReceivedXmlFile);
+    runner_->DropDocument();
+    xmlFileName_ = QString::fromStdString(path);
+    ui_->txtReceivedXML->setPlainText(
+        ShownBeginning(std::string_view(body.constData(), size_t(body.size()))));
+
+    std::string error;
+    while (!ql::WriteFileAtomically(path, std::string_view(body.constData(), size_t(body.size())), error)) {
+        if (ShowFailure(this, path + "\r\n\r\nCan't write temporary XML file.", error,
+                        ql::MessageStyle::CriticalRetryCancel) != ql::MessageAnswer::Retry)
+            break;
+    }
+    while (!ql::CompressFile(path, error)) {
+        if (ShowFailure(this, path + "\r\n\r\nCan't compress temporary XML file.", error,
+                        ql::MessageStyle::CriticalRetryCancel) != ql::MessageAnswer::Retry)
+            break;
+    }
+}
+
+void frmMain::EditProxy() {
+    auto* dialog = new ql::ProxyDialog(ql::kHttpProxyName, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}

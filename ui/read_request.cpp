@@ -1,0 +1,71 @@
+#include "read_request.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+bool IsValidHostName(std::string_view host) {
+    if (host.empty())
+        return false;
+    for (unsigned char c : host) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == '-' || c == '.' || c == '_';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+bool ParseRoundedInt32(std::string_view text, int32_t& value, std::string& error) {
+    const std::string copy(text);
+    const char* begin = copy.c_str();
+    char* end = nullptr;
+    errno = 0;
+    // Hexadecimal, infinities and NaN are no numbers a user types into these fields.
+    const bool plain = copy.find_first_not_of("0123456789+-.eE ") == std::string::npos;
+    const double number = plain ? std::strtod(begin, &end) : 0.0;
+    if (!plain || end == begin || *end != '\0') {
+        error = "\"" + copy + "\" is not a number.";
+        return false;
+    }
+    const double rounded = std::nearbyint(number); // the default rounding: halves to even
+    if (errno == ERANGE || rounded < -2147483648.0 || rounded > 2147483647.0) {
+        error = "\"" + copy + "\" is out of range: the number must lie between -2147483648 and 2147483647.";
+        return false;
+    }
+    value = static_cast<int32_t>(rounded);
+    return true;
+}
+
+std::string PercentEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string BuildReadTarget(std::string_view tag, std::optional<int32_t> start,
+                            std::optional<int32_t> count) {
+    std::string target = "/api/read?filter=text&type=photo&";
+    if (!tag.empty())
+        target += "tagged=" + PercentEncode(tag) + "&";
+    if (start)
+        target += "start=" + std::to_string(*start) + "&";
+    if (count)
+        target += "num=" + std::to_string(*count);
+    if (target.back() == '?' || target.back() == '&')
+        target.pop_back();
+    return target;
+}

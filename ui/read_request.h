@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The pieces of a read request to the web API, from the texts of the query fields.
+
+// A host name holds only letters, digits, '-', '.' and '_'; anything else could change what
+// the request line says.
+bool IsValidHostName(std::string_view host);
+
+// A number as the user typed it: any decimal number, a fraction going to the nearest whole
+// number (halves to the even one). False, with the reason, for anything that is not a number
+// or lies outside the 32-bit range.
+bool ParseRoundedInt32(std::string_view text, int32_t& value, std::string& error);
+
+// UTF-8 text percent-encoded for a query: everything but letters, digits, '-', '.', '_' and '~'.
+std::string PercentEncode(std::string_view text);
+
+// "/api/read?filter=text&type=photo&" followed by the tag, start and count pieces that are
+// given, without a trailing '?' or '&'.
+std::string BuildReadTarget(std::string_view tag, std::optional<int32_t> start, std::optional<int32_t> count);
