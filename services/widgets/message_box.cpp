@@ -9,15 +9,14 @@
 #include <QStyle>
 #include <QThread>
 
-#include <optional>
-#include <utility>
+#include <deque>
 
 namespace ql {
 namespace {
 
-std::optional<MessageAnswer>& NextAnswer() {
-    static std::optional<MessageAnswer> answer;
-    return answer;
+std::deque<MessageAnswer>& NextAnswers() {
+    static std::deque<MessageAnswer> answers;
+    return answers;
 }
 
 QList<Message>& Shown() {
@@ -86,8 +85,11 @@ MessageAnswer MessageBox::Show(QWidget* parent, const Message& message) {
 MessageAnswer MessageBox::ShowWithPicture(QWidget* parent, const Message& message, const QIcon& picture) {
     const Message titled = WithTitle(message);
     Shown().append(titled);
-    if (std::optional<MessageAnswer> answer = std::exchange(NextAnswer(), std::nullopt))
-        return *answer;
+    if (!NextAnswers().empty()) {
+        const MessageAnswer answer = NextAnswers().front();
+        NextAnswers().pop_front();
+        return answer;
+    }
 
     // The owner may go away while the box runs (its own event loop); the box goes with it then.
     QPointer<QMessageBox> box = CreateBox(parent, titled, picture);
@@ -114,7 +116,11 @@ void MessageBox::InstallAsMessageHandler(QWidget* parent) {
 }
 
 void MessageBox::SetNextAnswer(MessageAnswer answer) {
-    NextAnswer() = answer;
+    NextAnswers() = {answer};
+}
+
+void MessageBox::SetNextAnswers(std::initializer_list<MessageAnswer> answers) {
+    NextAnswers().assign(answers.begin(), answers.end());
 }
 
 QList<Message> MessageBox::ShownMessages() {

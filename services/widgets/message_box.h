@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QList>
 
+#include <initializer_list>
+
 class QWidget;
 
 namespace ql {
@@ -28,6 +30,8 @@ class MessageBox {
     // Test hooks, for the GUI thread. The next box (Show or ShowWithPicture) returns
     // answer without showing anything.
     static void SetNextAnswer(MessageAnswer answer);
+    // The same for the next boxes, one answer each, in order.
+    static void SetNextAnswers(std::initializer_list<MessageAnswer> answers);
     // Every message Show was asked for (hooked or shown), oldest first, with the title it
     // got; Clear empties it.
     static QList<Message> ShownMessages();

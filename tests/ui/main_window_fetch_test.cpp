@@ -1,0 +1,154 @@
+#include "../http/loopback_server.h"
+#include "main_window_fixture.h"
+
+#include <proxy/proxy_settings.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace ql::test {
+namespace {
+
+const std::string kFixture =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tumblr version=\"1.0\"><posts>"
+    "<post type=\"photo\" url=\"http://blog.example.com/post/1\"><photo-url max-width=\"1280\">"
+    "http://media.example.org/1_1280.jpg</photo-url><photo-caption>Кот</photo-caption></post>"
+    "</posts></tumblr>\n";
+
+// The window fetches through a manual proxy: a loopback server that answers every request, so
+// "port 80 of blog.example.com" needs neither the network nor root.
+class MainWindowFetchTest : public MainWindowTest {
+  protected:
+    void ServeWith(LoopbackServer::Responder responder) {
+        server_ = std::make_unique<LoopbackServer>(std::move(responder));
+        ProxyConfig proxy;
+        proxy.mode = ProxyConfig::Mode::Manual;
+        proxy.host = "127.0.0.1";
+        proxy.port = server_->Port();
+        bool inMemory = false;
+        std::string error;
+        ASSERT_TRUE(SaveProxy(kHttpProxyName, proxy, inMemory, error)) << error;
+    }
+
+    void Fill(const char* host, const char* tag, const char* start, const char* count) {
+        Find<QLineEdit>("txtHostName")->setText(host);
+        Find<QLineEdit>("txtTagName")->setText(tag);
+        Find<QLineEdit>("txtStartFrom")->setText(start);
+        Find<QLineEdit>("txtNumRead")->setText(count);
+    }
+
+    // Presses Get XML and waits until the window is idle again with n requests made.
+    void GetXml(size_t requests) {
+        Find<QPushButton>("cmdGetXML")->click();
+        ASSERT_SOON(!window_->IsOnline() && server_->Requests().size() == requests);
+    }
+
+    std::string ReceivedPath() const { return dataDir_.File("Received.XML"); }
+
+    std::unique_ptr<LoopbackServer> server_;
+};
+
+TEST_F(MainWindowFetchTest, ReceivedXmlIsKeptByteForByteShownAndMadeCurrent) {
+    ServeWith([](const std::string&) { return LoopbackServer::Respond("200 OK", kFixture); });
+    frmMain& window = Open();
+    Fill("  blog.example.com ", " cats & dogs ", " 2.5 ", "50");
+    GetXml(1);
+
+    EXPECT_EQ(
+        RequestLine(server_->Requests()[0]),
+        "GET http://blog.example.com/api/read?filter=text&type=photo&tagged=cats%20%26%20dogs&start=2&num=50 "
+        "HTTP/1.1");
+    EXPECT_EQ(Find<QLineEdit>("txtHostName")->text(), "blog.example.com") << "fields are trimmed in place";
+    EXPECT_EQ(Find<QLineEdit>("txtTagName")->text(), "cats & dogs");
+    EXPECT_EQ(ReadFile(ReceivedPath()), kFixture);
+    EXPECT_EQ(window.XMLFileName().toStdString(), ReceivedPath());
+    EXPECT_EQ(Find<QPlainTextEdit>("txtReceivedXML")->toPlainText(), QString::fromStdString(kFixture));
+    EXPECT_SOON_EQ(QApplication::focusWidget(), Find("cboGenerationMethod"));
+    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadFile(dataDir_.File("Host Name History.DAT")), "blog.example.com\n");
+    EXPECT_EQ(ReadFile(dataDir_.File("Tag Name History.DAT")), "cats & dogs\n");
+}
+
+TEST_F(MainWindowFetchTest, BadFieldsAreReportedWithTheFocusOnThemAndNothingIsSent) {
+    ServeWith([](const std::string&) { return LoopbackServer::Respond("200 OK", kFixture); });
+    Open();
+    struct Case {
+        const char* host;
+        const char* start;
+        const char* count;
+        const char* lead;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"   ", "", "", "Specify host name.", "txtHostName"},
+        {"blog.example.com/x?y", "", "", "Invalid value.", "txtHostName"},
+        {"blog.example.com", "abc", "", "Invalid value.", "txtStartFrom"},
+        {"blog.example.com", "", "5000000000", "Invalid value.", "txtNumRead"},
+    };
+    for (const Case& c : cases) {
+        MessageBox::ClearShownMessages();
+        MessageBox::SetNextAnswer(MessageAnswer::Ok);
+        Fill(c.host, "", c.start, c.count);
+        Find<QPushButton>("cmdGetXML")->click();
+        ASSERT_EQ(MessageBox::ShownMessages().size(), 1) << c.host << c.start << c.count;
+        EXPECT_EQ(MessageBox::ShownMessages()[0].text.rfind(c.lead, 0), 0u)
+            << MessageBox::ShownMessages()[0].text;
+        EXPECT_SOON_EQ(QApplication::focusWidget(), Find(c.field));
+        EXPECT_FALSE(window_->IsOnline());
+    }
+    EXPECT_TRUE(server_->Requests().empty());
+}
+
+TEST_F(MainWindowFetchTest, FailedRequestOffersRetryWhichResendsTheSameTarget) {
+    ServeWith([](const std::string&) { return LoopbackServer::Respond("404 Not Found", "gone"); });
+    frmMain& window = Open();
+    window.UseXML({}, "/tmp/previous.xml");
+    Fill("blog.example.com", "", "20", "");
+    MessageBox::SetNextAnswers({MessageAnswer::Retry, MessageAnswer::Cancel});
+    GetXml(2);
+    EXPECT_EQ(RequestLine(server_->Requests()[1]), RequestLine(server_->Requests()[0]));
+    ASSERT_EQ(MessageBox::ShownMessages().size(), 2);
+    const Message message = MessageBox::ShownMessages()[1];
+    EXPECT_EQ(message.text, "Can't get XML from Tumblr.\r\n\r\nThe server answered HTTP 404 Not Found.");
+    EXPECT_EQ(message.style, MessageStyle::CriticalRetryCancel);
+    EXPECT_EQ(window.XMLFileName(), "/tmp/previous.xml");
+    EXPECT_SOON_EQ(QApplication::focusWidget(), Find("txtHostName"));
+}
+
+TEST_F(MainWindowFetchTest, EscOrACloseRequestStopsAStalledTransferSilently) {
+    ServeWith([](const std::string&) { return LoopbackServer::Stall(); });
+    frmMain& window = Open();
+    Fill("blog.example.com", "", "", "");
+    for (bool byEsc : {true, false}) {
+        Find<QPushButton>("cmdGetXML")->click();
+        ASSERT_TRUE(window.IsOnline());
+        EXPECT_FALSE(Find("pnlProgress")->isVisible()) << "a fetch shows no progress display";
+        EXPECT_FALSE(Find("cmdGetXML")->isEnabled());
+        if (byEsc)
+            QTest::keyClick(&window, Qt::Key_Escape);
+        else
+            EXPECT_FALSE(window.close()) << "a busy window stays open";
+        ASSERT_SOON(!window.IsOnline());
+        EXPECT_TRUE(window.isVisible());
+    }
+    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_EQ(window.XMLFileName(), "");
+}
+
+TEST_F(MainWindowFetchTest, AnEmptyBodyChangesNothing) {
+    ServeWith([](const std::string&) { return LoopbackServer::Respond("200 OK", ""); });
+    frmMain& window = Open();
+    Fill("blog.example.com", "", "", "");
+    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    GetXml(1);
+    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
+    EXPECT_EQ(MessageBox::ShownMessages()[0].text, "Something nasty happens!");
+    EXPECT_EQ(window.XMLFileName(), "");
+}
+
+} // namespace
+} // namespace ql::test
