@@ -106,17 +106,20 @@ void frmMain::SetUpTabs() {
     tabs_->ShowTab(1);
 }
 
+std::array<std::pair<const char*, QLineEdit*>, 4> frmMain::QueryFields() const {
+    return {{{kHostNameKey, ui_->txtHostName},
+             {kTagNameKey, ui_->txtTagName},
+             {kStartFromKey, ui_->txtStartFrom},
+             {kNumReadKey, ui_->txtNumRead}}};
+}
+
 void frmMain::LoadQueryParameters() {
     std::string error;
     if (!ql::LoadSettings(settings_, error))
         ReportFailure(this, "Can't read the settings; the window goes on with what was read.", error);
 
     ql::SettingsStore store;
-    const std::pair<const char*, QLineEdit*> queryFields[] = {{kHostNameKey, ui_->txtHostName},
-                                                              {kTagNameKey, ui_->txtTagName},
-                                                              {kStartFromKey, ui_->txtStartFrom},
-                                                              {kNumReadKey, ui_->txtNumRead}};
-    for (const auto& [key, box] : queryFields)
+    for (const auto& [key, box] : QueryFields())
         box->setText(QString::fromStdString(store.GetText(ql::kQueryParametersSection, key, "")));
 
     // A stored value that cannot be read or selected keeps the defaults: method 0, page 1.
@@ -135,11 +138,7 @@ void frmMain::SaveQueryParameters() {
     std::string error;
     bool saved = ql::SaveSettings(settings_, error);
     ql::SettingsStore store;
-    const std::pair<const char*, QLineEdit*> queryFields[] = {{kHostNameKey, ui_->txtHostName},
-                                                              {kTagNameKey, ui_->txtTagName},
-                                                              {kStartFromKey, ui_->txtStartFrom},
-                                                              {kNumReadKey, ui_->txtNumRead}};
-    for (const auto& [key, box] : queryFields)
+    for (const auto& [key, box] : QueryFields())
         saved = saved && store.SetText(ql::kQueryParametersSection, key, ToStd(box->text()), error);
     saved = saved && store.SetNumber(ql::kMainSection, kGenerationMethodKey,
                                      ui_->cboGenerationMethod->currentIndex(), error);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -74,6 +75,8 @@ class frmMain final : public QMainWindow {
     void LoadHistories();
     void SetUpTabs();
     void LoadQueryParameters();
+    // The query fields with their stored keys, in the order they are stored.
+    std::array<std::pair<const char*, QLineEdit*>, 4> QueryFields() const;
 
     // Closing.
     void SaveHistories();
