@@ -37,8 +37,22 @@ std::shared_ptr<FetchOutcome> Fetch(const std::string& host, const std::string& 
     if (request.Failed())
         outcome->description = ql::DescribeRequestFailure(request);
     else
-        outcome->body = request.ResponseBody();
+        outcome->body = request.TakeResponseBody();
     return outcome;
+}
+
+// A fetch ends with an outcome whatever happens, running out of memory included.
+std::shared_ptr<FetchOutcome> FetchSafely(const std::string& host, const std::string& target,
+                                          const std::atomic<bool>& cancel) {
+    try {
+        return Fetch(host, target, cancel);
+    } catch (const std::exception& failure) {
+        auto outcome = std::make_shared<FetchOutcome>();
+        outcome->failed = true;
+        outcome->failureCode = -1;
+        outcome->description = std::string("The answer could not be kept: ") + failure.what();
+        return outcome;
+    }
 }
 
 } // namespace
@@ -62,6 +76,6 @@ FetchRunner::RunId FetchRunner::Start(std::string host, std::string target,
                                       std::shared_ptr<const std::atomic<bool>> cancel) {
     const RunId id = ++lastId_;
     QMetaObject::invokeMethod(worker_, [this, id, host = std::move(host), target = std::move(target),
-                                        cancel] { emit Finished(id, Fetch(host, target, *cancel)); });
+                                        cancel] { emit Finished(id, FetchSafely(host, target, *cancel)); });
     return id;
 }

@@ -135,17 +135,24 @@ void frmMain::LoadQueryParameters() {
 }
 
 void frmMain::SaveQueryParameters() {
+    // Every step runs, whatever failed before it; the first failure is reported.
+    std::string firstError;
+    auto keep = [&firstError](bool done, const std::string& error) {
+        if (!done && firstError.empty())
+            firstError = error.empty() ? "Unknown failure." : error;
+    };
     std::string error;
-    bool saved = ql::SaveSettings(settings_, error);
+    keep(ql::SaveSettings(settings_, error), error);
     ql::SettingsStore store;
     for (const auto& [key, box] : QueryFields())
-        saved = saved && store.SetText(ql::kQueryParametersSection, key, ToStd(box->text()), error);
-    saved = saved && store.SetNumber(ql::kMainSection, kGenerationMethodKey,
-                                     ui_->cboGenerationMethod->currentIndex(), error);
-    saved = saved && store.SetNumber(ql::kMainSection, kCurrentTabKey, tabs_->CurrentTab(), error);
-    saved = saved && store.Sync(error);
-    if (!saved)
-        ReportFailure(this, "Can't save settings.", error);
+        keep(store.SetText(ql::kQueryParametersSection, key, ToStd(box->text()), error), error);
+    keep(store.SetNumber(ql::kMainSection, kGenerationMethodKey, ui_->cboGenerationMethod->currentIndex(),
+                         error),
+         error);
+    keep(store.SetNumber(ql::kMainSection, kCurrentTabKey, tabs_->CurrentTab(), error), error);
+    keep(store.Sync(error), error);
+    if (!firstError.empty())
+        ReportFailure(this, "Can't save settings.", firstError);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

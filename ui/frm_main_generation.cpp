@@ -82,9 +82,15 @@ void frmMain::EndGeneration() {
     ShowStatus(false, "");
     SetIsOnline(false);
     ui_->txtGeneratedPost->setFocus(Qt::OtherFocusReason);
-    QTextCursor cursor = ui_->txtGeneratedPost->textCursor();
-    cursor.movePosition(QTextCursor::Start);
-    ui_->txtGeneratedPost->setTextCursor(cursor);
+    // After the select-all that the focus queues: the caret goes to the start, nothing selected.
+    QMetaObject::invokeMethod(
+        ui_->txtGeneratedPost,
+        [box = ui_->txtGeneratedPost] {
+            QTextCursor cursor = box->textCursor();
+            cursor.movePosition(QTextCursor::Start);
+            box->setTextCursor(cursor);
+        },
+        Qt::QueuedConnection);
 }
 
 void frmMain::SetIsOnline(bool busy) {

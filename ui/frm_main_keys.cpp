@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -63,6 +64,10 @@ bool frmMain::HandleWindowKey(QKeyEvent* event) {
 }
 
 bool frmMain::HandleIdleKey(QKeyEvent* event) {
+    // While the menu bar has the keyboard (after Alt), its keys are its own: Esc leaves the
+    // menu, Enter opens the highlighted item.
+    if (qobject_cast<QMenuBar*>(QApplication::focusWidget()))
+        return false;
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = Modifiers(event);
     QObject* focused = QApplication::focusWidget();
@@ -90,8 +95,9 @@ bool frmMain::HandleIdleKey(QKeyEvent* event) {
         return true;
     }
     if (modifiers == Qt::ShiftModifier && IsEnter(key)) {
+        // Used up: a focused Generate! would otherwise also start a generation.
         ShowFormatMenuAtButton();
-        return false;
+        return true;
     }
     if (modifiers == Qt::NoModifier && IsEnter(key)) {
         PressDefaultButton();

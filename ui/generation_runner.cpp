@@ -57,6 +57,13 @@ GenerationRunner::RunId GenerationRunner::Start(ql::GenerationRequest request) {
 }
 
 void GenerationRunner::Run(RunId id, const ql::GenerationRequest& request, const std::atomic<bool>& cancel) {
+    if (cancel.load()) {
+        // Cancelled (or given up) while it waited: not worth a parse.
+        auto cancelled = std::make_shared<ql::GenerationResult>();
+        cancelled->status = ql::GenerationStatus::Cancelled;
+        emit Finished(id, std::move(cancelled));
+        return;
+    }
     ForwardingStatusSink sink(*this, id);
     auto result = std::make_shared<ql::GenerationResult>(ql::GeneratePost(request, {&sink, &cancel, {}}));
     emit Finished(id, std::move(result));

@@ -1,8 +1,7 @@
 #include "read_request.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 bool IsValidHostName(std::string_view host) {
@@ -19,18 +18,20 @@ bool IsValidHostName(std::string_view host) {
 
 bool ParseRoundedInt32(std::string_view text, int32_t& value, std::string& error) {
     const std::string copy(text);
-    const char* begin = copy.c_str();
-    char* end = nullptr;
-    errno = 0;
-    // Hexadecimal, infinities and NaN are no numbers a user types into these fields.
-    const bool plain = copy.find_first_not_of("0123456789+-.eE ") == std::string::npos;
-    const double number = plain ? std::strtod(begin, &end) : 0.0;
-    if (!plain || end == begin || *end != '\0') {
+    // The decimal point is '.', whatever the user's locale; a leading '+' is allowed.
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+')
+        digits.remove_prefix(1);
+    double number = 0.0;
+    const auto [end, failure] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), number, std::chars_format::general);
+    if (digits.empty() || failure == std::errc::invalid_argument || end != digits.data() + digits.size() ||
+        !std::isfinite(number) || (failure != std::errc() && failure != std::errc::result_out_of_range)) {
         error = "\"" + copy + "\" is not a number.";
         return false;
     }
     const double rounded = std::nearbyint(number); // the default rounding: halves to even
-    if (errno == ERANGE || rounded < -2147483648.0 || rounded > 2147483647.0) {
+    if (failure == std::errc::result_out_of_range || rounded < -2147483648.0 || rounded > 2147483647.0) {
         error = "\"" + copy + "\" is out of range: the number must lie between -2147483648 and 2147483647.";
         return false;
     }

@@ -47,6 +47,8 @@ class HttpRequest {
     int32_t HttpStatus() const { return httpStatus_; }
     // The body of the answer, byte for byte.
     const std::string& ResponseBody() const { return body_; }
+    // The body handed over without a copy; the request holds none afterwards.
+    std::string TakeResponseBody() { return std::move(body_); }
     // The failure in words a user understands ("" after success): "Connection refused by
     // blog.example.com.", "Host not found: ...", "No answer within 30 seconds.",
     // "The server answered HTTP 404 Not Found.", ...

@@ -209,6 +209,7 @@ TEST_F(MainWindowGenerationTest, GenerationShowsThePostAndEveryControlIsEnabledA
     // The post box has the focus, its caret at the start and nothing selected.
     auto* postBox = Find<QPlainTextEdit>("txtGeneratedPost");
     EXPECT_SOON_EQ(QApplication::focusWidget(), static_cast<QWidget*>(postBox));
+    QTest::qWait(0); // the select-all of the focus and the caret's move are queued
     EXPECT_EQ(postBox->textCursor().position(), 0);
     EXPECT_FALSE(postBox->textCursor().hasSelection());
 

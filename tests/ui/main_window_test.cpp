@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -126,6 +127,26 @@ TEST_F(MainWindowTest, ControlPageKeysSwitchPagesAndFocus) {
     // Only Ctrl alone counts.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(Find("cntSettings_0")->isVisible());
+}
+
+TEST_F(MainWindowTest, ShiftEnterOnGenerateOnlyOpensTheFormatMenuAndMenuBarKeysStayTheMenuBars) {
+    frmMain& window = Open();
+    auto* generate = Find<QPushButton>("cmdGeneratePost");
+    generate->setFocus();
+    EXPECT_SOON_EQ(QApplication::focusWidget(), static_cast<QWidget*>(generate));
+    QTest::keyClick(generate, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_SOON(QApplication::activePopupWidget() != nullptr);
+    EXPECT_FALSE(window.IsOnline()) << "no generation besides the menu";
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_SOON(QApplication::activePopupWidget() == nullptr);
+    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+
+    // Alt gives the menu bar the keyboard; Esc then leaves the menu bar, not the program.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Alt);
+    if (qobject_cast<QMenuBar*>(QApplication::focusWidget())) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(window.isVisible());
+    }
 }
 
 TEST_F(MainWindowTest, TextBoxesSelectAllTheirTextOnFocus) {
