@@ -1,0 +1,29 @@
+#include "test_support.h"
+
+#include <files/compress_file.h>
+
+#include <gtest/gtest.h>
+
+namespace ql {
+namespace {
+
+using namespace test;
+
+// Whatever the file system here offers (most offer no compression attribute), asking for it
+// succeeds and the content reads back the same; only a real failure is one.
+TEST(CompressFileTest, ContentStaysAndOnlyARealFailureIsReported) {
+    TempDir dir;
+    const std::string path = dir.File("Received.XML");
+    const std::string body = "<tumblr>\r\n\xD0\x9A\xD0\xBE\xD1\x82</tumblr>";
+    WriteFile(path, body);
+    std::string error;
+    EXPECT_TRUE(CompressFile(path, error)) << error;
+    EXPECT_TRUE(CompressFile(path, error)) << "twice is fine: " << error;
+    EXPECT_EQ(ReadFile(path), body);
+
+    EXPECT_FALSE(CompressFile(dir.File("missing.XML"), error));
+    EXPECT_NE(error.find("missing.XML"), std::string::npos) << error;
+}
+
+} // namespace
+} // namespace ql
