@@ -2,6 +2,8 @@
 // driven with clicks and keys. There is no keyring here, so a saved password stays in memory
 // and the dialog says so.
 
+#include "manual_proxy.h"
+#include "unexpected_box_closer.h"
 #include <message_box.h>
 #include <proxy/proxy_dialog.h>
 #include <proxy/proxy_passwords.h>
@@ -34,36 +36,10 @@ namespace ql {
 namespace {
 
 using Mode = ProxyConfig::Mode;
+using namespace test;
 using Kind = ProxyConfig::Kind;
 
 constexpr const char* kKeyringNote = "No keyring answered: the password is kept until Quiverleaf closes.";
-
-ProxyConfig Manual(Kind kind, std::string host, int32_t port, std::string user = {},
-                   std::string password = {}) {
-    ProxyConfig config;
-    config.mode = Mode::Manual;
-    config.kind = kind;
-    config.host = std::move(host);
-    config.port = port;
-    config.user = std::move(user);
-    config.password = std::move(password);
-    return config;
-}
-
-// A message box nobody answered in advance would wait for a person forever: it is closed as
-// soon as it shows. MessageBox has recorded it all the same, so the test still sees it.
-class UnexpectedBoxCloser final : public QObject {
-  public:
-    UnexpectedBoxCloser() { qApp->installEventFilter(this); }
-    ~UnexpectedBoxCloser() override { qApp->removeEventFilter(this); }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (auto* box = qobject_cast<QMessageBox*>(watched); box && event->type() == QEvent::Show)
-            QMetaObject::invokeMethod(box, &QMessageBox::reject, Qt::QueuedConnection);
-        return false;
-    }
-};
 
 // Every test has its own settings file and an owner window standing in for the main window.
 class ProxyDialogTest : public ::testing::Test {

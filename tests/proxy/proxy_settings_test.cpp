@@ -2,6 +2,7 @@
 // the password is kept (here, with no keyring, in memory for the run).
 
 #include "fake_keyring.h"
+#include "manual_proxy.h"
 
 #include <proxy/proxy_passwords.h>
 #include <proxy/proxy_settings.h>
@@ -32,19 +33,8 @@ void PrintTo(const ProxyConfig& config, std::ostream* out) {
 namespace {
 
 using Mode = ProxyConfig::Mode;
+using namespace test;
 using Kind = ProxyConfig::Kind;
-
-ProxyConfig Manual(Kind kind, std::string host, int32_t port, std::string user = {},
-                   std::string password = {}) {
-    ProxyConfig config;
-    config.mode = Mode::Manual;
-    config.kind = kind;
-    config.host = std::move(host);
-    config.port = port;
-    config.user = std::move(user);
-    config.password = std::move(password);
-    return config;
-}
 
 // Each test gets its own empty settings folder.
 class ProxySettingsTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The settings dialog as the main window opens it: window-modal over its owner, deleted on
 // close, driven with keys and clicks.
 
+#include "unexpected_box_closer.h"
 #include <frm_settings.h>
 #include <histories/history_list.h>
 #include <message_box.h>
@@ -43,6 +44,7 @@ namespace ql {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using namespace test;
 
 constexpr const char* kHistoryFileName = "Default MORE Label History.DAT";
 
@@ -75,21 +77,6 @@ const char* Describe(CloseWay way) {
     }
     return "";
 }
-
-// A message box nobody answered in advance would wait for a person forever: it is closed as
-// soon as it shows. MessageBox has recorded it all the same, so the test still sees it.
-class UnexpectedBoxCloser final : public QObject {
-  public:
-    UnexpectedBoxCloser() { qApp->installEventFilter(this); }
-    ~UnexpectedBoxCloser() override { qApp->removeEventFilter(this); }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (auto* box = qobject_cast<QMessageBox*>(watched); box && event->type() == QEvent::Show)
-            QMetaObject::invokeMethod(box, &QMessageBox::reject, Qt::QueuedConnection);
-        return false;
-    }
-};
 
 // Every test has its own settings file and data folder, and an owner window standing in for
 // the main window.
