@@ -60,22 +60,15 @@ std::shared_ptr<FetchOutcome> FetchSafely(const std::string& host, const std::st
 FetchRunner::FetchRunner(QObject* parent) : QObject(parent) {
     qRegisterMetaType<FetchRunner::RunId>("FetchRunner::RunId");
     qRegisterMetaType<std::shared_ptr<FetchOutcome>>("std::shared_ptr<FetchOutcome>");
-    thread_.setObjectName("fetch");
-    worker_ = new QObject;
-    worker_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.start();
 }
 
-FetchRunner::~FetchRunner() {
-    thread_.quit();
-    thread_.wait();
-}
+FetchRunner::~FetchRunner() = default;
 
 FetchRunner::RunId FetchRunner::Start(std::string host, std::string target,
                                       std::shared_ptr<const std::atomic<bool>> cancel) {
     const RunId id = ++lastId_;
-    QMetaObject::invokeMethod(worker_, [this, id, host = std::move(host), target = std::move(target),
-                                        cancel] { emit Finished(id, FetchSafely(host, target, *cancel)); });
+    thread_.Post([this, id, host = std::move(host), target = std::move(target), cancel] {
+        emit Finished(id, FetchSafely(host, target, *cancel));
+    });
     return id;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "worker_thread.h"
+
 #include <QObject>
-#include <QThread>
 
 #include <atomic>
 #include <cstdint>
@@ -35,7 +36,6 @@ class FetchRunner final : public QObject {
     void Finished(FetchRunner::RunId id, std::shared_ptr<FetchOutcome> outcome);
 
   private:
-    QThread thread_;
-    QObject* worker_ = nullptr; // lives on thread_
     RunId lastId_ = 0;
+    WorkerThread thread_{"fetch"}; // last: it ends first, while the rest is still there
 };

@@ -27,20 +27,14 @@ GenerationRunner::GenerationRunner(QObject* parent)
     : QObject(parent), documents_(std::make_shared<ql::XmlDocumentCache>()) {
     qRegisterMetaType<GenerationRunner::RunId>("GenerationRunner::RunId");
     qRegisterMetaType<std::shared_ptr<ql::GenerationResult>>("std::shared_ptr<ql::GenerationResult>");
-    thread_.setObjectName("generation");
-    worker_ = new QObject;
-    worker_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.start();
     // A finished run needs its flag no more.
     connect(this, &GenerationRunner::Finished, this, [this](RunId id) { cancelFlags_.erase(id); });
 }
 
 GenerationRunner::~GenerationRunner() {
+    // The thread, ended by its own destructor, waits for the run under way; ask it to stop.
     for (auto& [id, flag] : cancelFlags_)
         flag->store(true);
-    thread_.quit();
-    thread_.wait();
 }
 
 GenerationRunner::RunId GenerationRunner::Start(ql::GenerationRequest request) {
@@ -48,11 +42,10 @@ GenerationRunner::RunId GenerationRunner::Start(ql::GenerationRequest request) {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     cancelFlags_[id] = cancel;
     // The cache and the flag travel with the run, so they outlive it whatever the window does.
-    QMetaObject::invokeMethod(
-        worker_, [this, id, request = std::move(request), cancel, documents = documents_]() mutable {
-            request.documents = documents.get();
-            Run(id, request, *cancel);
-        });
+    thread_.Post([this, id, request = std::move(request), cancel, documents = documents_]() mutable {
+        request.documents = documents.get();
+        Run(id, request, *cancel);
+    });
     return id;
 }
 
@@ -75,5 +68,5 @@ void GenerationRunner::Cancel(RunId id) {
 }
 
 void GenerationRunner::DropDocument() {
-    QMetaObject::invokeMethod(worker_, [documents = documents_] { documents->Drop(); });
+    thread_.Post([documents = documents_] { documents->Drop(); });
 }

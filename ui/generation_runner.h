@@ -1,10 +1,11 @@
 #pragma once
 
+#include "worker_thread.h"
+
 #include <generation_request.h>
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <atomic>
 #include <cstdint>
@@ -45,9 +46,8 @@ class GenerationRunner final : public QObject {
   private:
     void Run(RunId id, const ql::GenerationRequest& request, const std::atomic<bool>& cancel);
 
-    QThread thread_;
-    QObject* worker_ = nullptr; // lives on thread_; runs are queued to it
     std::shared_ptr<ql::XmlDocumentCache> documents_;
     RunId lastId_ = 0;
     std::map<RunId, std::shared_ptr<std::atomic<bool>>> cancelFlags_; // runs not finished yet
+    WorkerThread thread_{"generation"}; // last: it ends first, while the rest is still there
 };
