@@ -1,6 +1,7 @@
 #include "interactive.h"
 
 #include "app_data_folder.h"
+#include "sidecar.h"
 
 #include <app_info.h>
 #include <frm_main.h>
@@ -37,12 +38,17 @@ int RunInteractive(int argc, char* argv[]) {
     QApplication::setApplicationName(kProgramName);
     QApplication::setApplicationDisplayName(kProgramName);
 
+    // The toolbar companion, when one is installed, hears of the window's start and end.
+    ToolBarLink toolBar;
+    toolBar.ToolBarStart();
+
     std::string error;
     if (!InitAppDataFolder(error)) {
         MessageBox::Show(nullptr, {error, MessageStyle::CriticalOk, {}});
         return EXIT_FAILURE;
     }
-    frmMain window(AppDataFolder);
+    frmMain window(AppDataFolder, {[&toolBar](QWidget* form) { toolBar.ToolBarMarkForm(form); },
+                                   [&toolBar](QWidget* form) { toolBar.ToolBarUnMarkForm(form); }});
     window.show();
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "app_data_folder.h"
 #include "command_line.h"
+#include "crop_command.h"
 #include "interactive.h"
 
 #include <app_info.h>
@@ -39,6 +40,8 @@ int main(int argc, char* argv[]) {
                     FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision).c_str());
         return kExitSuccess;
     }
+    if (!arguments.empty() && arguments[0] == "--crop")
+        return RunCropCommand({arguments.begin() + 1, arguments.end()}, programPath);
     if (!arguments.empty())
         return RunCommandLine(arguments, programPath);
 

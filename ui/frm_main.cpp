@@ -4,6 +4,7 @@
 #include "ui_frm_main.h"
 
 #include <app_info.h>
+#include <crop_tool.h>
 #include <histories/history_list.h>
 #include <method_catalogue.h>
 #include <settings.h>
@@ -29,7 +30,6 @@ constexpr const char* kStartFromKey = "Start From";
 constexpr const char* kNumReadKey = "Num Read";
 constexpr const char* kGenerationMethodKey = "Generation Method";
 constexpr const char* kCurrentTabKey = "Current Tab";
-constexpr const char* kLastOpenXmlDirectoryKey = "Last open XML directory";
 
 constexpr const char* kHostNameHistoryFile = "Host Name History.DAT";
 constexpr const char* kTagNameHistoryFile = "Tag Name History.DAT";
@@ -48,8 +48,9 @@ void ReportFailure(QWidget* parent, const std::string& lead, const std::string& 
 
 } // namespace
 
-frmMain::frmMain(std::string dataFolder, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::frmMain>()), dataFolder_(std::move(dataFolder)) {
+frmMain::frmMain(std::string dataFolder, FormMarks formMarks, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::frmMain>()), dataFolder_(std::move(dataFolder)),
+      formMarks_(std::move(formMarks)) {
     ui_->setupUi(this);
     SetUpWindow();
     BuildMenus();
@@ -58,6 +59,8 @@ frmMain::frmMain(std::string dataFolder, QWidget* parent)
     AttachDefaultButtons();
     LoadHistories();
     SetUpTabs();
+    if (formMarks_.markForm)
+        formMarks_.markForm(this);
     LoadQueryParameters();
 }
 
@@ -164,6 +167,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
     }
     SaveHistories();
     SaveQueryParameters();
+    if (formMarks_.unmarkForm)
+        std::exchange(formMarks_.unmarkForm, nullptr)(this);
     event->accept();
 }
 
@@ -181,7 +186,7 @@ void frmMain::ChooseXmlFile() {
     // Backups are saved with either letter case of the extension.
     options.filter = "XML files (*.xml *.XML);;All files (*)";
     options.initialFolder =
-        QString::fromStdString(store.GetText(ql::kOfnPathsSection, kLastOpenXmlDirectoryKey, ""));
+        QString::fromStdString(store.GetText(ql::kOfnPathsSection, ql::kLastOpenXmlDirectoryKey, ""));
     const QString path = ql::FileDialog::GetOpenFileName(this, options);
     if (path.isEmpty())
         return;
@@ -192,7 +197,8 @@ void frmMain::ChooseXmlFile() {
     ui_->cboGenerationMethod->setFocus(Qt::OtherFocusReason);
 
     std::string error;
-    if (!store.SetText(ql::kOfnPathsSection, kLastOpenXmlDirectoryKey, ql::GetFilePath(ToStd(path)), error) ||
+    if (!store.SetText(ql::kOfnPathsSection, ql::kLastOpenXmlDirectoryKey, ql::GetFilePath(ToStd(path)),
+                       error) ||
         !store.Sync(error))
         ReportFailure(this, "Can't save settings.", error);
     UseXML({}, path);
@@ -215,6 +221,16 @@ void frmMain::UseXML(const QByteArray& xmlText, const QString& fileName) {
 
 void frmMain::PickHistoryEntry(ql::HistoryList& history, QLineEdit* box) {
     ql::PickEntry(history, box);
+}
+
+void frmMain::CropSavedXMLFile() {
+    if (!cropTool_) {
+        cropTool_ = new ql::CropTool(this);
+        // The window is busy while the crop itself runs, as during a generation.
+        connect(cropTool_, &ql::CropTool::workStarted, this, [this] { SetIsOnline(true); });
+        connect(cropTool_, &ql::CropTool::workFinished, this, [this] { SetIsOnline(false); });
+    }
+    cropTool_->CropSavedXMLFile();
 }
 
 void frmMain::OpenSettings() {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,9 +30,17 @@ class frmMain;
 }
 
 namespace ql {
+class CropTool;
 class DefaultButtonSwitch;
 class TabSet;
 } // namespace ql
+
+// Who is told when the window has loaded (just before its query parameters are read) and when
+// it goes away (the last step of closing): the toolbar companion's link. Either may be empty.
+struct FormMarks {
+    std::function<void(QWidget*)> markForm;
+    std::function<void(QWidget*)> unmarkForm;
+};
 
 // The program's main window: the two input pages (Tumblr API v1, saved XML file), the method
 // list, the search text, the generated post and its commands. The program lives as long as it.
@@ -40,7 +49,7 @@ class frmMain final : public QMainWindow {
 
   public:
     // The histories and "Received.XML" live in dataFolder.
-    explicit frmMain(std::string dataFolder, QWidget* parent = nullptr);
+    explicit frmMain(std::string dataFolder, FormMarks formMarks = {}, QWidget* parent = nullptr);
     ~frmMain() override;
 
     // The current XML file, the input of every generation ("" until one is chosen).
@@ -87,6 +96,7 @@ class frmMain final : public QMainWindow {
     void ChooseXmlFile();
     void PickHistoryEntry(ql::HistoryList& history, QLineEdit* box);
     void OpenSettings();
+    void CropSavedXMLFile();
     void OpenReadMe();
     void ShowAboutBox();
     void ShowFormatMenu();
@@ -115,6 +125,8 @@ class frmMain final : public QMainWindow {
 
     std::unique_ptr<Ui::frmMain> ui_;
     std::string dataFolder_;
+    FormMarks formMarks_;
+    ql::CropTool* cropTool_ = nullptr;
     ql::GenerationSettings settings_;
 
     ql::HistoryList hostNameHistory_;

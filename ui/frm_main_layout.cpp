@@ -145,6 +145,7 @@ void frmMain::BuildMenus() {
     tools->setObjectName("mnuMain_20");
     QAction* crop = tools->addAction("Crop saved XML file...");
     crop->setObjectName("mnuTools_0");
+    connect(crop, &QAction::triggered, this, &frmMain::CropSavedXMLFile);
     QMenu* help = rightBar->addMenu("&Help");
     help->setObjectName("mnuMain_99");
     QAction* contents = help->addAction("&Contents...");

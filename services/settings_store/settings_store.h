@@ -12,6 +12,9 @@ namespace ql {
 inline constexpr const char* kMainSection = "";
 inline constexpr const char* kQueryParametersSection = "Query Parameters";
 inline constexpr const char* kOfnPathsSection = "OFN Paths";
+// The folder of the last XML file opened or saved: the window's open dialog and the crop tool's
+// dialogs share it.
+inline constexpr const char* kLastOpenXmlDirectoryKey = "Last open XML directory";
 
 // Named values in named sections, per user and program, kept across runs.
 // Section "" holds the main settings; others are "Query Parameters" and "OFN Paths".

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <optional>
+#include <deque>
 #include <utility>
 
 namespace ql {
@@ -12,9 +12,14 @@ namespace {
 
 enum class DialogKind { Open, Save };
 
-std::optional<QString>& NextFileName() {
-    static std::optional<QString> fileName;
-    return fileName;
+std::deque<QString>& NextFileNames() {
+    static std::deque<QString> fileNames;
+    return fileNames;
+}
+
+QList<FileDialogOptions>& Asked() {
+    static QList<FileDialogOptions> asked;
+    return asked;
 }
 
 FileDialogOptions& Last() {
@@ -47,8 +52,12 @@ QFileDialog* CreateDialog(QWidget* parent, const FileDialogOptions& options, Dia
 
 QString Run(QWidget* parent, const FileDialogOptions& options, DialogKind kind) {
     Last() = options;
-    if (std::optional<QString> fileName = std::exchange(NextFileName(), std::nullopt))
-        return *fileName;
+    Asked().append(options);
+    if (!NextFileNames().empty()) {
+        QString fileName = std::move(NextFileNames().front());
+        NextFileNames().pop_front();
+        return fileName;
+    }
 
     // The owner may go away while the dialog runs (its own event loop); the dialog goes with it.
     QPointer<QFileDialog> dialog = CreateDialog(parent, options, kind);
@@ -69,7 +78,16 @@ QString FileDialog::GetSaveFileName(QWidget* parent, const FileDialogOptions& op
 }
 
 void FileDialog::SetNextFileName(const QString& fileName) {
-    NextFileName() = fileName;
+    SetNextFileNames({fileName});
+}
+
+void FileDialog::SetNextFileNames(const QStringList& fileNames) {
+    NextFileNames().assign(fileNames.begin(), fileNames.end());
+    Asked().clear();
+}
+
+QList<FileDialogOptions> FileDialog::AskedOptions() {
+    return Asked();
 }
 
 FileDialogOptions FileDialog::LastOptions() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -29,8 +31,12 @@ class FileDialog {
 
     // Test hooks, for the GUI thread. The next dialog returns fileName at once; "" plays a cancel.
     static void SetNextFileName(const QString& fileName);
+    // The same for the next dialogs in turn, one name each (a run that asks more than once).
+    static void SetNextFileNames(const QStringList& fileNames);
     // The options of the last dialog asked for (hooked or shown).
     static FileDialogOptions LastOptions();
+    // The options of every dialog asked for since the last SetNextFileName(s), in order.
+    static QList<FileDialogOptions> AskedOptions();
 };
 
 } // namespace ql

@@ -15,6 +15,8 @@ namespace {
 // data is kept in the element itself rather than in a child node of its own: that is most
 // elements of a backup, and it saves a node (64 bytes) for each.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
+constexpr unsigned kLayoutParseOptions = kParseOptions | pugi::parse_declaration | pugi::parse_doctype |
+                                         pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata;
 
 std::string DescribeStatus(const pugi::xml_parse_result& result, const std::string& path) {
     switch (result.status) {
@@ -111,7 +113,8 @@ bool XmlDocument::Load(const std::string& path, bool async) {
         return Fail(textFault.reason, line, column);
     }
     pugi::xml_parse_result result =
-        document_.load_buffer_inplace(source_.Data(), source_.Size(), kParseOptions, pugi::encoding_utf8);
+        document_.load_buffer_inplace(source_.Data(), source_.Size(),
+                                      keepLayout_ ? kLayoutParseOptions : kParseOptions, pugi::encoding_utf8);
     if (result)
         return true;
     int64_t line = 0;
@@ -183,7 +186,19 @@ bool XmlDocument::Save(const std::string& path, std::string& error) const {
     if (!file.Open(error))
         return false;
     AtomicFileWriter writer(file);
-    document_.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+    if (keepLayout_) {
+        // The text was read into UTF-8 whatever its encoding, and is written as UTF-8: a
+        // declaration that names another encoding would make the copy unreadable.
+        pugi::xml_node declaration = document_.first_child();
+        pugi::xml_attribute encoding = declaration.type() == pugi::node_declaration
+                                           ? declaration.attribute("encoding")
+                                           : pugi::xml_attribute();
+        if (encoding)
+            encoding.set_value("UTF-8");
+        document_.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    } else {
+        document_.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+    }
     if (!writer.Ok()) {
         error = file.LastError();
         return false;

@@ -23,6 +23,11 @@ class XmlDocument {
     // folder, gives false and fills ParseError. The second argument (asynchronous loading) must
     // be false.
     bool Load(const std::string& path, bool async = false);
+    // Keeps, from the next Load on, what rewriting a file must not lose: the declaration, the
+    // document type, comments, processing instructions and the blanks between elements; Save
+    // then writes the nodes as they were instead of indenting them anew. Reading needs none of
+    // it, so it is off by default (it costs memory on big files).
+    void KeepLayout(bool keep) { keepLayout_ = keep; }
     const XmlParseError& ParseError() const { return parseError_; }
 
     XmlNode DocumentElement() const;
@@ -49,6 +54,7 @@ class XmlDocument {
     XmlSource source_; // the text the document was parsed from in place; it outlives the document
     pugi::xml_document document_;
     XmlParseError parseError_;
+    bool keepLayout_ = false;
 };
 
 } // namespace ql

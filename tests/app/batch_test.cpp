@@ -1,55 +1,19 @@
+#include "run_program.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace ql {
 namespace {
 
 using namespace test;
 
-constexpr uid_t kNobody = 65534;
-
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs the built program with its own temporary settings and data folders.
 class BatchTest : public ::testing::Test {
   protected:
-    // With asOrdinaryUser, a test run by root runs the program as the user nobody, for whom
-    // file permissions count.
     RunResult Run(const std::vector<std::string>& arguments, const std::string& program = QUIVERLEAF_PROGRAM,
                   bool asOrdinaryUser = false) {
-        std::string outPath = home_.File("stdout");
-        std::string errPath = home_.File("stderr");
-        pid_t child = fork();
-        if (child == 0) {
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, STDOUT_FILENO);
-            dup2(err, STDERR_FILENO);
-            setenv("XDG_CONFIG_HOME", (home_.Path() + "/config").c_str(), 1);
-            setenv("XDG_DATA_HOME", (home_.Path() + "/data").c_str(), 1);
-            if (asOrdinaryUser && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
-                _exit(126);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outPath), ReadFile(errPath)};
+        return RunProgram(program, arguments, home_, asOrdinaryUser);
     }
 
     std::string SettingsFile() const { return home_.Path() + "/config/Fernhollow/Quiverleaf.ini"; }

@@ -1,0 +1,41 @@
+#include "crop_command.h"
+
+#include "command_line.h"
+
+#include <crop_run.h>
+#include <cropped_file_name.h>
+#include <messages/messages.h>
+#include <support/paths.h>
+
+#include <cstdio>
+
+namespace ql {
+
+std::string CropUsageText(const std::string& programPath) {
+    return "Usage: " + GetFileName(programPath) + " --crop InFileName [OutFileName]";
+}
+
+int RunCropCommand(const std::vector<std::string>& cropArguments, const std::string& programPath) {
+    if (cropArguments.empty() || cropArguments.size() > 2 || cropArguments[0].empty() ||
+        (cropArguments.size() == 2 && cropArguments[1].empty())) {
+        std::fprintf(stderr, "%s\n", CropUsageText(programPath).c_str());
+        return kExitUsage;
+    }
+    const std::string& input = cropArguments[0];
+    const std::string output = cropArguments.size() == 2 ? cropArguments[1] : MakeCroppedFileName(input);
+    if (IsSameFile(input, output)) {
+        ShowMessage(kCropOverInputText, MessageStyle::CriticalOk);
+        return kExitFailure;
+    }
+
+    const CropOutcome outcome = CropFile(input, output);
+    if (outcome.status != CropStatus::Done) {
+        ShowMessage(outcome.message);
+        return kExitFailure;
+    }
+    const std::string summary = ToTerminalText(outcome.message.text);
+    std::printf("%s\n", summary.c_str());
+    return std::fflush(stdout) == 0 ? kExitSuccess : kExitFailure;
+}
+
+} // namespace ql

@@ -1,0 +1,63 @@
+#include "crop_dialogs.h"
+
+#include "crop_run.h"
+
+#include <settings_store/settings_store.h>
+#include <support/paths.h>
+#include <widgets/file_dialog.h>
+#include <widgets/message_box.h>
+
+namespace ql {
+namespace {
+
+// Backups are saved with either letter case of the extension.
+constexpr const char* kXmlFilter = "XML files (*.xml *.XML);;All files (*)";
+
+std::string ToStd(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+void RememberFolderOf(QWidget* owner, const QString& fileName) {
+    SettingsStore store;
+    std::string error;
+    if (!store.SetText(kOfnPathsSection, kLastOpenXmlDirectoryKey, GetFilePath(ToStd(fileName)), error) ||
+        !store.Sync(error))
+        MessageBox::Show(owner, {"Can't save settings.\r\n\r\n" + error, MessageStyle::CriticalOk, {}});
+}
+
+} // namespace
+
+QString ChooseXMLFileToOpen(QWidget* owner) {
+    FileDialogOptions options;
+    options.title = "Choose XML file to crop";
+    options.filter = kXmlFilter;
+    options.initialFolder =
+        QString::fromStdString(SettingsStore().GetText(kOfnPathsSection, kLastOpenXmlDirectoryKey, ""));
+    const QString fileName = FileDialog::GetOpenFileName(owner, options);
+    if (!fileName.isEmpty())
+        RememberFolderOf(owner, fileName);
+    return fileName;
+}
+
+QString ChooseCroppedFileToSave(QWidget* owner, const QString& suggestedName, const QString& input) {
+    FileDialogOptions options;
+    options.title = "Save cropped XML file as";
+    options.filter = kXmlFilter;
+    options.initialFolder = QString::fromStdString(GetFilePath(ToStd(suggestedName)));
+    options.initialFileName = suggestedName;
+    options.defaultSuffix = "XML";
+    for (;;) {
+        const QString fileName = FileDialog::GetSaveFileName(owner, options);
+        if (fileName.isEmpty())
+            return {};
+        if (!IsSameFile(ToStd(fileName), ToStd(input))) {
+            RememberFolderOf(owner, fileName);
+            return fileName;
+        }
+        MessageBox::Show(owner, {std::string(kCropOverInputText) + "\r\n\r\nChoose another name for it.",
+                                 MessageStyle::CriticalOk,
+                                 {}});
+    }
+}
+
+} // namespace ql

@@ -1,0 +1,71 @@
+#include "crop_run.h"
+
+#include <support/stopwatch.h>
+#include <xml/xml_document.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace ql {
+
+CropOutcome CropFile(const std::string& input, const std::string& output) {
+    CropOutcome outcome;
+    Stopwatch openWatch;
+    Stopwatch parseWatch;
+    Stopwatch saveWatch;
+
+    openWatch.Start();
+    // Big documents are freed wherever the caller drops the outcome; the document itself goes
+    // at the end of this function, once the file is written.
+    auto document = std::make_unique<XmlDocument>();
+    document->KeepLayout(true);
+    if (!document->Load(input, false)) {
+        outcome.status = CropStatus::ParseFailed;
+        outcome.message = {
+            "Can't parse XML file.\r\n\r\n" + document->ParseError().Reason, MessageStyle::CriticalOk, {}};
+        return outcome;
+    }
+    openWatch.Stop();
+
+    parseWatch.Start();
+    outcome.counts = CropDocument(*document);
+    parseWatch.Stop();
+
+    saveWatch.Start();
+    std::string error;
+    if (!document->Save(output, error)) {
+        outcome.status = CropStatus::SaveFailed;
+        std::string text = output + "\r\n\r\nCan't save cropped XML file.";
+        if (!error.empty())
+            text += "\r\n\r\n" + error;
+        outcome.message = {text, MessageStyle::CriticalOk, {}};
+        return outcome;
+    }
+    saveWatch.Stop();
+    document.reset();
+
+    outcome.openTime = openWatch.ElapsedText(0);
+    outcome.parseTime = parseWatch.ElapsedText(0);
+    outcome.saveTime = saveWatch.ElapsedText(0);
+    outcome.message = {CropSummaryText(outcome), MessageStyle::Information, {}};
+    return outcome;
+}
+
+std::string CropSummaryText(const CropOutcome& outcome) {
+    const CropCounts& counts = outcome.counts;
+    const auto line = [](const char* label, const std::string& value) { return label + value + "\r\n"; };
+    return "Summary\r\n\r\n" + line("Were before:       ", std::to_string(counts.before)) +
+           line("Deleted non-photo: ", std::to_string(counts.nonPhotoRemoved)) +
+           line("Deleted non-GUID:  ", std::to_string(counts.nonGuidRemoved)) +
+           line("Found GUID tags:   ", std::to_string(counts.foundGuidTags)) +
+           line("Become after:      ", std::to_string(counts.after)) + "\r\n" +
+           line("Time to open:  ", outcome.openTime) + line("Time to parse: ", outcome.parseTime) +
+           "Time to save:  " + outcome.saveTime;
+}
+
+bool IsSameFile(const std::string& first, const std::string& second) {
+    std::error_code error;
+    return std::filesystem::equivalent(first, second, error) && !error;
+}
+
+} // namespace ql

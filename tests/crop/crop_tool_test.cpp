@@ -1,0 +1,118 @@
+#include "../ui/main_window_fixture.h"
+#include "unexpected_box_closer.h"
+
+#include <app_info.h>
+#include <crop_run.h>
+#include <settings_store/settings_store.h>
+
+#include <QAction>
+
+#include <filesystem>
+
+namespace ql::test {
+namespace {
+
+constexpr const char* kBackup =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tumblr><posts>"
+    "<post id=\"1\" type=\"photo\"><tag>0F8FAD5B-D9CB-469F-A165-70867728950E</tag></post>"
+    "<post id=\"2\" type=\"text\"/>"
+    "<post id=\"3\" type=\"photo\"><tag>cats</tag></post>"
+    "</posts></tumblr>";
+
+// Tools > Crop saved XML file... in the window, its dialogs answered through the hooks.
+class CropToolTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        WriteFile(work_.File("blog.xml"), kBackup);
+        StoreText(kOfnPathsSection, kLastOpenXmlDirectoryKey, "/remembered");
+        Open();
+    }
+
+    // Runs the command with the dialogs answered by files in turn, until the window wears its
+    // usual pointer again (the run has ended).
+    void RunCrop(const QStringList& files) {
+        FileDialog::SetNextFileNames(files);
+        Find<QAction>("mnuTools_0")->trigger();
+        ASSERT_SOON(window_->cursor().shape() == Qt::WaitCursor);
+        ASSERT_SOON(window_->cursor().shape() != Qt::WaitCursor);
+        EXPECT_FALSE(window_->IsOnline());
+    }
+
+    std::string RememberedFolder() {
+        return SettingsStore().GetText(kOfnPathsSection, kLastOpenXmlDirectoryKey, "");
+    }
+    QString Work(const char* name) const { return QString::fromStdString(work_.File(name)); }
+
+    UnexpectedBoxCloser boxCloser_;
+    TempDir work_;
+};
+
+TEST_F(CropToolTest, CropsTheChosenBackupAndShowsTheSummary) {
+    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    RunCrop({Work("blog.xml"), Work("blog [Cropped].xml")});
+
+    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
+    const Message summary = MessageBox::ShownMessages()[0];
+    EXPECT_EQ(summary.style, MessageStyle::Information);
+    EXPECT_EQ(summary.title, kProgramTitle);
+    EXPECT_EQ(
+        summary.text.rfind("Summary\r\n\r\nWere before:       3\r\nDeleted non-photo: 1\r\n"
+                           "Deleted non-GUID:  1\r\nFound GUID tags:   1\r\nBecome after:      1\r\n\r\n",
+                           0),
+        0u)
+        << summary.text;
+    const std::string cropped = ReadFile(work_.File("blog [Cropped].xml"));
+    EXPECT_NE(cropped.find("<post id=\"1\""), std::string::npos) << cropped;
+    EXPECT_EQ(cropped.find("<post id=\"3\""), std::string::npos) << cropped;
+
+    const QList<FileDialogOptions> asked = FileDialog::AskedOptions();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].initialFolder, "/remembered");
+    EXPECT_EQ(asked[1].initialFolder, QString::fromStdString(work_.Path()));
+    EXPECT_EQ(asked[1].initialFileName, Work("blog [Cropped].xml"));
+    EXPECT_EQ(asked[1].defaultSuffix, "XML");
+    EXPECT_EQ(RememberedFolder(), work_.Path());
+}
+
+TEST_F(CropToolTest, CancellingTheSaveDialogWritesNothingAndRemembersTheInputsFolder) {
+    RunCrop({Work("blog.xml"), QString()});
+    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_EQ(FileDialog::AskedOptions().size(), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work_.Path()), {}), 1);
+    EXPECT_EQ(RememberedFolder(), work_.Path());
+
+    RunCrop({QString()});
+    EXPECT_EQ(FileDialog::AskedOptions().size(), 1);
+    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+}
+
+TEST_F(CropToolTest, TheInputIsRefusedAsOutputAndTheDialogComesBack) {
+    MessageBox::SetNextAnswers({MessageAnswer::Ok, MessageAnswer::Ok});
+    RunCrop({Work("blog.xml"), Work("blog.xml"), Work("other.xml")});
+
+    ASSERT_EQ(MessageBox::ShownMessages().size(), 2);
+    EXPECT_EQ(MessageBox::ShownMessages()[0].text,
+              std::string(kCropOverInputText) + "\r\n\r\nChoose another name for it.");
+    EXPECT_EQ(MessageBox::ShownMessages()[0].style, MessageStyle::CriticalOk);
+    EXPECT_EQ(MessageBox::ShownMessages()[1].style, MessageStyle::Information);
+    EXPECT_EQ(FileDialog::AskedOptions().size(), 3);
+    EXPECT_EQ(ReadFile(work_.File("blog.xml")), kBackup);
+    EXPECT_TRUE(std::filesystem::exists(work_.File("other.xml")));
+}
+
+TEST_F(CropToolTest, ABackupThatDoesNotParseIsReportedAndNothingIsWritten) {
+    WriteFile(work_.File("broken.xml"), "<tumblr><posts>");
+    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    RunCrop({Work("broken.xml"), Work("out.xml")});
+
+    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
+    EXPECT_EQ(MessageBox::ShownMessages()[0].text.rfind("Can't parse XML file.\r\n\r\n", 0), 0u);
+    EXPECT_EQ(MessageBox::ShownMessages()[0].style, MessageStyle::CriticalOk);
+    EXPECT_FALSE(std::filesystem::exists(work_.File("out.xml")));
+    // The window works as before.
+    EXPECT_TRUE(Find<QWidget>("cmdGeneratePost")->isEnabled());
+}
+
+} // namespace
+} // namespace ql::test
