@@ -1,0 +1,27 @@
+// The floor a crop is measured against: loads a backup as the crop does (keeping its layout),
+// then saves the same document unchanged to another file.
+// Usage: quiverleaf_crop_baseline IN OUT
+
+#include <xml/xml_document.h>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char* argv[]) {
+    if (argc != 3) {
+        std::fprintf(stderr, "Usage: %s IN OUT\n", argv[0]);
+        return 2;
+    }
+    ql::XmlDocument document;
+    document.KeepLayout(true);
+    if (!document.Load(argv[1])) {
+        std::fprintf(stderr, "%s\n", document.ParseError().Reason.c_str());
+        return 1;
+    }
+    std::string error;
+    if (!document.Save(argv[2], error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
