@@ -2,7 +2,8 @@
 // opens the main window on BACKUP and drives it through its own buttons: one generation while
 // a timer on the GUI thread measures how long the window stops answering, a second generation
 // with another method on the kept document, then Cancel pressed at random moments of fresh
-// runs, timing how soon the window is idle again. Prints a table; --json also writes the
+// runs, timing how soon the window is idle again, and last Tools > Crop on the same backup while
+// the timer watches the GUI thread again. Prints a table; --json also writes the
 // figures for bench/run. Meant for QT_QPA_PLATFORM=offscreen; settings and histories go to
 // temporary folders, never the user's own.
 
@@ -14,10 +15,13 @@
 #include "window_report.h"
 
 #include <frm_main.h>
+#include <widgets/file_dialog.h>
 #include <widgets/message_box.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -171,6 +175,37 @@ bool TimeCancels(WindowDriver& driver, GuiStallMonitor& monitor, const Options& 
     return driver.WaitUntilRunsEnded() || Fail("an abandoned run did not end");
 }
 
+// Tools > Crop saved XML file... on the backup, its dialogs answered in advance, from the command
+// to the summary; the crop runs on a thread of its own meanwhile.
+bool TimeCrop(frmMain& window, GuiStallMonitor& monitor, const Options& options, const QString& output,
+              WindowFigures& figures) {
+    auto* command = window.findChild<QAction*>("mnuTools_0");
+    if (!command)
+        return Fail("no Tools > Crop command");
+    if (!SpinUntil([&] { return command->isEnabled(); }, 10'000))
+        return Fail("Tools > Crop stayed disabled");
+    ql::FileDialog::SetNextFileNames({options.backup, output});
+    ql::MessageBox::SetNextAnswer(ql::MessageAnswer::Ok);
+    const qsizetype shownBefore = ql::MessageBox::ShownMessages().size();
+    QElapsedTimer clock;
+    clock.start();
+    monitor.Start();
+    command->trigger();
+    const bool ended =
+        SpinUntil([&] { return ql::MessageBox::ShownMessages().size() > shownBefore; }, 600'000);
+    monitor.Stop();
+    figures.cropMs = double(clock.nsecsElapsed()) / 1e6;
+    figures.cropLongestGap = monitor.Longest();
+    if (!ended)
+        return Fail("the crop did not end");
+    const ql::Message summary = ql::MessageBox::ShownMessages().back();
+    QFile::remove(output);
+    if (summary.style != ql::MessageStyle::Information)
+        return Fail("the crop failed: " + QString::fromStdString(summary.text));
+    ql::MessageBox::ClearShownMessages();
+    return true;
+}
+
 bool RunBenchmark(const Options& options, WindowFigures& figures) {
     figures.backup = QFileInfo(options.backup).fileName();
     figures.backupBytes = QFileInfo(options.backup).size();
@@ -197,7 +232,8 @@ bool RunBenchmark(const Options& options, WindowFigures& figures) {
     GuiStallMonitor monitor;
     const bool ran = Generate(driver, window, monitor, options.firstMethod, figures.first) &&
                      Generate(driver, window, monitor, options.secondMethod, figures.second) &&
-                     TimeCancels(driver, monitor, options, figures.first.ms, figures);
+                     TimeCancels(driver, monitor, options, figures.first.ms, figures) &&
+                     TimeCrop(window, monitor, options, dataFolder.filePath("cropped.xml"), figures);
     if (const QString messages = dialogs.Messages(); !messages.isEmpty())
         return Fail("the window showed messages:\n" + messages);
     return ran;

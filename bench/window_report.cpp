@@ -86,6 +86,10 @@ void PrintTable(const WindowFigures& figures) {
     std::printf("%-44s %9.1f ms              (GUI thread busy %.1f ms of it)\n",
                 "  longest tick gap, cancelled runs", figures.longestCancelGap.wallMs,
                 figures.longestCancelGap.busyMs);
+    std::printf("%-44s %9.0f ms\n", "crop of the same backup", figures.cropMs);
+    std::printf("%-44s %9.1f ms  <= %-7.0f %s  (GUI thread busy %.1f ms of it)\n", "  longest tick gap, crop",
+                figures.cropLongestGap.wallMs, kStallTargetMs,
+                Verdict(figures.cropLongestGap.wallMs <= kStallTargetMs), figures.cropLongestGap.busyMs);
     std::printf("\ncancels: planned ms, pressed ms, phase, cancel -> idle ms\n");
     for (const CancelTrial& trial : figures.cancels) {
         if (trial.pressed)
@@ -123,6 +127,8 @@ bool WriteJson(const WindowFigures& figures, const QString& path) {
         {"cancel_median_ms", Median(latencies)},
         {"cancel_worst_ms", latencies.empty() ? -1 : latencies.back()},
         {"cancel_longest_gap", GapJson(figures.longestCancelGap)},
+        {"crop_ms", figures.cropMs},
+        {"crop_longest_gap", GapJson(figures.cropLongestGap)},
     };
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -37,6 +37,8 @@ struct WindowFigures {
     std::vector<CancelTrial> cancels;
     int cancelAttempts = 0;   // runs started for them, those that ended before the press included
     TickGap longestCancelGap; // the longest GUI gap over all of the cancelled runs
+    double cropMs = 0;        // Tools > Crop on the same backup: from the command to the summary
+    TickGap cropLongestGap;   // the longest GUI gap meanwhile
 };
 
 // The table for people, on standard output.

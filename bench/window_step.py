@@ -75,7 +75,8 @@ def phase_summary(results):
 def table(results):
     header = ["round", "load 1-min", f"1st gen ({FIRST_METHOD}) ms", "of which loading ms",
               "GUI stall ms (GUI busy)", f"2nd gen ({SECOND_METHOD}) ms", "2nd / 1st (CPU)", "cancels pressed",
-              "cancel → idle median ms", "worst ms", "longest gap, cancelled runs ms"]
+              "cancel → idle median ms", "worst ms", "longest gap, cancelled runs ms", "crop ms",
+              "GUI stall during crop ms (GUI busy)"]
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     for index, figures in enumerate(results, 1):
         first, second = figures["first"], figures["second"]
@@ -85,7 +86,9 @@ def table(results):
                  f"{first['walk_shown_ms']:.0f}", f"{gap['wall_ms']:.1f} ({gap['busy_ms']:.1f})",
                  f"{second['ms']:.0f}", f"{second['ms'] / first['ms']:.0%} ({second['cpu_ms'] / first['cpu_ms']:.0%})",
                  f"{len(pressed(figures))} of {figures['cancel_attempts']}", f"{figures['cancel_median_ms']:.1f}",
-                 f"{figures['cancel_worst_ms']:.1f}", f"{cancel_gap['wall_ms']:.1f} ({cancel_gap['busy_ms']:.1f})"]
+                 f"{figures['cancel_worst_ms']:.1f}", f"{cancel_gap['wall_ms']:.1f} ({cancel_gap['busy_ms']:.1f})",
+                 f"{figures['crop_ms']:.0f}",
+                 f"{figures['crop_longest_gap']['wall_ms']:.1f} ({figures['crop_longest_gap']['busy_ms']:.1f})"]
         lines.append("| " + " | ".join(cells) + " |")
     return lines
 
@@ -99,6 +102,7 @@ def verdicts(results):
     shares = [figures["second"]["ms"] / figures["first"]["ms"] for figures in results]
     latencies = [trial["latency_ms"] for figures in results for trial in pressed(figures)]
     worst_cancel = max(latencies) if latencies else float("inf")
+    crop_stalls = [figures["crop_longest_gap"]["wall_ms"] for figures in results]
     return [
         f"- {verdict(worst_stall['wall_ms'] <= STALL_TARGET_MS)}: the GUI thread stalls at most "
         f"{STALL_TARGET_MS} ms during a generation: longest gap {worst_stall['wall_ms']:.1f} ms over "
@@ -114,6 +118,9 @@ def verdicts(results):
         + ", ".join(f"{share:.0%}" for share in shares) + "; in CPU time "
         + ", ".join(f"{figures['second']['cpu_ms'] / figures['first']['cpu_ms']:.0%}" for figures in results)
         + ".",
+        f"- {verdict(max(crop_stalls) <= STALL_TARGET_MS)}: the window stays responsive while Tools > Crop runs "
+        f"on the same backup (the GUI thread stalls at most {STALL_TARGET_MS} ms): longest gap "
+        f"{max(crop_stalls):.1f} ms; per round " + ", ".join(f"{gap:.1f}" for gap in crop_stalls) + " ms.",
     ]
 
 
@@ -150,6 +157,8 @@ def section(command_line, when, revision, machine, build_label, backup, results,
         "\"started\"). Timed from the press to `IsOnline()` "
         "false. Cancel is seen at the next post while posts are walked; during the parse the window gives "
         "the run up after 200 ms.",
+        "- Crop: last in each round, Tools > Crop saved XML file... on the same backup, its two file dialogs "
+        "answered in advance; from the command to the summary. The GUI stall is measured as for a generation.",
         f"- {len(results)} rounds, one window_bench process each; the 1-minute load average at each round's "
         "start and end is in the table (2 cores; the benchmark alone makes about 1).",
         "",
