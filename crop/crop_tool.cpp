@@ -63,7 +63,11 @@ void CropTool::CropXMLFile() {
 }
 
 void CropTool::FinishCrop(const CropOutcome& outcome) {
-    MessageBox::Show(window_, outcome.message);
+    // The summary's values are lined up with blanks; a failure is plain text.
+    if (outcome.status == CropStatus::Done)
+        MessageBox::ShowAligned(window_, outcome.message);
+    else
+        MessageBox::Show(window_, outcome.message);
     EndRun();
 }
 

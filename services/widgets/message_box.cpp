@@ -46,13 +46,22 @@ MessageAnswer AnswerFor(int button, MessageStyle style) {
     return button == QMessageBox::Retry ? MessageAnswer::Retry : MessageAnswer::Cancel;
 }
 
-QMessageBox* CreateBox(QWidget* parent, const Message& titled, const QIcon& picture) {
+enum class Pitch { Proportional, Fixed };
+
+QMessageBox* CreateBox(QWidget* parent, const Message& titled, const QIcon& picture, Pitch pitch) {
     auto* box = new QMessageBox(parent);
     box->setWindowTitle(QString::fromStdString(titled.title));
     box->setWindowModality(Qt::ApplicationModal);
-    // Messages quote file names and server replies, which must not be read as markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setText(DisplayText(titled.text));
+    if (pitch == Pitch::Fixed) {
+        // A preformatted block is shown in the fixed-width font; the text is escaped, so it is
+        // still never read as markup.
+        box->setTextFormat(Qt::RichText);
+        box->setText("<pre>" + DisplayText(titled.text).toHtmlEscaped() + "</pre>");
+    } else {
+        // Messages quote file names and server replies, which must not be read as markup.
+        box->setTextFormat(Qt::PlainText);
+        box->setText(DisplayText(titled.text));
+    }
     switch (titled.style) {
     case MessageStyle::CriticalOk:
         box->setIcon(QMessageBox::Critical);
@@ -76,13 +85,7 @@ QMessageBox* CreateBox(QWidget* parent, const Message& titled, const QIcon& pict
     return box;
 }
 
-} // namespace
-
-MessageAnswer MessageBox::Show(QWidget* parent, const Message& message) {
-    return ShowWithPicture(parent, message, QIcon());
-}
-
-MessageAnswer MessageBox::ShowWithPicture(QWidget* parent, const Message& message, const QIcon& picture) {
+MessageAnswer Run(QWidget* parent, const Message& message, const QIcon& picture, Pitch pitch) {
     const Message titled = WithTitle(message);
     Shown().append(titled);
     if (!NextAnswers().empty()) {
@@ -92,10 +95,24 @@ MessageAnswer MessageBox::ShowWithPicture(QWidget* parent, const Message& messag
     }
 
     // The owner may go away while the box runs (its own event loop); the box goes with it then.
-    QPointer<QMessageBox> box = CreateBox(parent, titled, picture);
+    QPointer<QMessageBox> box = CreateBox(parent, titled, picture, pitch);
     const int button = box->exec();
     delete box.data();
     return AnswerFor(button, titled.style);
+}
+
+} // namespace
+
+MessageAnswer MessageBox::Show(QWidget* parent, const Message& message) {
+    return Run(parent, message, QIcon(), Pitch::Proportional);
+}
+
+MessageAnswer MessageBox::ShowWithPicture(QWidget* parent, const Message& message, const QIcon& picture) {
+    return Run(parent, message, picture, Pitch::Proportional);
+}
+
+MessageAnswer MessageBox::ShowAligned(QWidget* parent, const Message& message) {
+    return Run(parent, message, QIcon(), Pitch::Fixed);
 }
 
 void MessageBox::InstallAsMessageHandler(QWidget* parent) {

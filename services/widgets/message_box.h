@@ -20,6 +20,9 @@ class MessageBox {
     // As Show, with picture in place of the style's icon when it is not null (the About box
     // shows the program's icon).
     static MessageAnswer ShowWithPicture(QWidget* parent, const Message& message, const QIcon& picture);
+    // As Show, in the desktop's fixed-width font: for texts whose values are lined up with
+    // blanks under each other (the crop's summary).
+    static MessageAnswer ShowAligned(QWidget* parent, const Message& message);
 
     // Sends every ShowMessage of the program to boxes owned by parent (the main window);
     // nullptr sends them back to standard error. A message from another thread is shown by
