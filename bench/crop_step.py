@@ -9,6 +9,8 @@ import statistics
 import subprocess
 from pathlib import Path
 
+import report_doc
+
 GNU_TIME = "/usr/bin/time"
 ROUNDS_FULL = 5
 ROUNDS_QUICK = 3
@@ -155,13 +157,7 @@ def section(command_line, when, revision, machine, build_label, results, quick):
         "`quiverleaf_crop_baseline IN OUT`, loads the same file the same way and saves the document "
         "unchanged. Written by the command below.",
         "",
-        "```",
-        command_line,
-        "```",
-        "",
-        f"- Date: {when}; revision {revision}.",
-        f"- Machine: {machine['nproc']} cores, {machine['cpu']}, {machine['memory']}, Linux {machine['kernel']}; "
-        f"{machine['compiler']}; Release build in {build_label}.",
+        *report_doc.run_lines(command_line, when, revision, machine, build_label),
         "- Backups: the batch part's synthetic backups with their planted search word replaced by a GUID "
         f"(`{GUID.decode()}`), so that about 8% of the photo posts carry one in the caption or a tag and stay.",
         f"- Times: medians of {results[0]['rounds'] if results else 0} rounds, whole process (hyperfine), each "

@@ -18,6 +18,19 @@ def end_marker(name):
     return f"<!-- bench/run {name}: end -->"
 
 
+def run_lines(command_line, when, revision, machine, build_label, extra=""):
+    """The lines every section starts its facts with: the command that wrote it, when, where."""
+    return [
+        "```",
+        command_line,
+        "```",
+        "",
+        f"- Date: {when}; revision {revision}.",
+        f"- Machine: {machine['nproc']} cores, {machine['cpu']}, {machine['memory']}, Linux {machine['kernel']}; "
+        f"{machine['compiler']}; Release build in {build_label}{extra}.",
+    ]
+
+
 def read_sections(text):
     """The sections of an existing report, by name; text outside the markers is not kept."""
     sections = {}

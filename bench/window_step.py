@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 from pathlib import Path
 
+import report_doc
+
 POSTS = 100_000
 FIRST_METHOD = 17
 SECOND_METHOD = 13
@@ -133,13 +135,7 @@ def section(command_line, when, revision, machine, build_label, backup, results,
         f"makes IN the current file and drives the window through its own buttons. Written by the command "
         f"below.",
         "",
-        "```",
-        command_line,
-        "```",
-        "",
-        f"- Date: {when}; revision {revision}.",
-        f"- Machine: {machine['nproc']} cores, {machine['cpu']}, {machine['memory']}, Linux {machine['kernel']}; "
-        f"{machine['compiler']}; Release build in {build_label}; Qt offscreen platform.",
+        *report_doc.run_lines(command_line, when, revision, machine, build_label, "; Qt offscreen platform"),
         f"- Backup: {backup.name}, {POSTS:,} posts, {backup.stat().st_size / 1e6:.1f} MB, read once before "
         "the runs so it is in the page cache.",
         f"- 1st gen: method {FIRST_METHOD} from a freshly opened window, the file parsed; from the click on "
