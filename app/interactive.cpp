@@ -37,6 +37,8 @@ int RunInteractive(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kProgramName);
     QApplication::setApplicationDisplayName(kProgramName);
+    // The desktop entry's name: desktops match the windows to the menu entry and its icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUIVERLEAF_APP_ID));
 
     // The toolbar companion, when one is installed, hears of the window's start and end.
     ToolBarLink toolBar;

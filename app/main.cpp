@@ -1,6 +1,7 @@
 #include "app_data_folder.h"
 #include "command_line.h"
 #include "crop_command.h"
+#include "help_text.h"
 #include "interactive.h"
 
 #include <app_info.h>
@@ -32,7 +33,7 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
     if (IsOnly(arguments, {"--help", "-h"})) {
-        std::printf("%s\n", ToTerminalText(UsageText(programPath)).c_str());
+        std::printf("%s\n", ToTerminalText(HelpText(programPath)).c_str());
         return kExitSuccess;
     }
     if (IsOnly(arguments, {"--version"})) {

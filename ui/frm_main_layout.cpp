@@ -34,7 +34,9 @@ QIcon ProgramIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/icons/quiverleaf-%1.png").arg(size), QSize(size, size));
-    return icon;
+    // The installed theme's icon (named like the desktop entry) when there is one, so the window
+    // shows what the menu shows; the built-in one otherwise.
+    return QIcon::fromTheme(QGuiApplication::desktopFileName(), icon);
 }
 
 // A panel of the control library, or a plain framed area when the library is missing (the

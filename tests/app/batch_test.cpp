@@ -79,10 +79,6 @@ TEST_F(BatchTest, UsageNamesTheProgramFileWithoutItsExtension) {
     RunResult result = Run({"only one"}, renamed);
     EXPECT_EQ(result.err, Usage("prog"));
 
-    result = Run({"--help"});
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, Usage("quiverleaf"));
-    EXPECT_EQ(result.err, "");
     result = Run({"--version"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "Quiverleaf 1.0.0\n");

@@ -1,0 +1,86 @@
+#include "help_text.h"
+
+#include "command_line.h"
+
+#include <generation_settings.h>
+#include <method_catalogue.h>
+#include <settings_store/settings_store.h>
+#include <support/paths.h>
+
+#include <utility>
+#include <vector>
+
+namespace ql {
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+// The post formats as the window's Generate! menu names them.
+const std::vector<std::pair<int32_t, const char*>>& PostFormatNames() {
+    static const std::vector<std::pair<int32_t, const char*>> names = {
+        {post_format::BBCode, "BB code"},
+        {post_format::HtmlMarkup, "HTML markup"},
+        {post_format::XhtmlMarkup, "XHTML markup"},
+        {post_format::LiveJournal, "Live Journal"},
+    };
+    return names;
+}
+
+// "   7  name": numbers right-aligned so the names line up.
+std::string NumberedLine(size_t number, const char* name) {
+    const std::string digits = std::to_string(number);
+    return std::string(digits.size() < 2 ? 3 : 2, ' ') + digits + "  " + name;
+}
+
+void AddLines(std::string& text, std::initializer_list<std::string> lines) {
+    for (const std::string& line : lines) {
+        text += kLineEnd;
+        text += line;
+    }
+}
+
+} // namespace
+
+std::string HelpText(const std::string& programPath) {
+    std::string text = UsageText(programPath);
+    AddLines(text, {"", "Without arguments the program opens its window. With the five arguments above it",
+                    "generates one post from a saved backup and writes it to OutFileName (UTF-8,",
+                    "CR LF line ends); an OutFileName of - writes it to standard output. SearchFor",
+                    "is looked for in captions and/or tags without regard to case; \"\" takes every",
+                    "photo post.", "", "Methods (MethodIndex):"});
+    const std::vector<MethodEntry>& methods = MethodCatalogue();
+    for (size_t index = 0; index < methods.size(); ++index)
+        AddLines(text, {NumberedLine(index, methods[index].caption)});
+
+    AddLines(text, {"", "Post formats (PostFormat):"});
+    for (const auto& [number, name] : PostFormatNames())
+        AddLines(text, {NumberedLine(static_cast<size_t>(number), name)});
+
+    AddLines(text, {"",
+                    "Other options:",
+                    "  --crop InFileName [OutFileName]",
+                    "      Keeps only the photo posts of a saved backup that carry a GUID in their",
+                    "      caption or a tag, and writes the result to OutFileName (by default the",
+                    "      input's name with \" [Cropped]\" before its extension); prints a summary.",
+                    "  --help, -h   this text",
+                    "  --version    the program's name and version",
+                    "",
+                    "Exit status:",
+                    "  0  done",
+                    "  1  the generation, the crop or the write failed (the reason goes to standard",
+                    "     error)",
+                    "  2  wrong arguments (the usage text goes to standard error)",
+                    "",
+                    "Files:",
+                    "  Settings file: " + SettingsStore().FileName(),
+                    "      ($XDG_CONFIG_HOME/Fernhollow/Quiverleaf.ini, ~/.config when it is not set;",
+                    "      a batch run reads the other generation settings from it, never writes it)",
+                    "  Data folder:   " + AppDataFolderPath(),
+                    "      ($XDG_DATA_HOME/Fernhollow/Quiverleaf, ~/.local/share when it is not set;",
+                    "      the window keeps Received.XML and its input histories there)",
+                    "",
+                    "The manual page quiverleaf(1) says more."});
+    return text;
+}
+
+} // namespace ql
