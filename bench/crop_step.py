@@ -16,8 +16,8 @@ ROUNDS_FULL = 5
 ROUNDS_QUICK = 3
 TIME_TARGET = 1.5    # crop wall time at most this times the baseline's
 MEMORY_TARGET = 2.5  # crop peak memory at most this times the file
-# The synthetic backups carry no GUIDs; their planted search word becomes one, so that about 8% of
-# the photo posts are kept (for a GUID in the caption or in a tag) and the crop writes a real file.
+# The synthetic backups carry no GUIDs; their planted search word becomes one, so that some of the
+# photo posts (about 4%) are kept for a GUID in the caption or in a tag and the crop writes a real file.
 PLANTED_WORD = b"autumn"
 GUID = b"0f8fad5b-d9cb-469f-a165-70867728950e"
 
@@ -159,7 +159,8 @@ def section(command_line, when, revision, machine, build_label, results, quick):
         "",
         *report_doc.run_lines(command_line, when, revision, machine, build_label),
         "- Backups: the batch part's synthetic backups with their planted search word replaced by a GUID "
-        f"(`{GUID.decode()}`), so that about 8% of the photo posts carry one in the caption or a tag and stay.",
+        f"(`{GUID.decode()}`), so that some of the photo posts carry one in the caption or a tag and stay "
+        "(the \"kept\" column).",
         f"- Times: medians of {results[0]['rounds'] if results else 0} rounds, whole process (hyperfine), each "
         "round running the crop and then the baseline once; in brackets the same ratio in CPU time (user + "
         "system). Peak memory: GNU time's maximum resident set, one run each before the rounds.",

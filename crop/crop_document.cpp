@@ -55,7 +55,8 @@ CropCounts CropDocument(XmlDocument& document) {
     const XmlQuery allPosts("/tumblr/posts/post");
     counts.before = root.SelectNodes(allPosts).Length();
 
-    XmlNodeList nonPhoto = root.SelectNodes("/tumblr/posts/post[@type!='photo']");
+    // A post without a type is no photo post either (a plain "@type!='photo'" would keep it).
+    XmlNodeList nonPhoto = root.SelectNodes("/tumblr/posts/post[not(@type='photo')]");
     for (int32_t k = 0; k < nonPhoto.Length(); ++k) {
         RemovePost(nonPhoto.Item(k));
         ++counts.nonPhotoRemoved; // counted even if the node could not be taken out

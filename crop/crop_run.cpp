@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 
 namespace ql {
 
@@ -27,18 +28,29 @@ CropOutcome CropFile(const std::string& input, const std::string& output) {
     }
     openWatch.Stop();
 
-    parseWatch.Start();
-    outcome.counts = CropDocument(*document);
-    parseWatch.Stop();
+    // Removing posts and writing the copy need memory of their own; running out is a failure
+    // of this crop, reported like any other, never the end of the program.
+    try {
+        parseWatch.Start();
+        outcome.counts = CropDocument(*document);
+        parseWatch.Stop();
 
-    saveWatch.Start();
-    std::string error;
-    if (!document->Save(output, error)) {
+        saveWatch.Start();
+        std::string error;
+        if (!document->Save(output, error)) {
+            outcome.status = CropStatus::SaveFailed;
+            std::string text = output + "\r\n\r\nCan't save cropped XML file.";
+            if (!error.empty())
+                text += "\r\n\r\n" + error;
+            outcome.message = {text, MessageStyle::CriticalOk, {}};
+            return outcome;
+        }
+    } catch (const std::bad_alloc&) {
         outcome.status = CropStatus::SaveFailed;
-        std::string text = output + "\r\n\r\nCan't save cropped XML file.";
-        if (!error.empty())
-            text += "\r\n\r\n" + error;
-        outcome.message = {text, MessageStyle::CriticalOk, {}};
+        outcome.message = {output + "\r\n\r\nCan't save cropped XML file.\r\n\r\nNot enough memory to crop " +
+                               input + ".",
+                           MessageStyle::CriticalOk,
+                           {}};
         return outcome;
     }
     saveWatch.Stop();

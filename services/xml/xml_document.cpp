@@ -15,8 +15,10 @@ namespace {
 // data is kept in the element itself rather than in a child node of its own: that is most
 // elements of a backup, and it saves a node (64 bytes) for each.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
-constexpr unsigned kLayoutParseOptions = kParseOptions | pugi::parse_declaration | pugi::parse_doctype |
-                                         pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata;
+// Line ends stay as they were too (no parse_eol), so a file with CR LF is written back with them.
+constexpr unsigned kLayoutParseOptions = (kParseOptions & ~pugi::parse_eol) | pugi::parse_declaration |
+                                         pugi::parse_doctype | pugi::parse_comments | pugi::parse_pi |
+                                         pugi::parse_ws_pcdata;
 
 std::string DescribeStatus(const pugi::xml_parse_result& result, const std::string& path) {
     switch (result.status) {
@@ -195,7 +197,10 @@ bool XmlDocument::Save(const std::string& path, std::string& error) const {
                                            : pugi::xml_attribute();
         if (encoding)
             encoding.set_value("UTF-8");
-        document_.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        // A file that had no declaration does not get one.
+        const unsigned noDeclaration =
+            declaration.type() == pugi::node_declaration ? 0 : pugi::format_no_declaration;
+        document_.save(writer, "", pugi::format_raw | noDeclaration, pugi::encoding_utf8);
     } else {
         document_.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
     }

@@ -117,6 +117,10 @@ TEST(CropFile, KeepsPhotoPostsWithAGuidInTheCaptionOrATag) {
          {3, 1, 1, 1, 1},
          "2"},
         {"no posts at all", {}, {0, 0, 0, 0, 0}, ""},
+        {"a post without a type is no photo post",
+         {"<post id=\"1\"><tag>" + guid + "</tag></post>", Post("2", "Photo", guid, {})},
+         {2, 2, 0, 0, 0},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +161,35 @@ TEST(CropFile, LeavesEverythingButTheRemovedPostsAsItWas) {
     const CropOutcome outcome = CropFile(dir.File("in.xml"), dir.File("out.xml"));
     ASSERT_EQ(outcome.status, CropStatus::Done) << outcome.message.text;
     EXPECT_EQ(ReadFile(dir.File("out.xml")), head + kept + tail);
+}
+
+TEST(CropFile, KeepsLineEndsSectionsAndTheAbsenceOfADeclaration) {
+    const std::string guid = kGuid;
+    const std::string kept = "<post id=\"2\" type=\"photo\">\r\n<photo-caption><![CDATA[<b>" + guid +
+                             "</b>]]></photo-caption><?app keep?></post>\r\n";
+    const std::string head = "<!DOCTYPE tumblr><tumblr>\r\n<posts>\r\n";
+    const std::string tail = "</posts>\r\n</tumblr>";
+    TempDir dir;
+    WriteFile(dir.File("in.xml"), head + "<post id=\"1\" type=\"quote\"/>\r\n" + kept + tail);
+    ASSERT_EQ(CropFile(dir.File("in.xml"), dir.File("out.xml")).status, CropStatus::Done);
+    EXPECT_EQ(ReadFile(dir.File("out.xml")), head + kept + tail);
+}
+
+TEST(CropFile, RemovesAPostNestedDeeperThanTheStackCouldFollow) {
+    constexpr int kDepth = 300'000;
+    std::string deep;
+    deep.reserve(kDepth * 7 + 100);
+    for (int i = 0; i < kDepth; ++i)
+        deep += "<a>";
+    for (int i = 0; i < kDepth; ++i)
+        deep += "</a>";
+    TempDir dir;
+    WriteFile(dir.File("in.xml"),
+              Backup({"<post id=\"1\" type=\"text\">" + deep + "</post>", Post("2", "photo", kGuid, {})}));
+    const CropOutcome outcome = CropFile(dir.File("in.xml"), dir.File("out.xml"));
+    ASSERT_EQ(outcome.status, CropStatus::Done) << outcome.message.text;
+    EXPECT_EQ(outcome.counts.nonPhotoRemoved, 1);
+    EXPECT_EQ(PostIds(dir.File("out.xml")), "2");
 }
 
 TEST(CropFile, WritesAnotherEncodingAsUtf8ThatLoadsAgain) {

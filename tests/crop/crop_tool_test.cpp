@@ -82,9 +82,11 @@ TEST_F(CropToolTest, CancellingTheSaveDialogWritesNothingAndRemembersTheInputsFo
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work_.Path()), {}), 1);
     EXPECT_EQ(RememberedFolder(), work_.Path());
 
+    StoreText(kOfnPathsSection, kLastOpenXmlDirectoryKey, "/remembered");
     RunCrop({QString()});
     EXPECT_EQ(FileDialog::AskedOptions().size(), 1);
     EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_EQ(RememberedFolder(), "/remembered");
 }
 
 TEST_F(CropToolTest, TheInputIsRefusedAsOutputAndTheDialogComesBack) {
