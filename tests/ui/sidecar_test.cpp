@@ -166,15 +166,31 @@ TEST_F(SidecarTest, ACompanionWithoutMarkFormLeavesTheWindowLoadingCompletely) {
     EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
 }
 
+// What Qt would print on standard error meanwhile.
+QStringList& QtWarnings() {
+    static QStringList warnings;
+    return warnings;
+}
+
+void RecordQtWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        QtWarnings().append(text);
+}
+
 TEST_F(SidecarTest, WithoutCompanionOrBusTheWindowComesAndGoesSilently) {
     PrivateBus bus;
     ASSERT_FALSE(bus.Address().isEmpty()) << "dbus-daemon did not start";
+    QtWarnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(RecordQtWarning);
     for (const QString& address :
          {bus.Address(), QString("unix:path=" + QString::fromStdString(dataDir_.File("no-bus")))}) {
         ToolBarLink link(address);
         OpenAndCloseWindow(link);
         EXPECT_TRUE(MessageBox::ShownMessages().isEmpty()) << address.toStdString();
     }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(QtWarnings().filter("bus", Qt::CaseInsensitive).isEmpty())
+        << QtWarnings().join("\n").toStdString();
 }
 
 } // namespace
