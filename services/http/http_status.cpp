@@ -86,14 +86,20 @@ std::string_view StandardReasonPhrase(int32_t status) {
 }
 
 std::string DescribeHttpStatus(int32_t status, const std::string& reasonPhrase) {
-    std::string answer = "HTTP " + std::to_string(status);
+    std::string answer = "HTTP ";
+    answer += std::to_string(status);
     const std::string_view phrase = reasonPhrase.empty() ? StandardReasonPhrase(status) : reasonPhrase;
-    if (!phrase.empty())
-        answer += " " + std::string(phrase);
+    if (!phrase.empty()) {
+        answer += ' ';
+        answer += phrase;
+    }
     // Only a proxy asks for its own login; say so, since the fix is in the proxy settings.
-    if (status == 407)
-        return "The proxy asks for a valid user name and password (" + answer + ").";
-    return "The server answered " + answer + ".";
+    const std::string_view lead =
+        status == 407 ? "The proxy asks for a valid user name and password (" : "The server answered ";
+    std::string text(lead);
+    text += answer;
+    text += status == 407 ? ")." : ".";
+    return text;
 }
 
 } // namespace ql::http_internal
