@@ -6,6 +6,7 @@
 #include <app_info.h>
 #include <support/text_ops.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace ql {
@@ -42,8 +43,17 @@ void WrapInRubyDocument(std::string& entries) {
 void AppendRubyEscaped(std::string& out, std::string_view text) {
     // One pass gives what doubling backslashes and then escaping quotes gives, plus "#",
     // which would otherwise start an interpolation ("#{...}" runs as code when loaded).
+    // A real address holds none of them: one vectorised search per character finds the first,
+    // and the text before it goes out in one piece.
+    size_t first = std::string_view::npos;
+    for (char special : std::string_view("\\\"#"))
+        first = std::min(first, text.find(special));
+    if (first == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
     size_t plainFrom = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = first; i < text.size(); ++i) {
         char c = text[i];
         if (c == '\\' || c == '"' || c == '#') {
             out.append(text.substr(plainFrom, i - plainFrom)).append(1, '\\');
