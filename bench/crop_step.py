@@ -12,6 +12,8 @@ from pathlib import Path
 import report_doc
 
 GNU_TIME = "/usr/bin/time"
+# The targets are held on the big backups; on small ones the program's fixed start-up dominates.
+SMALLEST_POSTS = 100_000
 ROUNDS_FULL = 5
 ROUNDS_QUICK = 3
 TIME_TARGET = 1.5    # crop wall time at most this times the baseline's
