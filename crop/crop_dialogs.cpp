@@ -13,19 +13,16 @@ namespace {
 // Backups are saved with either letter case of the extension.
 constexpr const char* kXmlFilter = "XML files (*.xml *.XML);;All files (*)";
 
-std::string ToStd(const QString& text) {
-    return text.toUtf8().toStdString();
-}
+} // namespace
 
-void RememberFolderOf(QWidget* owner, const QString& fileName) {
+void RememberXmlFolder(QWidget* owner, const QString& fileName) {
     SettingsStore store;
     std::string error;
-    if (!store.SetText(kOfnPathsSection, kLastOpenXmlDirectoryKey, GetFilePath(ToStd(fileName)), error) ||
+    if (!store.SetText(kOfnPathsSection, kLastOpenXmlDirectoryKey, GetFilePath(fileName.toStdString()),
+                       error) ||
         !store.Sync(error))
         MessageBox::Show(owner, {"Can't save settings.\r\n\r\n" + error, MessageStyle::CriticalOk, {}});
 }
-
-} // namespace
 
 QString ChooseXMLFileToOpen(QWidget* owner) {
     FileDialogOptions options;
@@ -35,7 +32,7 @@ QString ChooseXMLFileToOpen(QWidget* owner) {
         QString::fromStdString(SettingsStore().GetText(kOfnPathsSection, kLastOpenXmlDirectoryKey, ""));
     const QString fileName = FileDialog::GetOpenFileName(owner, options);
     if (!fileName.isEmpty())
-        RememberFolderOf(owner, fileName);
+        RememberXmlFolder(owner, fileName);
     return fileName;
 }
 
@@ -43,15 +40,15 @@ QString ChooseCroppedFileToSave(QWidget* owner, const QString& suggestedName, co
     FileDialogOptions options;
     options.title = "Save cropped XML file as";
     options.filter = kXmlFilter;
-    options.initialFolder = QString::fromStdString(GetFilePath(ToStd(suggestedName)));
+    options.initialFolder = QString::fromStdString(GetFilePath(suggestedName.toStdString()));
     options.initialFileName = suggestedName;
     options.defaultSuffix = "XML";
     for (;;) {
         const QString fileName = FileDialog::GetSaveFileName(owner, options);
         if (fileName.isEmpty())
             return {};
-        if (!IsSameFile(ToStd(fileName), ToStd(input))) {
-            RememberFolderOf(owner, fileName);
+        if (!IsSameFile(fileName.toStdString(), input.toStdString())) {
+            RememberXmlFolder(owner, fileName);
             return fileName;
         }
         MessageBox::Show(owner, {std::string(kCropOverInputText) + "\r\n\r\nChoose another name for it.",

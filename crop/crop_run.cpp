@@ -6,8 +6,22 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace ql {
+namespace {
+
+// The output's name and what went wrong: no cropped file was left behind.
+CropOutcome SaveFailed(CropOutcome outcome, const std::string& output, const std::string& reason) {
+    outcome.status = CropStatus::SaveFailed;
+    std::string text = output + "\r\n\r\nCan't save cropped XML file.";
+    if (!reason.empty())
+        text += "\r\n\r\n" + reason;
+    outcome.message = {text, MessageStyle::CriticalOk, {}};
+    return outcome;
+}
+
+} // namespace
 
 CropOutcome CropFile(const std::string& input, const std::string& output) {
     CropOutcome outcome;
@@ -37,21 +51,10 @@ CropOutcome CropFile(const std::string& input, const std::string& output) {
 
         saveWatch.Start();
         std::string error;
-        if (!document->Save(output, error)) {
-            outcome.status = CropStatus::SaveFailed;
-            std::string text = output + "\r\n\r\nCan't save cropped XML file.";
-            if (!error.empty())
-                text += "\r\n\r\n" + error;
-            outcome.message = {text, MessageStyle::CriticalOk, {}};
-            return outcome;
-        }
+        if (!document->Save(output, error))
+            return SaveFailed(std::move(outcome), output, error);
     } catch (const std::bad_alloc&) {
-        outcome.status = CropStatus::SaveFailed;
-        outcome.message = {output + "\r\n\r\nCan't save cropped XML file.\r\n\r\nNot enough memory to crop " +
-                               input + ".",
-                           MessageStyle::CriticalOk,
-                           {}};
-        return outcome;
+        return SaveFailed(std::move(outcome), output, "Not enough memory to crop " + input + ".");
     }
     saveWatch.Stop();
     document.reset();

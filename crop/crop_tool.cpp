@@ -11,14 +11,6 @@
 #include <QWidget>
 
 namespace ql {
-namespace {
-
-std::string ToStd(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
-} // namespace
-
 CropTool::CropTool(QWidget* window) : QObject(window), window_(window) {}
 
 CropTool::~CropTool() {
@@ -42,15 +34,15 @@ void CropTool::CropXMLFile() {
     const QString input = ChooseXMLFileToOpen(window_);
     if (input.isEmpty())
         return EndRun();
-    const QString output =
-        ChooseCroppedFileToSave(window_, QString::fromStdString(MakeCroppedFileName(ToStd(input))), input);
+    const QString output = ChooseCroppedFileToSave(
+        window_, QString::fromStdString(MakeCroppedFileName(input.toStdString())), input);
     if (output.isEmpty())
         return EndRun();
 
     emit workStarted();
     auto outcome = std::make_shared<CropOutcome>();
-    thread_ =
-        QThread::create([outcome, in = ToStd(input), out = ToStd(output)] { *outcome = CropFile(in, out); });
+    thread_ = QThread::create(
+        [outcome, in = input.toStdString(), out = output.toStdString()] { *outcome = CropFile(in, out); });
     thread_->setObjectName("Crop");
     connect(thread_, &QThread::finished, this, [this, outcome] {
         thread_->wait();

@@ -4,6 +4,7 @@
 #include "ui_frm_main.h"
 
 #include <app_info.h>
+#include <crop_dialogs.h>
 #include <crop_tool.h>
 #include <histories/history_list.h>
 #include <method_catalogue.h>
@@ -196,11 +197,7 @@ void frmMain::ChooseXmlFile() {
     ui_->txtXMLFileName->setCursorPosition(int(path.size()));
     ui_->cboGenerationMethod->setFocus(Qt::OtherFocusReason);
 
-    std::string error;
-    if (!store.SetText(ql::kOfnPathsSection, ql::kLastOpenXmlDirectoryKey, ql::GetFilePath(ToStd(path)),
-                       error) ||
-        !store.Sync(error))
-        ReportFailure(this, "Can't save settings.", error);
+    ql::RememberXmlFolder(this, path);
     UseXML({}, path);
 }
 
