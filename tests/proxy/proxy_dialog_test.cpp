@@ -2,8 +2,8 @@
 // driven with clicks and keys. There is no keyring here, so a saved password stays in memory
 // and the dialog says so.
 
+#include "dialog_test.h"
 #include "manual_proxy.h"
-#include "unexpected_box_closer.h"
 #include <message_box.h>
 #include <proxy/proxy_dialog.h>
 #include <proxy/proxy_passwords.h>
@@ -42,36 +42,18 @@ using Kind = ProxyConfig::Kind;
 constexpr const char* kKeyringNote = "No keyring answered: the password is kept until Quiverleaf closes.";
 
 // Every test has its own settings file and an owner window standing in for the main window.
-class ProxyDialogTest : public ::testing::Test {
+class ProxyDialogTest : public DialogTest<ProxyDialog> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(configDir_.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir_.path());
         MessageBox::ClearShownMessages();
-        owner_.setGeometry(60, 40, 600, 400);
-        owner_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner_));
+        ShowOwner();
     }
 
-    void TearDown() override { delete dialog_.data(); }
+    // Opens the dialog as the main window does.
+    [[nodiscard]] bool Open() { return OpenDialog(new ProxyDialog(kHttpProxyName, &owner_)); }
 
-    // Opens the dialog as the main window does and waits until one of its controls has the
-    // keyboard.
-    [[nodiscard]] bool Open() {
-        dialog_ = new ProxyDialog(kHttpProxyName, &owner_);
-        dialog_->setAttribute(Qt::WA_DeleteOnClose);
-        finished_ = std::make_unique<QSignalSpy>(dialog_.data(), &QDialog::finished);
-        dialog_->open();
-        return QTest::qWaitForWindowActive(dialog_) && QTest::qWaitFor([this] {
-                   return dialog_ && dialog_->isAncestorOf(QApplication::focusWidget());
-               });
-    }
-
-    template <typename Widget> Widget* Control(const char* name) {
-        auto* control = dialog_ ? dialog_->findChild<Widget*>(QString::fromLatin1(name)) : nullptr;
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
     QLineEdit* Field(const char* name) { return Control<QLineEdit>(name); }
     // A radio button takes clicks on its circle and caption only, not on the rest of its width.
     void Click(const char* name) {
@@ -103,10 +85,6 @@ class ProxyDialogTest : public ::testing::Test {
     }
 
     QTemporaryDir configDir_;
-    UnexpectedBoxCloser boxCloser_;
-    QWidget owner_;
-    QPointer<ProxyDialog> dialog_;
-    std::unique_ptr<QSignalSpy> finished_;
 };
 
 TEST_F(ProxyDialogTest, OpensOnTheSystemProxyWithTheManualFieldsDisabled) {

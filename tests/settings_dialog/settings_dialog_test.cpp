@@ -1,7 +1,7 @@
 // The settings dialog as the main window opens it: window-modal over its owner, deleted on
 // close, driven with keys and clicks.
 
-#include "unexpected_box_closer.h"
+#include "dialog_test.h"
 #include <frm_settings.h>
 #include <histories/history_list.h>
 #include <message_box.h>
@@ -80,36 +80,18 @@ const char* Describe(CloseWay way) {
 
 // Every test has its own settings file and data folder, and an owner window standing in for
 // the main window.
-class SettingsDialogTest : public ::testing::Test {
+class SettingsDialogTest : public DialogTest<frmSettings> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(configDir_.isValid() && dataDir_.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir_.path());
         MessageBox::ClearShownMessages();
-        owner_.setGeometry(60, 40, 600, 400);
-        owner_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner_));
+        ShowOwner();
     }
 
-    void TearDown() override { delete dialog_.data(); }
+    // Opens the dialog as the main window does.
+    [[nodiscard]] bool Open() { return OpenDialog(new frmSettings(settings_, DataFolder(), &owner_)); }
 
-    // Opens the dialog as the main window does and waits until one of its controls has the
-    // keyboard.
-    [[nodiscard]] bool Open() {
-        dialog_ = new frmSettings(settings_, DataFolder(), &owner_);
-        dialog_->setAttribute(Qt::WA_DeleteOnClose);
-        finished_ = std::make_unique<QSignalSpy>(dialog_.data(), &QDialog::finished);
-        dialog_->open();
-        return QTest::qWaitForWindowActive(dialog_) && QTest::qWaitFor([this] {
-                   return dialog_ && dialog_->isAncestorOf(QApplication::focusWidget());
-               });
-    }
-
-    template <typename Widget> Widget* Control(const char* name) {
-        auto* control = dialog_ ? dialog_->findChild<Widget*>(QString::fromLatin1(name)) : nullptr;
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
     QComboBox* List(const char* name) { return Control<QComboBox>(name); }
     QLineEdit* LabelBox() { return Control<QLineEdit>("txtDefaultMoreLabel"); }
 
@@ -177,11 +159,7 @@ class SettingsDialogTest : public ::testing::Test {
 
     QTemporaryDir configDir_;
     QTemporaryDir dataDir_;
-    UnexpectedBoxCloser boxCloser_;
-    QWidget owner_;
     GenerationSettings settings_;
-    QPointer<frmSettings> dialog_;
-    std::unique_ptr<QSignalSpy> finished_;
 };
 
 TEST_F(SettingsDialogTest, IsAFixedDialogCentredOnItsOwnerWithTheListsAndTabOrderOfTheForm) {
