@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -47,6 +49,67 @@ bool ReadFully(int fd, char* data, size_t& size) {
         done += static_cast<size_t>(got);
     }
     size = done;
+    return true;
+}
+
+// Reads up to size bytes from offset on; false on a read error (errno tells which). size becomes
+// what was read.
+bool ReadFullyAt(int fd, char* data, size_t& size, off_t offset) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    size = done;
+    return true;
+}
+
+// Files from this size on are read in two halves at once.
+constexpr size_t kTwoHalvesFrom = size_t{8} << 20;
+
+// Reads a regular file of size bytes. Most of a big file's reading is the kernel giving the
+// buffer its fresh pages, which two threads do at nearly twice the speed of one: the second
+// half is read on another thread. A file that shrank meanwhile gives what is left.
+bool ReadRegularFile(int fd, char* data, size_t& size) {
+    if (size < kTwoHalvesFrom || std::thread::hardware_concurrency() < 2)
+        return ReadFullyAt(fd, data, size, 0);
+    size_t half = size / 2;
+    size_t secondSize = size - half;
+    bool secondOk = false;
+    int secondError = 0;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            secondOk = ReadFullyAt(fd, data + half, secondSize, static_cast<off_t>(half));
+            secondError = errno;
+        });
+    } catch (const std::system_error&) {
+        return ReadFullyAt(fd, data, size, 0);
+    }
+    size_t firstSize = half;
+    bool firstOk = ReadFullyAt(fd, data, firstSize, 0);
+    int firstError = errno;
+    helper.join();
+    if (!firstOk) {
+        errno = firstError;
+        return false;
+    }
+    if (firstSize < half) { // shrank below the half: the second half's read found nothing of it
+        size = firstSize;
+        return true;
+    }
+    if (!secondOk) {
+        errno = secondError;
+        return false;
+    }
+    size = half + secondSize;
     return true;
 }
 
@@ -90,7 +153,7 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, siz
     if (S_ISREG(info.st_mode)) {
         size = static_cast<size_t>(info.st_size);
         buffer = std::make_unique_for_overwrite<char[]>(std::max<size_t>(size, 1));
-        read = ReadFully(file.Get(), buffer.get(), size); // a file that shrank meanwhile gives what is left
+        read = ReadRegularFile(file.Get(), buffer.get(), size);
     } else {
         read = ReadStream(file.Get(), buffer, size);
     }

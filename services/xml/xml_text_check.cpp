@@ -10,7 +10,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace ql {
 namespace {
@@ -74,21 +77,68 @@ std::string CodePointText(uint32_t c) {
     return text;
 }
 
+// A text's second part is checked as the content of an element this deep: no depth reached in
+// a real file comes near it, so the checks that hold only outside the root element (depth 0)
+// never apply there, and the depth the part closes down to tells whether it closes the root.
+constexpr int64_t kPartDepth = int64_t{1} << 40;
+
 class Scanner {
   public:
-    explicit Scanner(std::string_view text)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+    // Scans text[from, to); faults are placed from the start of text.
+    Scanner(std::string_view text, size_t from, size_t to)
+        : begin_(text.data()), p_(text.data() + from), end_(text.data() + to) {}
+
+    // The scan of a part that starts in the content of an element (see kPartDepth).
+    static Scanner InsideElement(std::string_view text, size_t from) {
+        Scanner part(text, from, text.size());
+        part.depth_ = kPartDepth;
+        part.lowestDepth_ = kPartDepth;
+        part.rootSeen_ = true;
+        return part;
+    }
+
+    // The scan of text[from, textSize) right after the root element's end tag, with what this
+    // scan learnt from the document type declaration.
+    Scanner AfterRoot(size_t from, size_t textSize) const {
+        Scanner rest({begin_, textSize}, from, textSize);
+        rest.rootSeen_ = true;
+        rest.declaredEntities_ = declaredEntities_;
+        return rest;
+    }
 
     bool Run(XmlTextFault& fault) {
         bool ok = Document();
-        if (!ok) {
-            fault.offset = static_cast<size_t>(faultAt_ - begin_);
-            fault.reason = std::move(reason_);
-        }
+        if (!ok)
+            TakeFault(fault);
         return ok;
     }
 
+    // Runs on to the end of text from where the scan stopped (inside a part whose end came at
+    // a boundary between two pieces of the document).
+    bool RunOn(size_t textSize, XmlTextFault& fault) {
+        end_ = begin_ + textSize;
+        return Run(fault);
+    }
+
+    // Whether the scan ended between two pieces of markup or text, inside the root element: the
+    // state in which a part scanned with InsideElement starts.
+    bool EndedInsideElement() const { return !partialTag_ && p_ == end_ && depth_ > 0; }
+    int64_t Depth() const { return depth_; }
+    // Where this part's end tags first closed down to `levels` below the depth it started at
+    // (just after that end tag); nullptr when they never did.
+    const char* ClosedDownTo(int64_t levels) const {
+        return levels >= 1 && static_cast<size_t>(levels) <= closedDown_.size()
+                   ? closedDown_[static_cast<size_t>(levels - 1)]
+                   : nullptr;
+    }
+    size_t FaultOffset() const { return static_cast<size_t>(faultAt_ - begin_); }
+
   private:
+    void TakeFault(XmlTextFault& fault) {
+        fault.offset = FaultOffset();
+        fault.reason = std::move(reason_);
+    }
+
     bool Fail(const char* at, std::string reason) {
         faultAt_ = at;
         reason_ = std::move(reason);
@@ -306,8 +356,10 @@ class Scanner {
         for (;;) {
             if (!SkipPlainFast<'"', '\'', '>'>(kInsideTag))
                 return false;
-            if (p_ == end_)
+            if (p_ == end_) {
+                partialTag_ = true;
                 return true; // the parser reports the unclosed tag
+            }
             if (*p_ == '>') {
                 if (p_[-1] != '/')
                     ++depth_;
@@ -324,8 +376,14 @@ class Scanner {
             return false;
         if (p_ < end_)
             ++p_;
+        else
+            partialTag_ = true;
         if (depth_ > 0)
             --depth_;
+        if (depth_ < lowestDepth_) {
+            lowestDepth_ = depth_;
+            closedDown_.push_back(p_);
+        }
         return true;
     }
 
@@ -444,15 +502,91 @@ class Scanner {
     const char* end_;
     int64_t depth_ = 0;
     bool rootSeen_ = false;
+    bool partialTag_ = false; // the scan's end came inside a tag
+    // Only for a part scanned with InsideElement: the lowest depth so far and, for each level
+    // below its start, where the end tags first closed down to it.
+    int64_t lowestDepth_ = 0;
+    std::vector<const char*> closedDown_;
     std::set<std::string> declaredEntities_;
     const char* faultAt_ = nullptr;
     std::string reason_;
 };
 
+// Texts from this size on are checked in two parts, one on another thread.
+constexpr size_t kSplitFrom = size_t{8} << 20;
+// How far past the middle the second part's start is looked for.
+constexpr size_t kSplitSearch = size_t{1} << 20;
+
+// A place near the middle of text where a start tag begins ('<' and a letter), or npos.
+size_t SplitPlace(std::string_view text) {
+    size_t from = text.size() / 2;
+    std::string_view window = text.substr(from, std::min(kSplitSearch, text.size() - from));
+    for (size_t at = window.find('<'); at != std::string_view::npos && at + 1 < window.size();
+         at = window.find('<', at + 1)) {
+        char next = window[at + 1];
+        if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))
+            return from + at;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
 
 bool CheckXmlText(std::string_view text, XmlTextFault& fault) {
-    return Scanner(text).Run(fault);
+    if (text.size() < kSplitFrom || std::thread::hardware_concurrency() < 2)
+        return Scanner(text, 0, text.size()).Run(fault);
+    size_t split = SplitPlace(text);
+    if (split == std::string_view::npos)
+        return Scanner(text, 0, text.size()).Run(fault);
+    return CheckXmlTextSplitAt(text, split, fault);
+}
+
+// The second part is checked on another thread as if it started inside the root element, while
+// this thread checks the first. The two answers stand together only when the first part ends
+// inside the root element between two pieces of the document (as the second assumed) and both
+// are well-formed; if the second part closes the root element, the rest after it is checked
+// again as text after the root. Anything else, a fault included, is settled by the one-thread
+// scan, so the answer and the fault reported are always the same as that scan's.
+bool CheckXmlTextSplitAt(std::string_view text, size_t split, XmlTextFault& fault) {
+    split = std::min(split, text.size());
+    Scanner second = Scanner::InsideElement(text, split);
+    bool secondOk = false;
+    XmlTextFault secondFault;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                secondOk = second.Run(secondFault);
+            } catch (...) {
+                secondOk = false; // out of memory for a message: the one-thread scan decides
+            }
+        });
+    } catch (const std::exception&) {
+        return Scanner(text, 0, text.size()).Run(fault);
+    }
+    Scanner first(text, 0, split);
+    XmlTextFault firstFault;
+    bool firstOk = false;
+    try {
+        firstOk = first.Run(firstFault);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+
+    if (!firstOk || !first.EndedInsideElement())
+        return Scanner(text, 0, text.size()).Run(fault);
+    const char* rootClosed = second.ClosedDownTo(first.Depth());
+    if (!rootClosed) {
+        if (secondOk)
+            return true;
+        return first.RunOn(text.size(), fault);
+    }
+    size_t afterRoot = static_cast<size_t>(rootClosed - text.data());
+    if (!secondOk && second.FaultOffset() < afterRoot)
+        return first.RunOn(text.size(), fault);
+    return first.AfterRoot(afterRoot, text.size()).Run(fault);
 }
 
 } // namespace ql

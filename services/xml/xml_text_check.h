@@ -20,6 +20,11 @@ struct XmlTextFault {
 // document type declaration stands outside the one root element; and an XML declaration
 // comes first. The structure itself (tags that match, quotes that close) is pugixml's to
 // check. The pass is iterative: no recursion on the document's depth.
+// A big text is checked in two parts at once, on two threads, with the same answer.
 bool CheckXmlText(std::string_view text, XmlTextFault& fault);
+
+// The same check with the second part starting at split, whatever the text's size: how
+// CheckXmlText checks a big text. Any split gives the answer and fault of a one-part check.
+bool CheckXmlTextSplitAt(std::string_view text, size_t split, XmlTextFault& fault);
 
 } // namespace ql

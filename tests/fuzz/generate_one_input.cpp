@@ -2,12 +2,14 @@
 
 #include <generate_post.h>
 #include <method_catalogue.h>
+#include <xml/xml_text_check.h>
 
 #include <unicode/utf8.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -67,6 +69,19 @@ void Generate(const GenerationRequest& request) {
     Check(result.itemCount >= 0, "the item count is not negative");
 }
 
+// A big file's text is checked in two parts at once: wherever the second part starts, the answer
+// and the fault must be those of the one-part check.
+void CheckSplitScan(const uint8_t* data, size_t size, uint32_t pick) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    XmlTextFault whole;
+    XmlTextFault parts;
+    bool wholeOk = CheckXmlText(text, whole); // fuzz inputs are small: one part
+    bool partsOk = CheckXmlTextSplitAt(text, pick % (size + 1), parts);
+    Check(wholeOk == partsOk, "a split check gives the one-part answer");
+    Check(wholeOk || (whole.offset == parts.offset && whole.reason == parts.reason),
+          "a split check reports the one-part fault");
+}
+
 const char* const kSearchTexts[] = {"", "a", "\xC3\x89T\xC3\x89"}; // "", "a", "ÉTÉ"
 
 void GenerateEveryMethod(GenerationRequest request) {
@@ -79,14 +94,15 @@ void GenerateEveryMethod(GenerationRequest request) {
 
 void GenerateFromInput(const uint8_t* data, size_t size, Coverage coverage) {
     WriteInput(data, size);
+    uint32_t pick = static_cast<uint32_t>(size);
+    for (size_t i = 0; i < size && i < 16; ++i)
+        pick = pick * 31 + data[i];
+    CheckSplitScan(data, size, pick);
     GenerationRequest request;
     request.xmlFileName = InputFile();
     request.settings.DefaultMoreLabel = "More";
     if (coverage == Coverage::Sampled) {
         // One combination per input, picked from its bytes so the fuzzer can steer it.
-        uint32_t pick = static_cast<uint32_t>(size);
-        for (size_t i = 0; i < size && i < 16; ++i)
-            pick = pick * 31 + data[i];
         request.settings.PostFormat = static_cast<int32_t>(pick % 4);
         request.settings.LineBreaks = static_cast<int32_t>(pick / 4 % 3);
         request.settings.SearchWhere = static_cast<int32_t>(pick / 12 % 3);

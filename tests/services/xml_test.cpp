@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <xml/xml_document.h>
+#include <xml/xml_source.h>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,39 @@ TEST(XmlEncodingTest, ByteOrderMarkAndUtf16AreRead) {
     WriteFile(utf16, std::string(kUtf16, sizeof kUtf16 - 1));
     ASSERT_TRUE(document.Load(utf16, false)) << document.ParseError().Reason;
     EXPECT_EQ(XmlDocument::NodeText(document.DocumentElement()), "\xC3\xA9");
+}
+
+// A big file is read in two halves on two threads: every byte comes in its place, and a fault in
+// the second half is placed by its line.
+TEST(XmlBigFileTest, ReadWholeInTwoHalves) {
+    TempDir dir;
+    const int kPosts = 200'000; // about 11 MB
+    std::string text = "<tumblr><posts>\n";
+    for (int i = 0; i < kPosts; ++i)
+        text += "<post id=\"" + std::to_string(i) + "\" type=\"photo\"><tag>t" + std::to_string(i) +
+                "</tag></post>\n";
+    text += "</posts></tumblr>\n";
+    ASSERT_GT(text.size(), size_t{8} << 20);
+    std::string path = dir.File("big.xml");
+    WriteFile(path, text);
+
+    XmlSource source;
+    XmlSourceFault sourceFault;
+    ASSERT_TRUE(source.Read(path, sourceFault)) << sourceFault.reason;
+    EXPECT_TRUE(source.Text() == text); // not EXPECT_EQ: it would print 11 MB
+
+    XmlDocument document;
+    ASSERT_TRUE(document.Load(path, false)) << document.ParseError().Reason;
+    XmlNodeList posts = document.DocumentElement().SelectNodes("posts/post");
+    ASSERT_EQ(posts.Length(), kPosts);
+    EXPECT_EQ(XmlDocument::NodeText(posts.Item(kPosts - 1)), "t" + std::to_string(kPosts - 1));
+
+    size_t late = text.find("<tag>t140000<");
+    text.replace(late + 5, 1, "\x01");
+    WriteFile(path, text);
+    ASSERT_FALSE(document.Load(path, false));
+    EXPECT_EQ(document.ParseError().Reason,
+              "Character U+0001 is not allowed in XML at line 140002, column 37.");
 }
 
 } // namespace
