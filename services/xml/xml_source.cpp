@@ -34,30 +34,13 @@ class FileHandle {
     int fd_;
 };
 
-// Reads up to size bytes; false on a read error (errno tells which). size becomes what was read.
-bool ReadFully(int fd, char* data, size_t& size) {
+// Reads up to size bytes: from offset on, or from where the file stands with offset -1 (a pipe
+// has no offsets). False on a read error (errno tells which); size becomes what was read.
+bool ReadFully(int fd, char* data, size_t& size, off_t offset = -1) {
     size_t done = 0;
     while (done < size) {
-        ssize_t got = ::read(fd, data + done, size - done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    size = done;
-    return true;
-}
-
-// Reads up to size bytes from offset on; false on a read error (errno tells which). size becomes
-// what was read.
-bool ReadFullyAt(int fd, char* data, size_t& size, off_t offset) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
+        ssize_t got = offset < 0 ? ::read(fd, data + done, size - done)
+                                 : ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -79,7 +62,7 @@ constexpr size_t kTwoHalvesFrom = size_t{8} << 20;
 // half is read on another thread. A file that shrank meanwhile gives what is left.
 bool ReadRegularFile(int fd, char* data, size_t& size) {
     if (size < kTwoHalvesFrom || std::thread::hardware_concurrency() < 2)
-        return ReadFullyAt(fd, data, size, 0);
+        return ReadFully(fd, data, size, 0);
     size_t half = size / 2;
     size_t secondSize = size - half;
     bool secondOk = false;
@@ -87,14 +70,14 @@ bool ReadRegularFile(int fd, char* data, size_t& size) {
     std::thread helper;
     try {
         helper = std::thread([&] {
-            secondOk = ReadFullyAt(fd, data + half, secondSize, static_cast<off_t>(half));
+            secondOk = ReadFully(fd, data + half, secondSize, static_cast<off_t>(half));
             secondError = errno;
         });
     } catch (const std::system_error&) {
-        return ReadFullyAt(fd, data, size, 0);
+        return ReadFully(fd, data, size, 0);
     }
     size_t firstSize = half;
-    bool firstOk = ReadFullyAt(fd, data, firstSize, 0);
+    bool firstOk = ReadFully(fd, data, firstSize, 0);
     int firstError = errno;
     helper.join();
     if (!firstOk) {
