@@ -2,7 +2,7 @@
 #include "command_line.h"
 #include "crop_command.h"
 #include "help_text.h"
-#include "interactive.h"
+#include "window_start.h"
 
 #include <app_info.h>
 #include <messages/messages.h>
@@ -26,7 +26,7 @@ bool IsOnly(const std::vector<std::string>& arguments, std::initializer_list<con
 } // namespace
 
 // With arguments the program runs one batch generation and ends; without, it starts the
-// interactive program.
+// window's program in its place.
 int main(int argc, char* argv[]) {
     using namespace ql;
     std::string programPath = argc > 0 ? argv[0] : kProgramName;
@@ -46,5 +46,5 @@ int main(int argc, char* argv[]) {
     if (!arguments.empty())
         return RunCommandLine(arguments, programPath);
 
-    return RunInteractive(argc, argv);
+    return StartWindow(argv);
 }

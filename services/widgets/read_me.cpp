@@ -30,7 +30,8 @@ QString ReadMeFilePath() {
     const QDir folder(programFolder);
     for (const QString& candidate :
          {QString::fromLatin1(kGuideName),
-          QStringLiteral("../share/doc/quiverleaf/") + QLatin1String(kGuideName)}) {
+          QStringLiteral("../share/doc/quiverleaf/") + QLatin1String(kGuideName),
+          QStringLiteral("../../share/doc/quiverleaf/") + QLatin1String(kGuideName)}) {
         const QFileInfo guide(folder.filePath(candidate));
         if (guide.isFile())
             return QDir::cleanPath(guide.absoluteFilePath());
@@ -42,7 +43,7 @@ bool OpenReadMeFile(QString& error) {
     const QString path = ReadMeFilePath();
     if (path.isEmpty()) {
         error =
-            QStringLiteral("Can't find the user guide (%1) beside the program or in ../share/doc/quiverleaf.")
+            QStringLiteral("Can't find the user guide (%1) beside the program or in share/doc/quiverleaf.")
                 .arg(QLatin1String(kGuideName));
         return false;
     }

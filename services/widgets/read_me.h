@@ -7,8 +7,9 @@
 
 namespace ql {
 
-// The program's user guide: "quiverleaf-guide.html" beside the program (the build tree), or
-// ../share/doc/quiverleaf/ relative to it (installed). "" when neither exists.
+// The program's user guide: "quiverleaf-guide.html" beside the program (the build tree), or in
+// share/doc/quiverleaf/ of the prefix it is installed in: ../share from bin/, ../../share from
+// lib/quiverleaf/ (the window's program). "" when there is none.
 QString ReadMeFilePath();
 
 // Opens the user guide in the desktop's default viewer. False, with a message for the user,

@@ -60,6 +60,13 @@ TEST_F(ReadMeTest, InstalledGuideIsOpenedAndOneBesideTheProgramComesFirst) {
     EXPECT_EQ(ReadMeFilePath(), prefix.filePath("bin/quiverleaf-guide.html"));
 }
 
+TEST_F(ReadMeTest, TheWindowsProgramInLibFindsTheInstalledGuide) {
+    ASSERT_TRUE(QDir(prefix.path()).mkpath("lib/quiverleaf"));
+    SetProgramFolderForReadMe(prefix.filePath("lib/quiverleaf"));
+    CreateGuide("share/doc/quiverleaf/quiverleaf-guide.html");
+    EXPECT_EQ(ReadMeFilePath(), prefix.filePath("share/doc/quiverleaf/quiverleaf-guide.html"));
+}
+
 TEST_F(ReadMeTest, NoViewerIsReported) {
     CreateGuide("bin/quiverleaf-guide.html");
     viewerAvailable = false;

@@ -1,0 +1,6 @@
+// The window's program, which `quiverleaf` without arguments starts in its place.
+#include "interactive.h"
+
+int main(int argc, char* argv[]) {
+    return ql::RunInteractive(argc, argv);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace ql {
+
+// The window's own program, beside this one in the build tree and in lib/quiverleaf when
+// installed. The window and its libraries (widgets, fonts, the session bus, HTTP, the key
+// store) live there, so that a batch run starts without loading any of them.
+inline constexpr const char* kWindowProgramName = "quiverleaf-window";
+
+// Replaces this process with the window's program, passing argv on unchanged (argv[0]
+// included, so the desktop still knows the window by the program's name). Returns only when
+// it can't: the exit status, after a message on standard error.
+int StartWindow(char* argv[]);
+
+} // namespace ql
