@@ -4,7 +4,7 @@
 #include "status_sink.h"
 
 #include <messages/message.h>
-#include <xml/xml_document_source.h>
+#include <xml/xml_post_index.h>
 
 #include <atomic>
 #include <cstdint>
@@ -21,9 +21,9 @@ struct GenerationRequest {
     std::string xmlFileName;     // "" means there is no XML yet
     std::string searchFor;       // trimmed by the engine; "" takes every photo post
     GenerationSettings settings; // a copy: nothing the caller changes later reaches the run
-    // Where the parsed document comes from (the window keeps the last one); nullptr: the file
-    // is parsed for this run alone. It must outlive the run.
-    XmlDocumentSource* documents = nullptr;
+    // Where the file's index comes from (the window keeps the last one); nullptr: the file is
+    // read and checked for this run alone. It must outlive the run.
+    XmlPostIndexSource* indexes = nullptr;
 };
 
 enum class GenerationStatus {

@@ -1,46 +1,181 @@
 #include "photo_post_walk.h"
 
+#include <support/fork_join.h>
+
+#include <system_error>
+
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace ql {
 namespace {
 
+// From this many photo posts on, the first half is generated on another thread.
+constexpr size_t kTwoHalvesFrom = 2048;
+// How many posts the other half visits between two reports of its count.
+constexpr size_t kCountEvery = 64;
+
 // Reserves room for a generated text in one piece. A post is usually well under a quarter of
 // its input's size; the reservation costs only address space (pages that are never written
 // take no memory) and spares a large text the copies of repeated growth.
-void ReserveOutput(const std::string& xmlFileName, std::string& text) {
+void ReserveOutput(const std::string& xmlFileName, std::string& text, uintmax_t share) {
     std::error_code ec;
     std::uintmax_t inputSize = std::filesystem::file_size(xmlFileName, ec);
     if (!ec)
-        text.reserve(static_cast<size_t>(inputSize / 4));
+        text.reserve(static_cast<size_t>(inputSize / share));
 }
 
 } // namespace
 
-PhotoPostWalk::PhotoPostWalk(const GenerationRequest& request, const GenerationWatch& watch,
-                             GenerationResult& result)
-    : request_(request), result_(result), markup_(MarkupFormatOf(request.settings)), progress_(watch),
-      search_(request.searchFor, request.settings.SearchWhere) {}
+// What the two halves of one walk share.
+struct PhotoPostWalk::Shared {
+    std::atomic<size_t> otherVisited{0}; // posts the other half has visited so far
+    std::atomic<bool> stop{false};       // the whole gave up: the other half stops too
+};
 
-bool PhotoPostWalk::Load(std::string& text) {
-    XmlParseError error;
-    if (request_.documents) {
-        document_ = request_.documents->Load(request_.xmlFileName, error);
-    } else {
-        auto own = std::make_shared<XmlDocument>();
-        if (own->Load(request_.xmlFileName, false))
-            document_ = std::move(own);
-        else
-            error = own->ParseError();
+// The other half's walk, its result and the thread it runs on.
+struct PhotoPostWalk::OtherHalf {
+    GenerationResult result;
+    std::unique_ptr<PhotoPostWalk> walk;
+    std::thread thread;
+    std::exception_ptr error;
+    bool joined = false;
+
+    void Join() {
+        if (!joined && thread.joinable())
+            thread.join();
+        joined = true;
     }
-    if (!document_) {
-        result_.status = GenerationStatus::Failed;
-        result_.messages.push_back({"Can't parse XML.\r\n\r\n" + error.Reason, MessageStyle::CriticalOk, ""});
+};
+
+PhotoPostWalk::PhotoPostWalk(const GenerationRequest& request, const GenerationWatch& watch,
+                             GenerationResult& result, Generator generator)
+    : request_(request), result_(result), generator_(std::move(generator)),
+      markup_(MarkupFormatOf(request.settings)), progress_(watch),
+      search_(request.searchFor, request.settings.SearchWhere), shared_(std::make_shared<Shared>()) {}
+
+PhotoPostWalk::PhotoPostWalk(const PhotoPostWalk& whole, GenerationResult& result,
+                             const GenerationWatch& watch)
+    : request_(whole.request_), result_(result), markup_(whole.markup_), progress_(watch),
+      search_(whole.request_.searchFor, whole.request_.settings.SearchWhere), index_(whole.index_), first_(0),
+      last_(whole.first_), shared_(whole.shared_), isOtherHalf_(true) {}
+
+PhotoPostWalk::~PhotoPostWalk() {
+    StopOtherHalf();
+}
+
+void PhotoPostWalk::StopOtherHalf() {
+    if (otherHalf_) {
+        shared_->stop.store(true);
+        otherHalf_->Join();
+    }
+}
+
+bool PhotoPostWalk::Begin(std::string& text) {
+    if (isOtherHalf_) {
+        ReserveOutput(request_.xmlFileName, text, 8);
+        return true;
+    }
+    XmlIndexLoad load = request_.indexes ? request_.indexes->Load(request_.xmlFileName, progress_.Cancel())
+                                         : LoadPostIndex(request_.xmlFileName, progress_.Cancel());
+    if (load.status == XmlLoadStatus::Cancelled) {
+        progress_.ShowCancelling();
+        result_.status = GenerationStatus::Cancelled;
         return false;
     }
-    PhotoPostsQuery().SelectAll(document_->DocumentElement().Raw(), posts_.Raw());
-    ReserveOutput(request_.xmlFileName, text);
+    if (!load) {
+        result_.status = GenerationStatus::Failed;
+        result_.messages.push_back(
+            {"Can't parse XML.\r\n\r\n" + load.error.Reason, MessageStyle::CriticalOk, ""});
+        return false;
+    }
+    index_ = std::move(load.index);
+    first_ = 0;
+    last_ = index_->PhotoPosts().size();
+    ReserveOutput(request_.xmlFileName, text, 4);
+    if (last_ >= kTwoHalvesFrom && TwoCoresAvailable() && generator_) {
+        // This walk takes the second half (the first in the text); the first half runs the
+        // generator again on another thread.
+        first_ = last_ / 2;
+        otherHalf_ = std::make_unique<OtherHalf>();
+        GenerationWatch otherWatch;
+        otherWatch.cancel = progress_.Cancel();
+        otherHalf_->walk.reset(new PhotoPostWalk(*this, otherHalf_->result, otherWatch));
+        try {
+            OtherHalf& other = *otherHalf_;
+            other.thread = std::thread([&other, generator = generator_] {
+                try {
+                    generator(*other.walk);
+                } catch (...) {
+                    other.error = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            otherHalf_.reset(); // no thread to be had: this walk takes every post
+            first_ = 0;
+        }
+    }
     return true;
+}
+
+bool PhotoPostWalk::End(std::string& text, bool ran) {
+    if (isOtherHalf_) {
+        keptText_ = std::move(text);
+        if (ran)
+            result_.status = GenerationStatus::Done;
+        return false;
+    }
+    if (!otherHalf_)
+        return ran;
+    if (!ran)
+        shared_->stop.store(true);
+    otherHalf_->Join();
+    OtherHalf& other = *otherHalf_;
+    if (other.error)
+        std::rethrow_exception(other.error);
+    result_.itemCount += other.result.itemCount;
+    if (!ran)
+        return false;
+    if (other.result.status == GenerationStatus::Failed) {
+        result_.status = GenerationStatus::Failed;
+        for (Message& message : other.result.messages)
+            result_.messages.push_back(std::move(message));
+        return false;
+    }
+    if (other.result.status == GenerationStatus::Cancelled) {
+        progress_.ShowCancelling();
+        result_.status = GenerationStatus::Cancelled;
+        return false;
+    }
+    text += other.walk->keptText_;
+    other.walk.reset();
+    return true;
+}
+
+bool PhotoPostWalk::Step() {
+    ++visited_;
+    if (isOtherHalf_) {
+        if (visited_ % kCountEvery == 0)
+            shared_->otherVisited.store(visited_, std::memory_order_relaxed);
+        return !shared_->stop.load(std::memory_order_relaxed) && progress_.ReportParsingProgress(0, 0);
+    }
+    // The progress counts the posts both halves have visited.
+    const auto total = static_cast<int32_t>(index_->PhotoPosts().size());
+    const auto done = static_cast<int32_t>(visited_ + shared_->otherVisited.load(std::memory_order_relaxed));
+    return progress_.ReportParsingProgress(total - done, total);
+}
+
+bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {
+    const PostRange& range = index_->Posts()[index_->PhotoPosts()[photo]];
+    post = reader_.Read(index_->PostText(range));
+    if (post)
+        return true;
+    result_.status = GenerationStatus::Failed;
+    result_.messages.push_back(
+        {"Can't parse XML.\r\n\r\n" + std::string(reader_.Result().description()) + ".",
+         MessageStyle::CriticalOk, ""});
+    return false;
 }
 
 const XmlNodeList& PhotoPostWalk::Pictures(const XmlNode& post) {

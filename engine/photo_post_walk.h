@@ -8,8 +8,11 @@
 
 #include <support/text_ops.h>
 #include <xml/xml_document.h>
+#include <xml/xml_post_index.h>
+#include <xml/xml_post_reader.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,15 +27,25 @@ struct NoWrapping {
     void operator()(std::string&) const {}
 };
 
-// The walk every generator shares, and the frame around it: load the file, take its photo
-// posts, visit them from the last in the file to the first with progress, cancel and the
-// search filter, append each post's markup to one text, and hand the finished text back.
-// A generator is then only its work per post or picture and its wrapping.
+// The walk every generator shares, and the frame around it: load the file's index, take its
+// photo posts, visit them from the last in the file to the first with progress, cancel and the
+// search filter, parsing each alone, append each post's markup to one text, and hand the
+// finished text back. A generator is then only its work per post or picture and its wrapping.
+// On a big backup the walk runs the generator a second time on another thread over the first
+// half of the posts, and the two texts are joined in order: the generator's work must keep
+// nothing from one post to the next but scratch.
 class PhotoPostWalk {
   public:
+    using Generator = std::function<void(PhotoPostWalk&)>;
+
     // The request's search text is taken as it is (GeneratePost has trimmed it). The outcome,
-    // the text and the item count go to result.
-    PhotoPostWalk(const GenerationRequest& request, const GenerationWatch& watch, GenerationResult& result);
+    // the text and the item count go to result. generator is what runs on this walk (to run it
+    // again over the other half).
+    PhotoPostWalk(const GenerationRequest& request, const GenerationWatch& watch, GenerationResult& result,
+                  Generator generator);
+    ~PhotoPostWalk();
+    PhotoPostWalk(const PhotoPostWalk&) = delete;
+    PhotoPostWalk& operator=(const PhotoPostWalk&) = delete;
 
     const GenerationRequest& Request() const { return request_; }
     const MarkupFormat& Markup() const { return markup_; }
@@ -43,9 +56,16 @@ class PhotoPostWalk {
     template <typename PostWork, typename Wrap = NoWrapping>
     void WritePosts(PostWork&& work, Wrap&& wrap = Wrap{}, TextEnds ends = TextEnds::Trimmed) {
         std::string text;
-        if (!Load(text))
+        if (!Begin(text))
             return;
-        if (Run([&](const XmlNode& post) { work(text, post); }))
+        bool ran = false;
+        try {
+            ran = Run([&](const XmlNode& post) { work(text, post); });
+        } catch (...) {
+            StopOtherHalf();
+            throw;
+        }
+        if (End(text, ran))
             Finish(text, wrap, ends);
     }
 
@@ -72,20 +92,37 @@ class PhotoPostWalk {
     }
 
   private:
-    // Loads the file (or takes it parsed from the request's source) and selects its photo
-    // posts, and reserves the text's room; false (the failure in the result) when the file
-    // does not parse.
-    bool Load(std::string& text);
+    struct OtherHalf;
+    struct Shared;
 
-    // Visits every matching photo post; false when the walk was cancelled.
+    // The walk over the first half of another walk's posts, on another thread.
+    PhotoPostWalk(const PhotoPostWalk& whole, GenerationResult& result, const GenerationWatch& watch);
+
+    // Before the posts: loads the file's index (or takes it from the request's source), and
+    // starts the other half on a big backup; false (the failure in the result) when the file
+    // does not load.
+    bool Begin(std::string& text);
+    // After this walk's posts: the half on another thread keeps its text for the whole; the
+    // whole waits for it and puts it after its own. True when the text is complete.
+    bool End(std::string& text, bool ran);
+    void StopOtherHalf();
+
+    // Whether to go on to the next post: progress, and the cancel flag.
+    bool Step();
+    // The post's element, parsed alone; false (the failure in the result) when it does not parse.
+    bool ReadPost(size_t photo, XmlNode& post);
+
+    // Visits every matching photo post of this walk's share, the last first; false when the
+    // walk was cancelled or a post did not parse.
     template <typename PostVisit> bool Run(PostVisit&& visit) {
-        int32_t total = posts_.Length();
-        for (int32_t i = total - 1; i >= 0; --i) {
-            if (!progress_.ReportParsingProgress(i, total)) {
+        for (size_t k = last_; k-- > first_;) {
+            if (!Step()) {
                 result_.status = GenerationStatus::Cancelled;
                 return false;
             }
-            XmlNode post = posts_.Item(i);
+            XmlNode post;
+            if (!ReadPost(k, post))
+                return false;
             if (search_.PostMatchesSearch(post, result_.itemCount))
                 visit(post);
         }
@@ -105,13 +142,22 @@ class PhotoPostWalk {
 
     const GenerationRequest& request_;
     GenerationResult& result_;
+    Generator generator_;
     MarkupFormat markup_;
     ProgressReporter progress_;
     SearchFilter search_;
-    std::shared_ptr<const XmlDocument> document_;
-    XmlNodeList posts_;
+    std::shared_ptr<const XmlPostIndex> index_;
+    // This walk's share of the photo posts (positions in PhotoPosts()), and its part in the run.
+    size_t first_ = 0;
+    size_t last_ = 0;
+    std::shared_ptr<Shared> shared_;
+    bool isOtherHalf_ = false;
+    std::unique_ptr<OtherHalf> otherHalf_;
+    XmlPostReader reader_;
     XmlNodeList pictures_;
     std::string scratch_;
+    std::string keptText_; // the other half's text, for the whole
+    size_t visited_ = 0;   // posts this walk has visited
 };
 
 // Runs generator(walk) over the request's file and gives the outcome.
@@ -119,8 +165,9 @@ template <typename Generator>
 GenerationResult RunGenerator(const GenerationRequest& request, const GenerationWatch& watch,
                               Generator&& generator) {
     GenerationResult result;
-    PhotoPostWalk walk(request, watch, result);
-    generator(walk);
+    PhotoPostWalk::Generator run = [&](PhotoPostWalk& walk) { generator(walk); };
+    PhotoPostWalk walk(request, watch, result, run);
+    run(walk);
     return result;
 }
 

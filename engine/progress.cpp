@@ -38,11 +38,15 @@ bool ProgressReporter::ReportParsingProgress(int32_t index, int32_t total) {
         }
     }
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
-        if (sink_)
-            sink_->ShowStatus(true, "Cancelling...");
+        ShowCancelling();
         return false;
     }
     return true;
+}
+
+void ProgressReporter::ShowCancelling() {
+    if (sink_)
+        sink_->ShowStatus(true, "Cancelling...");
 }
 
 } // namespace ql

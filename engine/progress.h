@@ -20,6 +20,10 @@ class ProgressReporter {
     // was asked for, shows "Cancelling..." and gives false: the walk stops at once.
     bool ReportParsingProgress(int32_t index, int32_t total);
 
+    // Shows "Cancelling..." (a cancel seen elsewhere, during the load or by another thread).
+    void ShowCancelling();
+    const std::atomic<bool>* Cancel() const { return cancel_; }
+
     // The tick (an unsigned 32-bit count held in a double) of the last progress text; 0 at first.
     double LastProgressTick() const { return lastProgressTick_; }
 

@@ -208,7 +208,7 @@ void frmMain::UseXML(const QByteArray& xmlText, const QString& fileName) {
     }
     if (!fileName.isEmpty()) {
         if (fileName != xmlFileName_)
-            runner_->DropDocument();
+            runner_->DropIndex();
         xmlFileName_ = fileName;
         ui_->txtReceivedXML->clear();
     } else {

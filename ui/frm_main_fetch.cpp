@@ -111,7 +111,7 @@ void frmMain::OnFetchFinished(FetchRunner::RunId id, const std::shared_ptr<Fetch
 // for byte, and its beginning shown.
 void frmMain::ReceiveXml(const QByteArray& body) {
     const std::string path = ql::BuildFileName(dataFolder_, kReceivedXmlFile);
-    runner_->DropDocument();
+    runner_->DropIndex();
     xmlFileName_ = QString::fromStdString(path);
     ui_->txtReceivedXML->setPlainText(
         ShownBeginning(std::string_view(body.constData(), size_t(body.size()))));

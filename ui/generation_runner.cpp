@@ -1,7 +1,7 @@
 #include "generation_runner.h"
 
 #include <generate_post.h>
-#include <xml/xml_document_cache.h>
+#include <xml/xml_post_index_cache.h>
 
 namespace {
 
@@ -24,7 +24,7 @@ class ForwardingStatusSink final : public ql::StatusSink {
 } // namespace
 
 GenerationRunner::GenerationRunner(QObject* parent)
-    : QObject(parent), documents_(std::make_shared<ql::XmlDocumentCache>()) {
+    : QObject(parent), indexes_(std::make_shared<ql::XmlPostIndexCache>()) {
     qRegisterMetaType<GenerationRunner::RunId>("GenerationRunner::RunId");
     qRegisterMetaType<std::shared_ptr<ql::GenerationResult>>("std::shared_ptr<ql::GenerationResult>");
     // A finished run needs its flag no more.
@@ -42,8 +42,8 @@ GenerationRunner::RunId GenerationRunner::Start(ql::GenerationRequest request) {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     cancelFlags_[id] = cancel;
     // The cache and the flag travel with the run, so they outlive it whatever the window does.
-    thread_.Post([this, id, request = std::move(request), cancel, documents = documents_]() mutable {
-        request.documents = documents.get();
+    thread_.Post([this, id, request = std::move(request), cancel, indexes = indexes_]() mutable {
+        request.indexes = indexes.get();
         Run(id, request, *cancel);
     });
     return id;
@@ -67,6 +67,6 @@ void GenerationRunner::Cancel(RunId id) {
         flag->second->store(true);
 }
 
-void GenerationRunner::DropDocument() {
-    thread_.Post([documents = documents_] { documents->Drop(); });
+void GenerationRunner::DropIndex() {
+    thread_.Post([indexes = indexes_] { indexes->Drop(); });
 }

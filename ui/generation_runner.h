@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace ql {
-class XmlDocumentCache;
+class XmlPostIndexCache;
 }
 
 // Runs the window's generations one after the other on a thread of its own, so the window
@@ -35,8 +35,8 @@ class GenerationRunner final : public QObject {
     // Asks the run to stop at its next post. Its result still comes, as cancelled unless the
     // run had already finished.
     void Cancel(RunId id);
-    // Forgets the kept document (freed on the runner's thread, not the window's).
-    void DropDocument();
+    // Forgets the kept index of the last file (freed on the runner's thread, not the window's).
+    void DropIndex();
 
   signals:
     // The run's progress display: shown or hidden, with its text.
@@ -46,7 +46,7 @@ class GenerationRunner final : public QObject {
   private:
     void Run(RunId id, const ql::GenerationRequest& request, const std::atomic<bool>& cancel);
 
-    std::shared_ptr<ql::XmlDocumentCache> documents_;
+    std::shared_ptr<ql::XmlPostIndexCache> indexes_;
     RunId lastId_ = 0;
     std::map<RunId, std::shared_ptr<std::atomic<bool>>> cancelFlags_; // runs not finished yet
     WorkerThread thread_{"generation"}; // last: it ends first, while the rest is still there

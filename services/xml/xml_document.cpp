@@ -1,6 +1,7 @@
 #include "xml_document.h"
 
 #include "../files/atomic_file.h"
+#include "xml_parse_options.h"
 #include "xml_text_check.h"
 
 #include <algorithm>
@@ -10,35 +11,11 @@
 namespace ql {
 namespace {
 
-// Character data, CDATA and entity references are all the engine reads; comments,
-// processing instructions and the declaration are skipped. An element's leading character
-// data is kept in the element itself rather than in a child node of its own: that is most
-// elements of a backup, and it saves a node (64 bytes) for each.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
+constexpr unsigned kParseOptions = kXmlParseOptions;
 // Line ends stay as they were too (no parse_eol), so a file with CR LF is written back with them.
 constexpr unsigned kLayoutParseOptions = (kParseOptions & ~pugi::parse_eol) | pugi::parse_declaration |
                                          pugi::parse_doctype | pugi::parse_comments | pugi::parse_pi |
                                          pugi::parse_ws_pcdata;
-
-std::string DescribeStatus(const pugi::xml_parse_result& result, const std::string& path) {
-    switch (result.status) {
-    case pugi::status_file_not_found:
-        return "File not found: " + path;
-    case pugi::status_io_error:
-        return "Can't read file: " + path;
-    case pugi::status_out_of_memory:
-        return "Not enough memory to load " + path;
-    case pugi::status_no_document_element:
-        return "The document has no root element";
-    default:
-        return result.description();
-    }
-}
-
-bool HasPlaceInText(pugi::xml_parse_status status) {
-    return status != pugi::status_file_not_found && status != pugi::status_io_error &&
-           status != pugi::status_out_of_memory && status != pugi::status_internal_error;
-}
 
 // All character data below node, in document order. The walk is iterative: a document may be
 // nested deeper than any call stack.
@@ -80,13 +57,36 @@ class AtomicFileWriter : public pugi::xml_writer {
 
 } // namespace
 
-bool XmlDocument::Fail(std::string reason, int64_t line, int64_t column) {
-    parseError_.Reason = std::move(reason);
-    parseError_.Line = line;
-    parseError_.Column = column;
+XmlParseError MakeParseError(std::string reason, int64_t line, int64_t column) {
+    XmlParseError error{std::move(reason), line, column};
     if (line > 0)
-        parseError_.Reason += " at line " + std::to_string(line) + ", column " + std::to_string(column);
-    parseError_.Reason += ".";
+        error.Reason += " at line " + std::to_string(line) + ", column " + std::to_string(column);
+    error.Reason += ".";
+    return error;
+}
+
+std::string DescribeParseStatus(const pugi::xml_parse_result& result, const std::string& path) {
+    switch (result.status) {
+    case pugi::status_file_not_found:
+        return "File not found: " + path;
+    case pugi::status_io_error:
+        return "Can't read file: " + path;
+    case pugi::status_out_of_memory:
+        return "Not enough memory to load " + path;
+    case pugi::status_no_document_element:
+        return "The document has no root element";
+    default:
+        return result.description();
+    }
+}
+
+bool ParseStatusHasPlace(pugi::xml_parse_status status) {
+    return status != pugi::status_file_not_found && status != pugi::status_io_error &&
+           status != pugi::status_out_of_memory && status != pugi::status_internal_error;
+}
+
+bool XmlDocument::Fail(std::string reason, int64_t line, int64_t column) {
+    parseError_ = MakeParseError(std::move(reason), line, column);
     document_.reset();
     source_.Release();
     return false;
@@ -121,7 +121,7 @@ bool XmlDocument::Load(const std::string& path, bool async) {
         return true;
     int64_t line = 0;
     int64_t column = 0;
-    if (HasPlaceInText(result.status)) {
+    if (ParseStatusHasPlace(result.status)) {
         // The parse has rewritten the text in place: the place is found in a fresh reading.
         XmlSource fresh;
         XmlSourceFault ignored;
@@ -130,7 +130,7 @@ bool XmlDocument::Load(const std::string& path, bool async) {
             LocateInText(fresh.Text(), static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), line,
                          column);
     }
-    return Fail(DescribeStatus(result, path), line, column);
+    return Fail(DescribeParseStatus(result, path), line, column);
 }
 
 XmlNode XmlDocument::DocumentElement() const {

@@ -16,6 +16,14 @@ struct XmlParseError {
     int64_t Column = 0; // 1-based, in characters
 };
 
+// The error for a fault: the reason, and " at line L, column C" where it has a place (line > 0),
+// then a full stop.
+XmlParseError MakeParseError(std::string reason, int64_t line, int64_t column);
+// pugixml's refusal in words; a file that could not be read is named.
+std::string DescribeParseStatus(const pugi::xml_parse_result& result, const std::string& path);
+// Whether pugixml's refusal has a place in the text.
+bool ParseStatusHasPlace(pugi::xml_parse_status status);
+
 // An XML document loaded from a file, queried with XPath 1.0.
 class XmlDocument {
   public:

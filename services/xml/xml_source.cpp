@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,37 +115,72 @@ bool ReadStream(int fd, std::unique_ptr<char[]>& buffer, size_t& size) {
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, size_t& size,
-                   XmlSourceFault& fault) {
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (file.Get() < 0) {
+// Opens the file for reading, refusing a folder; -1 with the fault said otherwise.
+int OpenForReading(const std::string& path, struct stat& info, XmlSourceFault& fault) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         fault.reason =
             errno == ENOENT ? "File not found: " + path : "Can't open " + path + ": " + std::strerror(errno);
-        return false;
+        return -1;
     }
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
+    if (::fstat(fd, &info) != 0) {
         fault.reason = "Can't read " + path + ": " + std::strerror(errno);
-        return false;
+        ::close(fd);
+        return -1;
     }
     // A folder opens like a file on Linux, and its size can read as the largest file offset.
     if (S_ISDIR(info.st_mode)) {
         fault.reason = path + " is a folder, not a file";
-        return false;
+        ::close(fd);
+        return -1;
     }
+    return fd;
+}
+
+// Reads an open file whole: a regular file by its size, anything else (a pipe, a device) to
+// its end.
+bool ReadOpenFile(int fd, const struct stat& info, const std::string& path, std::unique_ptr<char[]>& buffer,
+                  size_t& size, XmlSourceFault& fault) {
     bool read = false;
     if (S_ISREG(info.st_mode)) {
         size = static_cast<size_t>(info.st_size);
         buffer = std::make_unique_for_overwrite<char[]>(std::max<size_t>(size, 1));
-        read = ReadRegularFile(file.Get(), buffer.get(), size);
+        read = ReadRegularFile(fd, buffer.get(), size);
     } else {
-        read = ReadStream(file.Get(), buffer, size);
+        read = ReadStream(fd, buffer, size);
     }
     if (!read) {
         fault.reason = "Can't read " + path + ": " + std::strerror(errno);
         return false;
     }
     return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, size_t& size,
+                   XmlSourceFault& fault) {
+    struct stat info {};
+    FileHandle file(OpenForReading(path, info, fault));
+    return file.Get() >= 0 && ReadOpenFile(file.Get(), info, path, buffer, size, fault);
+}
+
+// Maps a regular file read-only (mapping and its size set); anything else, or an empty file, is
+// read into bytes as ReadWholeFile does, from the one opening (a pipe opens only once).
+bool MapWholeFile(const std::string& path, void*& mapping, size_t& mappingSize,
+                  std::unique_ptr<char[]>& bytes, size_t& size, XmlSourceFault& fault) {
+    struct stat info {};
+    FileHandle file(OpenForReading(path, info, fault));
+    if (file.Get() < 0)
+        return false;
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        size = static_cast<size_t>(info.st_size);
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0);
+        if (mapped != MAP_FAILED) {
+            mapping = mapped;
+            mappingSize = size;
+            return true;
+        }
+    }
+    return ReadOpenFile(file.Get(), info, path, bytes, size, fault);
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -306,29 +342,62 @@ bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::uni
 
 } // namespace
 
-bool XmlSource::Read(const std::string& path, XmlSourceFault& fault) {
+void XmlSource::Release() {
+    buffer_.reset();
+    if (mapping_)
+        ::munmap(mapping_, mappingSize_);
+    mapping_ = nullptr;
+    mappingSize_ = 0;
+    text_ = nullptr;
+    size_ = 0;
+    start_ = 0;
+    converted_ = false;
+}
+
+bool XmlSource::Read(const std::string& path, XmlSourceFault& fault, Access access) {
     Release();
     fault = {};
     try {
         std::unique_ptr<char[]> bytes;
         size_t size = 0;
-        if (!ReadWholeFile(path, bytes, size, fault))
-            return false;
+        const char* raw = nullptr;
+        if (access == Access::ReadOnly) {
+            if (!MapWholeFile(path, mapping_, mappingSize_, bytes, size, fault))
+                return false;
+            raw = mapping_ ? static_cast<const char*>(mapping_) : bytes.get();
+        } else {
+            if (!ReadWholeFile(path, bytes, size, fault))
+                return false;
+            raw = bytes.get();
+        }
         size_t markLength = 0;
-        std::string encoding = DetectEncoding({bytes.get(), size}, markLength);
+        std::string encoding = DetectEncoding({raw, size}, markLength);
         if (encoding.empty()) {
-            buffer_ = std::move(bytes);
+            if (!mapping_)
+                buffer_ = std::move(bytes);
+            text_ = raw + markLength;
             start_ = markLength;
             size_ = size - markLength;
             return true;
         }
         if (!IsEncodingName(encoding)) {
+            Release();
             fault.reason = "The XML declaration names no valid encoding";
             return false;
         }
-        std::string_view text(bytes.get() + markLength, size - markLength);
-        if (!ConvertToUtf8(encoding, text, buffer_, size_, fault))
+        std::string_view text(raw + markLength, size - markLength);
+        bool converted = ConvertToUtf8(encoding, text, buffer_, size_, fault);
+        if (mapping_) { // the converted copy is all that is needed from here on
+            ::munmap(mapping_, mappingSize_);
+            mapping_ = nullptr;
+            mappingSize_ = 0;
+        }
+        if (!converted) {
+            Release();
             return false;
+        }
+        text_ = buffer_.get();
+        converted_ = true;
         return true;
     } catch (const std::bad_alloc&) {
         Release();

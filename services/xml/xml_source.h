@@ -16,26 +16,38 @@ struct XmlSourceFault {
     int64_t column = 0;
 };
 
-// An XML file's text as UTF-8, read whole and ready to be parsed in place: its byte-order mark
-// dropped, and a file in another encoding (UTF-16, UTF-32, or one its declaration names)
-// converted. Bytes that are not valid in the file's encoding are a fault.
+// An XML file's text as UTF-8: its byte-order mark dropped, and a file in another encoding
+// (UTF-16, UTF-32, or one its declaration names) converted. Bytes that are not valid in the
+// file's encoding are a fault. Writable text is a private copy that a parse may write into;
+// read-only text of a UTF-8 file is the file's own pages, mapped, so a big backup costs no
+// memory of its own.
 class XmlSource {
   public:
-    bool Read(const std::string& path, XmlSourceFault& fault);
+    enum class Access { Writable, ReadOnly };
 
+    XmlSource() = default;
+    ~XmlSource() { Release(); }
+    XmlSource(const XmlSource&) = delete;
+    XmlSource& operator=(const XmlSource&) = delete;
+
+    bool Read(const std::string& path, XmlSourceFault& fault, Access access = Access::Writable);
+
+    // The text to parse in place; only after a Writable read.
     char* Data() { return buffer_.get() + start_; }
     size_t Size() const { return size_; }
-    std::string_view Text() const { return {buffer_.get() + start_, size_}; }
-    void Release() {
-        buffer_.reset();
-        size_ = 0;
-        start_ = 0;
-    }
+    std::string_view Text() const { return {text_, size_}; }
+    void Release();
+    // Whether the file was in another encoding than UTF-8 and the text is its conversion.
+    bool Converted() const { return converted_; }
 
   private:
     std::unique_ptr<char[]> buffer_;
+    void* mapping_ = nullptr;
+    size_t mappingSize_ = 0;
+    const char* text_ = nullptr;
     size_t start_ = 0; // past a byte-order mark
     size_t size_ = 0;
+    bool converted_ = false;
 };
 
 // The 1-based line and column (in characters) of a byte offset in UTF-8 text.

@@ -1,5 +1,7 @@
 #include "xml_text_check.h"
 
+#include "xml_tag_grammar.h"
+
 #include <unicode/utf8.h>
 
 #if defined(__SSE2__)
@@ -82,16 +84,32 @@ std::string CodePointText(uint32_t c) {
 // never apply there, and the depth the part closes down to tells whether it closes the root.
 constexpr int64_t kPartDepth = int64_t{1} << 40;
 
+// How often, in bytes of text, a scan looks at the cancel flag.
+constexpr size_t kCancelStride = size_t{256} << 10;
+
+// Where a post of a part that started inside an element stands: how deep below the part's start
+// (negative after the part closed elements opened before it), and what its parent is.
+enum class PostParent : uint8_t { Posts, Other, BeforePart };
+struct PostPlace {
+    int32_t depthBefore = 0;
+    PostParent parent = PostParent::Other;
+};
+
 class Scanner {
   public:
     // Scans text[from, to); faults are placed from the start of text.
-    Scanner(std::string_view text, size_t from, size_t to)
-        : begin_(text.data()), p_(text.data() + from), end_(text.data() + to) {}
+    Scanner(std::string_view text, size_t from, size_t to, const std::atomic<bool>* cancel = nullptr)
+        : begin_(text.data()), p_(text.data() + from), end_(text.data() + to), cancel_(cancel),
+          nextCancelCheck_(p_ + kCancelStride) {
+        // Room for a post per kilobyte or so costs address space only until it is written.
+        posts_.reserve((to - from) / 1024);
+    }
 
     // The scan of a part that starts in the content of an element (see kPartDepth).
-    static Scanner InsideElement(std::string_view text, size_t from) {
-        Scanner part(text, from, text.size());
+    static Scanner InsideElement(std::string_view text, size_t from, const std::atomic<bool>* cancel) {
+        Scanner part(text, from, text.size(), cancel);
         part.depth_ = kPartDepth;
+        part.startDepth_ = kPartDepth;
         part.lowestDepth_ = kPartDepth;
         part.rootSeen_ = true;
         return part;
@@ -100,10 +118,56 @@ class Scanner {
     // The scan of text[from, textSize) right after the root element's end tag, with what this
     // scan learnt from the document type declaration.
     Scanner AfterRoot(size_t from, size_t textSize) const {
-        Scanner rest({begin_, textSize}, from, textSize);
+        Scanner rest({begin_, textSize}, from, textSize, cancel_);
         rest.rootSeen_ = true;
         rest.declaredEntities_ = declaredEntities_;
         return rest;
+    }
+
+    // What a scan from the start of the text to its end found, its own fault included.
+    XmlTextCheck Outcome(bool ok, XmlTextFault fault) {
+        XmlTextCheck check;
+        check.wellFormed = ok;
+        check.fault = std::move(fault);
+        check.cancelled = cancelled_;
+        check.structureInDoubt = StructureInDoubt();
+        check.posts = std::move(posts_);
+        return check;
+    }
+
+    // Whether the tags seen so far, and the end of the text where the scan stopped, might not
+    // all be what pugixml accepts.
+    bool StructureInDoubt() const { return firstDoubt_ || partialTag_ || depth_ != 0 || !rootSeen_; }
+
+    // Puts together what this scan (the first part, ended inside the root element) and second
+    // (the rest from the first part's end, scanned InsideElement up to the root's end tag at
+    // afterRoot) and after (the text after the root element) found.
+    XmlTextCheck JoinedOutcome(Scanner& second, const char* afterRoot, Scanner& after, bool afterOk,
+                               XmlTextFault afterFault) {
+        XmlTextCheck check = after.Outcome(afterOk, std::move(afterFault));
+        check.cancelled = cancelled_ || second.cancelled_ || after.cancelled_;
+        check.structureInDoubt = check.structureInDoubt || firstDoubt_ ||
+                                 (second.firstDoubt_ && second.firstDoubt_ < afterRoot) ||
+                                 !second.ClosesInOrder(open_);
+        // Posts still open where the first part ended close in the second.
+        const auto depth = static_cast<int64_t>(open_.size());
+        for (size_t j = 0; j < open_.size(); ++j)
+            if (open_[j].post >= 0)
+                if (const char* closed = second.ClosedDownTo(depth - static_cast<int64_t>(j)))
+                    posts_[static_cast<size_t>(open_[j].post)].end = Offset(closed);
+        check.posts = std::move(posts_);
+        const bool tumblrRoot = rootName_ == "tumblr";
+        for (size_t k = 0; k < second.posts_.size(); ++k) {
+            const PostRange& post = second.posts_[k];
+            const PostPlace& place = second.places_[k];
+            if (post.begin >= Offset(afterRoot) || depth + place.depthBefore != 2 || !tumblrRoot)
+                continue;
+            if (place.parent == PostParent::Other ||
+                (place.parent == PostParent::BeforePart && open_[1].name != "posts"))
+                continue;
+            check.posts.push_back(post);
+        }
+        return check;
     }
 
     bool Run(XmlTextFault& fault) {
@@ -132,8 +196,88 @@ class Scanner {
                    : nullptr;
     }
     size_t FaultOffset() const { return static_cast<size_t>(faultAt_ - begin_); }
+    bool Cancelled() const { return cancelled_; }
 
   private:
+    struct OpenElement {
+        std::string_view name;
+        int64_t post = -1; // its index in posts_ when it is a post
+    };
+
+    uint64_t Offset(const char* at) const { return static_cast<uint64_t>(at - begin_); }
+
+    // A tag pugixml might read otherwise, or refuse: the scan goes on (its own faults come
+    // first), and a parse settles the structure later.
+    void Doubt(const char* at) {
+        if (!firstDoubt_)
+            firstDoubt_ = at;
+    }
+
+    // Whether this part's end tags that close elements opened before it (in order) close the
+    // elements that the part before left open (innermost last in open).
+    bool ClosesInOrder(const std::vector<OpenElement>& open) const {
+        size_t count = std::min(inherited_.size(), open.size());
+        for (size_t k = 0; k < count; ++k)
+            if (!EndTagCloses(inherited_[k], open[open.size() - 1 - k].name))
+                return false;
+        return true;
+    }
+
+    // A start tag from start ('<') to p_ (past its '>'): its shape, the element stack, and
+    // whether it is a post.
+    void OpenTag(const char* start, bool opens) {
+        StartTagShape shape = ReadStartTag({start + 1, static_cast<size_t>(p_ - start - 1)}, "type");
+        if (!shape.wellFormed || shape.selfClosing == opens)
+            Doubt(start);
+        if (depth_ == 0)
+            rootName_ = shape.name;
+        int64_t post = -1;
+        if (shape.name == "post") {
+            PostParent parent = open_.empty()                  ? PostParent::BeforePart
+                                : open_.back().name == "posts" ? PostParent::Posts
+                                                               : PostParent::Other;
+            const int64_t depthBefore = depth_ - startDepth_;
+            const bool known = startDepth_ == 0;
+            if (known ? depthBefore == 2 && parent == PostParent::Posts && rootName_ == "tumblr"
+                      : parent != PostParent::Other) {
+                post = static_cast<int64_t>(posts_.size());
+                posts_.push_back({Offset(start), opens ? 0 : Offset(p_),
+                                  shape.hasValue && AttributeValueIs(shape.value, "photo")});
+                if (!known)
+                    places_.push_back(
+                        {static_cast<int32_t>(std::clamp<int64_t>(depthBefore, -1000, 1000)), parent});
+            }
+        }
+        if (opens)
+            open_.push_back({shape.name, post});
+    }
+
+    // An end tag from start ('<') to p_ (past its '>', or where the text ended).
+    void CloseTag(const char* start) {
+        std::string_view tag(start + 2, static_cast<size_t>(p_ - start - 2));
+        if (tag.empty() || tag.back() != '>')
+            Doubt(start);
+        if (!open_.empty()) {
+            if (!EndTagCloses(tag, open_.back().name))
+                Doubt(start);
+            if (open_.back().post >= 0)
+                posts_[static_cast<size_t>(open_.back().post)].end = Offset(p_);
+            open_.pop_back();
+        } else if (startDepth_ > 0) {
+            inherited_.push_back(tag);
+        } else {
+            Doubt(start); // nothing is open to close
+        }
+    }
+
+    bool CancelRequested() {
+        nextCancelCheck_ = p_ + kCancelStride;
+        if (!cancel_ || !cancel_->load(std::memory_order_relaxed))
+            return false;
+        cancelled_ = true;
+        return true;
+    }
+
     void TakeFault(XmlTextFault& fault) {
         fault.offset = FaultOffset();
         fault.reason = std::move(reason_);
@@ -361,9 +505,11 @@ class Scanner {
                 return true; // the parser reports the unclosed tag
             }
             if (*p_ == '>') {
-                if (p_[-1] != '/')
-                    ++depth_;
+                const bool opens = p_[-1] != '/';
                 ++p_;
+                OpenTag(start, opens);
+                if (opens)
+                    ++depth_;
                 return true;
             }
             if (!QuotedValue())
@@ -371,13 +517,14 @@ class Scanner {
         }
     }
 
-    bool EndTag() {
+    bool EndTag(const char* start) {
         if (!SkipPlainFast<'"', '\'', '>'>(kInsideTag))
             return false;
         if (p_ < end_)
             ++p_;
         else
             partialTag_ = true;
+        CloseTag(start);
         if (depth_ > 0)
             --depth_;
         if (depth_ < lowestDepth_) {
@@ -389,6 +536,8 @@ class Scanner {
 
     bool ProcessingInstruction(const char* start) {
         p_ += 2;
+        if (p_ == end_ || !IsNameStartByte(*p_))
+            Doubt(start); // pugixml wants a target name
         std::string_view target = Name();
         if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
             (target[2] | 0x20) == 'l' && start != begin_)
@@ -413,6 +562,7 @@ class Scanner {
     bool DocumentType(const char* start) {
         if (rootSeen_)
             return Fail(start, "A document type declaration after the root element");
+        Doubt(start); // its grammar is pugixml's to check
         p_ += 9;
         bool inSubset = false;
         for (;;) {
@@ -483,12 +633,14 @@ class Scanner {
             return ProcessingInstruction(start);
         ++p_;
         if (p_ < end_ && *p_ == '/')
-            return EndTag();
+            return EndTag(start);
         return StartTag(start);
     }
 
     bool Document() {
         while (p_ < end_) {
+            if (p_ >= nextCancelCheck_ && CancelRequested())
+                return Fail(p_, "Cancelled");
             if (!(depth_ == 0 ? Blanks() : Content()))
                 return false;
             if (p_ < end_ && !Markup())
@@ -510,6 +662,20 @@ class Scanner {
     std::set<std::string> declaredEntities_;
     const char* faultAt_ = nullptr;
     std::string reason_;
+
+    // The structure: the elements open in this part, the end tags that closed elements opened
+    // before it, the root's name, and the posts found with, in a part that started inside an
+    // element, where each stands.
+    int64_t startDepth_ = 0;
+    std::vector<OpenElement> open_;
+    std::vector<std::string_view> inherited_;
+    std::string_view rootName_;
+    std::vector<PostRange> posts_;
+    std::vector<PostPlace> places_;
+    const char* firstDoubt_ = nullptr;
+    const std::atomic<bool>* cancel_;
+    const char* nextCancelCheck_;
+    bool cancelled_ = false;
 };
 
 // Texts from this size on are checked in two parts, one on another thread.
@@ -532,24 +698,37 @@ size_t SplitPlace(std::string_view text) {
 
 } // namespace
 
-bool CheckXmlText(std::string_view text, XmlTextFault& fault) {
+namespace {
+
+XmlTextCheck ScanWhole(std::string_view text, const std::atomic<bool>* cancel) {
+    Scanner scanner(text, 0, text.size(), cancel);
+    XmlTextFault fault;
+    bool ok = scanner.Run(fault);
+    return scanner.Outcome(ok, std::move(fault));
+}
+
+} // namespace
+
+XmlTextCheck CheckAndIndexXmlText(std::string_view text, const std::atomic<bool>* cancel) {
     if (text.size() < kSplitFrom || std::thread::hardware_concurrency() < 2)
-        return Scanner(text, 0, text.size()).Run(fault);
+        return ScanWhole(text, cancel);
     size_t split = SplitPlace(text);
     if (split == std::string_view::npos)
-        return Scanner(text, 0, text.size()).Run(fault);
-    return CheckXmlTextSplitAt(text, split, fault);
+        return ScanWhole(text, cancel);
+    return CheckAndIndexXmlTextSplitAt(text, split, cancel);
 }
 
 // The second part is checked on another thread as if it started inside the root element, while
 // this thread checks the first. The two answers stand together only when the first part ends
-// inside the root element between two pieces of the document (as the second assumed) and both
-// are well-formed; if the second part closes the root element, the rest after it is checked
-// again as text after the root. Anything else, a fault included, is settled by the one-thread
-// scan, so the answer and the fault reported are always the same as that scan's.
-bool CheckXmlTextSplitAt(std::string_view text, size_t split, XmlTextFault& fault) {
+// inside the root element between two pieces of the document (as the second assumed) and the
+// second is well-formed up to the root's end tag; the rest after it is checked again as text
+// after the root. Anything else, a fault included, is settled by going on with the first part's
+// scan to the end, or by a scan of the whole text, so the answer, the fault reported and the
+// posts found are always the same as the one-thread scan's.
+XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
+                                         const std::atomic<bool>* cancel) {
     split = std::min(split, text.size());
-    Scanner second = Scanner::InsideElement(text, split);
+    Scanner second = Scanner::InsideElement(text, split, cancel);
     bool secondOk = false;
     XmlTextFault secondFault;
     std::thread helper;
@@ -562,9 +741,9 @@ bool CheckXmlTextSplitAt(std::string_view text, size_t split, XmlTextFault& faul
             }
         });
     } catch (const std::exception&) {
-        return Scanner(text, 0, text.size()).Run(fault);
+        return ScanWhole(text, cancel);
     }
-    Scanner first(text, 0, split);
+    Scanner first(text, 0, split, cancel);
     XmlTextFault firstFault;
     bool firstOk = false;
     try {
@@ -575,18 +754,35 @@ bool CheckXmlTextSplitAt(std::string_view text, size_t split, XmlTextFault& faul
     }
     helper.join();
 
+    if (first.Cancelled() || second.Cancelled()) {
+        XmlTextCheck cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
+    }
     if (!firstOk || !first.EndedInsideElement())
-        return Scanner(text, 0, text.size()).Run(fault);
+        return ScanWhole(text, cancel);
     const char* rootClosed = second.ClosedDownTo(first.Depth());
-    if (!rootClosed) {
-        if (secondOk)
-            return true;
-        return first.RunOn(text.size(), fault);
+    XmlTextFault fault;
+    if (!rootClosed || (!secondOk && second.FaultOffset() < static_cast<size_t>(rootClosed - text.data()))) {
+        bool ok = first.RunOn(text.size(), fault);
+        return first.Outcome(ok, std::move(fault));
     }
     size_t afterRoot = static_cast<size_t>(rootClosed - text.data());
-    if (!secondOk && second.FaultOffset() < afterRoot)
-        return first.RunOn(text.size(), fault);
-    return first.AfterRoot(afterRoot, text.size()).Run(fault);
+    Scanner after = first.AfterRoot(afterRoot, text.size());
+    bool afterOk = after.Run(fault);
+    return first.JoinedOutcome(second, rootClosed, after, afterOk, std::move(fault));
+}
+
+bool CheckXmlText(std::string_view text, XmlTextFault& fault) {
+    XmlTextCheck check = CheckAndIndexXmlText(text);
+    fault = std::move(check.fault);
+    return check.wellFormed;
+}
+
+bool CheckXmlTextSplitAt(std::string_view text, size_t split, XmlTextFault& fault) {
+    XmlTextCheck check = CheckAndIndexXmlTextSplitAt(text, split);
+    fault = std::move(check.fault);
+    return check.wellFormed;
 }
 
 } // namespace ql

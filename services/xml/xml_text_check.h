@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ql {
 
@@ -11,6 +14,37 @@ struct XmlTextFault {
     size_t offset = 0;  // byte offset into the checked text
     std::string reason; // "Reference to undeclared entity &media;"
 };
+
+// Where one /tumblr/posts/post element of a backup lies in its text: from its '<' to just past
+// its end tag (or its "/>"), and whether its type attribute, decoded, is "photo".
+struct PostRange {
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    bool photo = false;
+    bool operator==(const PostRange&) const = default;
+};
+
+// What the one pass over a text found.
+struct XmlTextCheck {
+    bool wellFormed = true; // false: fault says where and why
+    XmlTextFault fault;
+    bool cancelled = false; // the cancel flag was seen; nothing else is known
+    // The tags do not all have the shape pugixml surely accepts (an end tag that closes another
+    // element, a tag left open, a document type declaration, ...): only a parse can tell.
+    bool structureInDoubt = false;
+    // Every /tumblr/posts/post element (children of the root tumblr's posts children), in file
+    // order; to be trusted only when the structure is not in doubt or a parse accepted it.
+    std::vector<PostRange> posts;
+};
+
+// The one pass over a backup's text that a load makes: the checks below, the tags' shape, and
+// where the posts lie. A big text is scanned in two parts at once, on two threads, with the
+// same answer. The cancel flag (may be null) is looked at every few hundred kilobytes.
+XmlTextCheck CheckAndIndexXmlText(std::string_view text, const std::atomic<bool>* cancel = nullptr);
+
+// The same with the second part starting at split, whatever the text's size.
+XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
+                                         const std::atomic<bool>* cancel = nullptr);
 
 // The checks of XML 1.0 well-formedness that pugixml, a fast non-validating parser, leaves
 // out, run over UTF-8 text (without a byte-order mark) before it is parsed: every byte

@@ -428,17 +428,18 @@ TEST_F(MainWindowGenerationTest, FileChangedOnDiskIsReadAfreshAndAnUnchangedOneI
     Generate();
     ASSERT_EQ(window.GeneratedPostText(), "A");
 
-    // Same size, same time, same file: taken as unchanged, so the kept document is used.
+    // Same size, same time, same file: taken as unchanged, so the kept index is used. It still
+    // holds the post as a photo post, which a fresh read would not find.
     const auto written = std::filesystem::last_write_time(path);
-    WriteFile(path, ReadResponseXml({{.pictures = {Pic("B")}}}));
+    WriteFile(path, ReadResponseXml({{.type = "quote", .pictures = {Pic("B")}}}));
     std::filesystem::last_write_time(path, written);
     Generate();
-    EXPECT_EQ(window.GeneratedPostText(), "A");
+    EXPECT_EQ(window.GeneratedPostText(), "B");
 
-    // A later time: read again.
+    // A later time: read again, and the quote post is no photo post.
     std::filesystem::last_write_time(path, written + std::chrono::seconds(1));
     Generate();
-    EXPECT_EQ(window.GeneratedPostText(), "B");
+    EXPECT_EQ(window.GeneratedPostText(), "");
 
     // Another size.
     WriteFile(path, ReadResponseXml({{.pictures = {Pic("CC")}}}));

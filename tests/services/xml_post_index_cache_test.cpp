@@ -1,6 +1,6 @@
 #include "test_support.h"
 
-#include <xml/xml_document_cache.h>
+#include <xml/xml_post_index_cache.h>
 
 #include <gtest/gtest.h>
 
@@ -14,32 +14,34 @@ namespace {
 using namespace test;
 namespace fs = std::filesystem;
 
-// The text of the document's root element.
-std::string RootText(const std::shared_ptr<const XmlDocument>& document) {
-    return document ? XmlDocument::NodeText(document->DocumentElement()) : "(none)";
+// The text the index was read from, between the root's tags.
+std::string RootText(const std::shared_ptr<const XmlPostIndex>& index) {
+    if (!index)
+        return "(none)";
+    std::string_view text = index->Text();
+    return std::string(text.substr(3, text.size() - 7));
 }
 
-class XmlDocumentCacheTest : public ::testing::Test {
+class XmlPostIndexCacheTest : public ::testing::Test {
   protected:
     void SetUp() override {
         path_ = dir_.File("posts.xml");
         WriteFile(path_, "<r>one</r>");
     }
 
-    std::shared_ptr<const XmlDocument> Load(const std::string& path) {
-        XmlParseError error;
-        auto document = cache_.Load(path, error);
-        EXPECT_NE(document, nullptr) << error.Reason;
-        EXPECT_EQ(error.Reason, "");
-        return document;
+    std::shared_ptr<const XmlPostIndex> Load(const std::string& path) {
+        XmlIndexLoad load = cache_.Load(path, nullptr);
+        EXPECT_TRUE(load) << load.error.Reason;
+        EXPECT_EQ(load.error.Reason, "");
+        return load.index;
     }
 
     TempDir dir_;
     std::string path_;
-    XmlDocumentCache cache_;
+    XmlPostIndexCache cache_;
 };
 
-TEST_F(XmlDocumentCacheTest, UnchangedFileGivesTheKeptDocument) {
+TEST_F(XmlPostIndexCacheTest, UnchangedFileGivesTheKeptIndex) {
     EXPECT_FALSE(cache_.Holds(path_));
     auto first = Load(path_);
     EXPECT_TRUE(cache_.Holds(path_));
@@ -47,7 +49,7 @@ TEST_F(XmlDocumentCacheTest, UnchangedFileGivesTheKeptDocument) {
     EXPECT_EQ(RootText(first), "one");
 }
 
-TEST_F(XmlDocumentCacheTest, ChangedFileIsParsedAfresh) {
+TEST_F(XmlPostIndexCacheTest, ChangedFileIsParsedAfresh) {
     struct Case {
         const char* change;
         std::function<void(const std::string& path, const std::string& scratch)> apply;
@@ -84,17 +86,17 @@ TEST_F(XmlDocumentCacheTest, ChangedFileIsParsedAfresh) {
     }
 }
 
-TEST_F(XmlDocumentCacheTest, AnotherFileOrDropForgetsTheKeptDocument) {
+TEST_F(XmlPostIndexCacheTest, AnotherFileOrDropForgetsTheKeptIndex) {
     auto first = Load(path_);
     const std::string other = dir_.File("other.xml");
     WriteFile(other, "<r>other</r>");
     EXPECT_EQ(RootText(Load(other)), "other");
     EXPECT_TRUE(cache_.Holds(other));
-    EXPECT_FALSE(cache_.Holds(path_)) << "one document is kept, the last one";
+    EXPECT_FALSE(cache_.Holds(path_)) << "one index is kept, the last one";
     auto again = Load(path_);
     EXPECT_NE(again, first);
 
-    // Drop hands the document back, which stays usable for whoever holds it.
+    // Drop hands the index back, which stays usable for whoever holds it.
     EXPECT_EQ(cache_.Drop(), again);
     EXPECT_FALSE(cache_.Holds(path_));
     EXPECT_EQ(RootText(again), "one");
@@ -103,7 +105,7 @@ TEST_F(XmlDocumentCacheTest, AnotherFileOrDropForgetsTheKeptDocument) {
     EXPECT_EQ(cache_.Drop(), nullptr);
 }
 
-TEST_F(XmlDocumentCacheTest, FileThatDoesNotParseGivesTheErrorAndKeepsNothing) {
+TEST_F(XmlPostIndexCacheTest, FileThatDoesNotParseGivesTheErrorAndKeepsNothing) {
     Load(path_);
     const std::pair<const char*, std::string> cases[] = {
         {"ill-formed", "<r>one"},
@@ -116,9 +118,9 @@ TEST_F(XmlDocumentCacheTest, FileThatDoesNotParseGivesTheErrorAndKeepsNothing) {
         else
             WriteFile(path_, content);
         for (int attempt = 0; attempt < 2; ++attempt) {
-            XmlParseError error;
-            EXPECT_EQ(cache_.Load(path_, error), nullptr);
-            EXPECT_NE(error.Reason, "");
+            XmlIndexLoad load = cache_.Load(path_, nullptr);
+            EXPECT_EQ(load.index, nullptr);
+            EXPECT_NE(load.error.Reason, "");
             EXPECT_FALSE(cache_.Holds(path_));
         }
     }

@@ -1,0 +1,113 @@
+#include "xml_post_index.h"
+
+#include "xml_parse_options.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace ql {
+namespace {
+
+XmlIndexLoad Failed(XmlParseError error) {
+    XmlIndexLoad load;
+    load.status = XmlLoadStatus::Failed;
+    load.error = std::move(error);
+    return load;
+}
+
+XmlIndexLoad Cancelled() {
+    XmlIndexLoad load;
+    load.status = XmlLoadStatus::Cancelled;
+    return load;
+}
+
+// Whether the /tumblr/posts/post elements of a document parsed in place from text are the posts
+// the scan found: the same starts and the same photo posts.
+bool SamePosts(const pugi::xml_document& document, const char* text, const std::vector<PostRange>& posts) {
+    size_t k = 0;
+    pugi::xml_node root = document.document_element();
+    if (std::strcmp(root.name(), "tumblr") == 0) {
+        for (pugi::xml_node list = root.child("posts"); list; list = list.next_sibling("posts")) {
+            for (pugi::xml_node post = list.child("post"); post; post = post.next_sibling("post"), ++k) {
+                if (k >= posts.size() || posts[k].begin != static_cast<uint64_t>(post.name() - 1 - text) ||
+                    posts[k].photo != (std::strcmp(post.attribute("type").value(), "photo") == 0))
+                    return false;
+            }
+        }
+    }
+    return k == posts.size();
+}
+
+// A text whose tags the scan could not vouch for is parsed whole, on a private copy, as a
+// document load would: its refusal is the load's, word for word.
+XmlParseError ParseToDecide(std::string_view text, const std::string& path,
+                            const std::vector<PostRange>& posts, bool& accepted) {
+    auto copy = std::make_unique_for_overwrite<char[]>(std::max<size_t>(text.size(), 1));
+    std::memcpy(copy.get(), text.data(), text.size());
+    pugi::xml_document document;
+    pugi::xml_parse_result result =
+        document.load_buffer_inplace(copy.get(), text.size(), kXmlParseOptions, pugi::encoding_utf8);
+    accepted = static_cast<bool>(result);
+    if (!result) {
+        int64_t line = 0;
+        int64_t column = 0;
+        if (ParseStatusHasPlace(result.status))
+            LocateInText(text, static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), line, column);
+        return MakeParseError(DescribeParseStatus(result, path), line, column);
+    }
+    if (!SamePosts(document, copy.get(), posts)) {
+        accepted = false;
+        return MakeParseError("The posts of " + path + " could not be told apart", 0, 0);
+    }
+    return {};
+}
+
+} // namespace
+
+struct XmlPostIndexLoader {
+    static XmlIndexLoad Load(const std::string& path, const std::atomic<bool>* cancel) {
+        auto index = std::make_shared<XmlPostIndex>();
+        XmlSourceFault sourceFault;
+        if (!index->source_.Read(path, sourceFault, XmlSource::Access::ReadOnly))
+            return Failed(MakeParseError(sourceFault.reason, sourceFault.line, sourceFault.column));
+        const std::string_view text = index->source_.Text();
+        XmlTextCheck check = CheckAndIndexXmlText(text, cancel);
+        if (check.cancelled)
+            return Cancelled();
+        if (!check.wellFormed) {
+            int64_t line = 0;
+            int64_t column = 0;
+            LocateInText(text, check.fault.offset, line, column);
+            return Failed(MakeParseError(std::move(check.fault.reason), line, column));
+        }
+        if (check.structureInDoubt) {
+            bool accepted = false;
+            XmlParseError error = ParseToDecide(text, path, check.posts, accepted);
+            if (!accepted)
+                return Failed(std::move(error));
+        }
+        index->posts_ = std::move(check.posts);
+        index->converted_ = index->source_.Converted();
+        const auto photos = static_cast<size_t>(std::count_if(index->posts_.begin(), index->posts_.end(),
+                                                              [](const PostRange& p) { return p.photo; }));
+        index->photos_.reserve(photos);
+        for (size_t k = 0; k < index->posts_.size(); ++k)
+            if (index->posts_[k].photo)
+                index->photos_.push_back(static_cast<uint32_t>(k));
+        XmlIndexLoad load;
+        load.status = XmlLoadStatus::Loaded;
+        load.index = std::move(index);
+        return load;
+    }
+};
+
+XmlIndexLoad LoadPostIndex(const std::string& path, const std::atomic<bool>* cancel) {
+    try {
+        return XmlPostIndexLoader::Load(path, cancel);
+    } catch (const std::bad_alloc&) {
+        return Failed(MakeParseError("Not enough memory to load " + path, 0, 0));
+    }
+}
+
+} // namespace ql

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "xml_document.h"
+#include "xml_source.h"
+#include "xml_text_check.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ql {
+
+// A backup read and checked once, and where its posts lie: what a generation or a crop needs
+// instead of a whole document. The text is the file's own pages where the file is UTF-8 (a
+// converted copy otherwise); each post is parsed alone when it is visited (XmlPostReader).
+class XmlPostIndex {
+  public:
+    std::string_view Text() const { return source_.Text(); }
+    // Every /tumblr/posts/post element, in file order.
+    const std::vector<PostRange>& Posts() const { return posts_; }
+    // The positions in Posts() of the photo posts, in file order.
+    const std::vector<uint32_t>& PhotoPosts() const { return photos_; }
+    std::string_view PostText(const PostRange& post) const {
+        return Text().substr(static_cast<size_t>(post.begin), static_cast<size_t>(post.end - post.begin));
+    }
+    // Whether the file was in an encoding other than UTF-8 and the text is its conversion.
+    bool Converted() const { return converted_; }
+
+  private:
+    friend struct XmlPostIndexLoader;
+    XmlSource source_;
+    std::vector<PostRange> posts_;
+    std::vector<uint32_t> photos_;
+    bool converted_ = false;
+};
+
+enum class XmlLoadStatus { Loaded, Failed, Cancelled };
+
+// What loading a backup's index gave: the index, or why not.
+struct XmlIndexLoad {
+    XmlLoadStatus status = XmlLoadStatus::Failed;
+    std::shared_ptr<const XmlPostIndex> index; // set when Loaded
+    XmlParseError error;                       // set when Failed: the same reasons as XmlDocument::Load
+
+    explicit operator bool() const { return status == XmlLoadStatus::Loaded; }
+};
+
+// Reads the file, checks it is well-formed XML (refusing exactly what XmlDocument::Load refuses,
+// with the same reason, line and column) and finds its posts, in one pass over the text. The
+// cancel flag (may be null) is looked at between pieces of the pass.
+XmlIndexLoad LoadPostIndex(const std::string& path, const std::atomic<bool>* cancel = nullptr);
+
+// Where a generation gets the index of its file from. A caller that generates again and again
+// from the same file (the window) hands in a source that keeps the index; without one, every
+// generation reads the file anew.
+class XmlPostIndexSource {
+  public:
+    virtual ~XmlPostIndexSource() = default;
+    // Called from the thread that runs the generation.
+    virtual XmlIndexLoad Load(const std::string& path, const std::atomic<bool>* cancel) = 0;
+};
+
+} // namespace ql
