@@ -3,6 +3,8 @@
 #include "guid_text.h"
 
 #include <xml/xml_document.h>
+#include <xml/xml_post_index.h>
+#include <xml/xml_post_reader.h>
 
 #include <string>
 #include <vector>
@@ -24,63 +26,38 @@ bool AnyTagHoldsGuid(const XmlNode& post, const XmlQuery& tagQuery, std::vector<
     return false;
 }
 
-bool IsBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
-// Takes a post out of the document together with the line break and indentation before it (or,
-// for a first post, whose leading blanks the parser keeps with its parent, the blanks after it),
-// so the posts that remain keep the file's layout without an empty line per removed post.
-// True when the post itself went (the caller counts it either way).
-bool RemovePost(XmlNode post) {
-    const pugi::xml_node node = post.Raw().node();
-    const auto blank = [](const pugi::xml_node& text) {
-        return text.type() == pugi::node_pcdata && IsBlank(text.value());
-    };
-    pugi::xml_node spacing = node.previous_sibling();
-    if (!blank(spacing))
-        spacing = node.previous_sibling() ? pugi::xml_node() : node.next_sibling();
-    if (!post.Remove())
-        return false;
-    if (blank(spacing))
-        spacing.parent().remove_child(spacing);
-    return true;
-}
-
 } // namespace
 
-CropCounts CropDocument(XmlDocument& document) {
-    CropCounts counts;
-    const XmlNode root = document.DocumentElement();
-    const XmlQuery allPosts("/tumblr/posts/post");
-    counts.before = root.SelectNodes(allPosts).Length();
-
-    // A post without a type is no photo post either (a plain "@type!='photo'" would keep it).
-    XmlNodeList nonPhoto = root.SelectNodes("/tumblr/posts/post[not(@type='photo')]");
-    for (int32_t k = 0; k < nonPhoto.Length(); ++k) {
-        RemovePost(nonPhoto.Item(k));
-        ++counts.nonPhotoRemoved; // counted even if the node could not be taken out
-    }
+CropPlan PlanCrop(const XmlPostIndex& index) {
+    CropPlan plan;
+    const std::vector<PostRange>& posts = index.Posts();
+    plan.counts.before = static_cast<int32_t>(posts.size());
+    plan.removed.assign(posts.size(), false);
 
     const XmlQuery captionQuery("photo-caption");
     const XmlQuery tagQuery("tag");
+    XmlPostReader reader;
     std::vector<pugi::xpath_node> tags;
     std::string scratch;
-    XmlNodeList photos = root.SelectNodes("/tumblr/posts/post[@type='photo']");
-    for (int32_t k = 0; k < photos.Length(); ++k) {
-        XmlNode post = photos.Item(k);
+    for (size_t k = 0; k < posts.size(); ++k) {
+        // A post without a type is no photo post either.
+        if (!posts[k].photo) {
+            plan.removed[k] = true;
+            ++plan.counts.nonPhotoRemoved;
+            continue;
+        }
+        XmlNode post = reader.Read(index.PostText(posts[k]));
         if (TextHoldsGuid(post.SelectSingleNode(captionQuery), scratch))
             continue;
         if (AnyTagHoldsGuid(post, tagQuery, tags, scratch)) {
-            ++counts.foundGuidTags;
+            ++plan.counts.foundGuidTags;
             continue;
         }
-        RemovePost(post);
-        ++counts.nonGuidRemoved;
+        plan.removed[k] = true;
+        ++plan.counts.nonGuidRemoved;
     }
-
-    counts.after = root.SelectNodes(allPosts).Length();
-    return counts;
+    plan.counts.after = plan.counts.before - plan.counts.nonPhotoRemoved - plan.counts.nonGuidRemoved;
+    return plan;
 }
 
 } // namespace ql

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace ql {
 
-class XmlDocument;
+class XmlPostIndex;
 
 // What a crop counted.
 struct CropCounts {
@@ -15,10 +16,15 @@ struct CropCounts {
     int32_t after = 0;           // posts left
 };
 
-// Removes from a loaded backup every post that is not a photo post, and every photo post that
-// carries a GUID neither in its caption nor in any of its tags. Only whole post elements go;
-// everything else of the document stays as it was. A photo post kept for its caption is
-// counted nowhere; one kept for its tags counts once in foundGuidTags.
-CropCounts CropDocument(XmlDocument& document);
+// Which posts of a backup a crop removes, by their place in the index, and the counts.
+struct CropPlan {
+    CropCounts counts;
+    std::vector<bool> removed;
+};
+
+// Decides the crop of a backup: every post that is not a photo post goes, and every photo post
+// that carries a GUID neither in its caption nor in any of its tags. A photo post kept for its
+// caption is counted nowhere; one kept for its tags counts once in foundGuidTags.
+CropPlan PlanCrop(const XmlPostIndex& index);
 
 } // namespace ql

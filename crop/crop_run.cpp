@@ -1,7 +1,9 @@
 #include "crop_run.h"
 
+#include "cropped_text_writer.h"
+
 #include <support/stopwatch.h>
-#include <xml/xml_document.h>
+#include <xml/xml_post_index.h>
 
 #include <filesystem>
 #include <memory>
@@ -30,34 +32,32 @@ CropOutcome CropFile(const std::string& input, const std::string& output) {
     Stopwatch saveWatch;
 
     openWatch.Start();
-    // Big documents are freed wherever the caller drops the outcome; the document itself goes
-    // at the end of this function, once the file is written.
-    auto document = std::make_unique<XmlDocument>();
-    document->KeepLayout(true);
-    if (!document->Load(input, false)) {
+    // The index goes at the end of this function, once the file is written.
+    XmlIndexLoad load = LoadPostIndex(input);
+    if (!load) {
         outcome.status = CropStatus::ParseFailed;
-        outcome.message = {
-            "Can't parse XML file.\r\n\r\n" + document->ParseError().Reason, MessageStyle::CriticalOk, {}};
+        outcome.message = {"Can't parse XML file.\r\n\r\n" + load.error.Reason, MessageStyle::CriticalOk, {}};
         return outcome;
     }
     openWatch.Stop();
 
-    // Removing posts and writing the copy need memory of their own; running out is a failure
-    // of this crop, reported like any other, never the end of the program.
+    // Deciding and writing need memory of their own; running out is a failure of this crop,
+    // reported like any other, never the end of the program.
     try {
         parseWatch.Start();
-        outcome.counts = CropDocument(*document);
+        CropPlan plan = PlanCrop(*load.index);
+        outcome.counts = plan.counts;
         parseWatch.Stop();
 
         saveWatch.Start();
         std::string error;
-        if (!document->Save(output, error))
+        if (!WriteCroppedText(*load.index, plan.removed, output, error))
             return SaveFailed(std::move(outcome), output, error);
     } catch (const std::bad_alloc&) {
         return SaveFailed(std::move(outcome), output, "Not enough memory to crop " + input + ".");
     }
     saveWatch.Stop();
-    document.reset();
+    load.index.reset();
 
     outcome.openTime = openWatch.ElapsedText(0);
     outcome.parseTime = parseWatch.ElapsedText(0);

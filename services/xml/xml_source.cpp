@@ -173,7 +173,7 @@ bool MapWholeFile(const std::string& path, void*& mapping, size_t& mappingSize,
         return false;
     if (S_ISREG(info.st_mode) && info.st_size > 0) {
         size = static_cast<size_t>(info.st_size);
-        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0);
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Get(), 0);
         if (mapped != MAP_FAILED) {
             mapping = mapped;
             mappingSize = size;
