@@ -94,7 +94,7 @@ bool PhotoPostWalk::Begin(std::string& text) {
     first_ = 0;
     last_ = index_->PhotoPosts().size();
     ReserveOutput(request_.xmlFileName, text, 4);
-    if (last_ >= kTwoHalvesFrom && TwoCoresAvailable() && generator_) {
+    if (last_ >= kTwoHalvesFrom && !inOneRun_ && TwoCoresAvailable() && generator_) {
         // This walk takes the second half (the first in the text); the first half runs the
         // generator again on another thread.
         first_ = last_ / 2;

@@ -32,8 +32,8 @@ struct NoWrapping {
 // search filter, parsing each alone, append each post's markup to one text, and hand the
 // finished text back. A generator is then only its work per post or picture and its wrapping.
 // On a big backup the walk runs the generator a second time on another thread over the first
-// half of the posts, and the two texts are joined in order: the generator's work must keep
-// nothing from one post to the next but scratch.
+// half of the posts, and the two texts are joined in order: a generator whose work carries
+// something from one post to the next (a running number) asks for one run with InOneRun().
 class PhotoPostWalk {
   public:
     using Generator = std::function<void(PhotoPostWalk&)>;
@@ -48,6 +48,8 @@ class PhotoPostWalk {
     PhotoPostWalk& operator=(const PhotoPostWalk&) = delete;
 
     const GenerationRequest& Request() const { return request_; }
+    // The posts are all visited by this walk, in order, on one thread.
+    void InOneRun() { inOneRun_ = true; }
     const MarkupFormat& Markup() const { return markup_; }
 
     // work(text, post) for every matching photo post; when the walk ran to its end, the text
@@ -152,6 +154,7 @@ class PhotoPostWalk {
     size_t last_ = 0;
     std::shared_ptr<Shared> shared_;
     bool isOtherHalf_ = false;
+    bool inOneRun_ = false;
     std::unique_ptr<OtherHalf> otherHalf_;
     XmlPostReader reader_;
     XmlNodeList pictures_;

@@ -13,6 +13,7 @@ void GenerateDebugPicturesList(PhotoPostWalk& walk, int32_t sizeCode) {
     PictureMarkup pictures(format);
     CValue value;
     int32_t pictureNumber = 0;
+    walk.InOneRun(); // the number runs on from post to post
     walk.WritePictures(
         [&](std::string& text, const XmlNode& post, const XmlNode& photo) {
             addresses.Read(post, photo, value);

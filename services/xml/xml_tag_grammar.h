@@ -11,12 +11,26 @@ namespace ql {
 
 // pugixml's name characters: a name starts with a letter, '_', ':' or any byte from 0x80 on,
 // and goes on with those, digits, '-' and '.'.
+enum NameByteClass : unsigned char { kNotName = 0, kNameStart = 1, kNameRest = 2 };
+struct NameByteClasses {
+    unsigned char of[256] = {};
+    constexpr NameByteClasses() {
+        for (int b = 0; b < 256; ++b) {
+            const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+            if (letter || b == '_' || b == ':' || b >= 0x80)
+                of[b] = kNameStart | kNameRest;
+            else if ((b >= '0' && b <= '9') || b == '-' || b == '.')
+                of[b] = kNameRest;
+        }
+    }
+};
+inline constexpr NameByteClasses kNameByteClasses;
+
 inline bool IsNameStartByte(char c) {
-    unsigned char b = static_cast<unsigned char>(c);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || b >= 0x80;
+    return kNameByteClasses.of[static_cast<unsigned char>(c)] & kNameStart;
 }
 inline bool IsNameByte(char c) {
-    return IsNameStartByte(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return kNameByteClasses.of[static_cast<unsigned char>(c)] & kNameRest;
 }
 
 // A start tag read from just after its '<' up to and including its closing '>'.

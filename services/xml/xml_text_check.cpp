@@ -616,6 +616,11 @@ class Scanner {
     // One piece of markup at p_ ('<').
     bool Markup() {
         const char* start = p_;
+        // Nearly all markup is a start or an end tag: those go first.
+        if (end_ - p_ >= 2 && p_[1] != '!' && p_[1] != '?') {
+            ++p_;
+            return *p_ == '/' ? EndTag(start) : StartTag(start);
+        }
         if (StartsWith("<!--")) {
             p_ += 4;
             return SkipPast(kComment, "-->", start, "comment");
