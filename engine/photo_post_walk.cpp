@@ -40,6 +40,7 @@ struct PhotoPostWalk::OtherHalf {
     std::unique_ptr<PhotoPostWalk> walk;
     std::thread thread;
     std::exception_ptr error;
+    bool started = false;
     bool joined = false;
 
     void Join() {
@@ -102,19 +103,7 @@ bool PhotoPostWalk::Begin(std::string& text) {
         GenerationWatch otherWatch;
         otherWatch.cancel = progress_.Cancel();
         otherHalf_->walk.reset(new PhotoPostWalk(*this, otherHalf_->result, otherWatch));
-        try {
-            OtherHalf& other = *otherHalf_;
-            other.thread = std::thread([&other, generator = generator_] {
-                try {
-                    generator(*other.walk);
-                } catch (...) {
-                    other.error = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            otherHalf_.reset(); // no thread to be had: this walk takes every post
-            first_ = 0;
-        }
+        // It starts once the first post's progress is shown (Step), so that reads 1 of n.
     }
     return true;
 }
@@ -163,7 +152,27 @@ bool PhotoPostWalk::Step() {
     // The progress counts the posts both halves have visited.
     const auto total = static_cast<int32_t>(index_->PhotoPosts().size());
     const auto done = static_cast<int32_t>(visited_ + shared_->otherVisited.load(std::memory_order_relaxed));
-    return progress_.ReportParsingProgress(total - done, total);
+    const bool goOn = progress_.ReportParsingProgress(total - done, total);
+    if (goOn && otherHalf_ && !otherHalf_->started)
+        StartOtherHalf();
+    return goOn;
+}
+
+void PhotoPostWalk::StartOtherHalf() {
+    OtherHalf& other = *otherHalf_;
+    other.started = true;
+    try {
+        other.thread = std::thread([&other, generator = generator_] {
+            try {
+                generator(*other.walk);
+            } catch (...) {
+                other.error = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        otherHalf_.reset(); // no thread to be had: this walk takes every post
+        first_ = 0;
+    }
 }
 
 bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {

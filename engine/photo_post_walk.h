@@ -107,6 +107,7 @@ class PhotoPostWalk {
     // After this walk's posts: the half on another thread keeps its text for the whole; the
     // whole waits for it and puts it after its own. True when the text is complete.
     bool End(std::string& text, bool ran);
+    void StartOtherHalf();
     void StopOtherHalf();
 
     // Whether to go on to the next post: progress, and the cancel flag.

@@ -225,8 +225,7 @@ class Scanner {
 
     // A start tag from start ('<') to p_ (past its '>'): its shape, the element stack, and
     // whether it is a post.
-    void OpenTag(const char* start, bool opens) {
-        StartTagShape shape = ReadStartTag({start + 1, static_cast<size_t>(p_ - start - 1)}, "type");
+    void OpenTag(const char* start, bool opens, const StartTagShape& shape) {
         if (!shape.wellFormed || shape.selfClosing == opens)
             Doubt(start);
         if (depth_ == 0)
@@ -250,6 +249,81 @@ class Scanner {
         }
         if (opens)
             open_.push_back({shape.name, post});
+    }
+
+    // Passes a name at p_ (pugixml's name bytes), checking the characters beyond ASCII.
+    bool SkipName() {
+        while (p_ < end_ && IsNameByte(*p_)) {
+            if (static_cast<unsigned char>(*p_) < 0x80)
+                ++p_;
+            else if (!MultiByteCharacter())
+                return false;
+        }
+        return true;
+    }
+
+    void SkipBlanks() {
+        while (p_ < end_ && IsBlank(*p_))
+            ++p_;
+    }
+
+    enum class TagReading { Shaped, Unshaped, Fault };
+
+    // Reads a start tag from just after its '<' as pugixml does (see ReadStartTag), checking
+    // its characters on the way. Shaped: the whole tag was read, up to and including '>'.
+    // Unshaped: p_ stands where the tag left that shape, outside any quoted value, for the
+    // plain scan to go on from.
+    TagReading ReadShapedStartTag(StartTagShape& shape) {
+        const char* name = p_;
+        if (p_ == end_ || !IsNameStartByte(*p_))
+            return TagReading::Unshaped;
+        if (!SkipName())
+            return TagReading::Fault;
+        shape.name = {name, static_cast<size_t>(p_ - name)};
+        for (;;) {
+            if (p_ == end_)
+                return TagReading::Unshaped;
+            if (*p_ == '>') {
+                ++p_;
+                shape.wellFormed = true;
+                return TagReading::Shaped;
+            }
+            if (*p_ == '/') {
+                if (end_ - p_ < 2 || p_[1] != '>')
+                    return TagReading::Unshaped;
+                p_ += 2;
+                shape.wellFormed = shape.selfClosing = true;
+                return TagReading::Shaped;
+            }
+            if (!IsBlank(*p_))
+                return TagReading::Unshaped;
+            SkipBlanks();
+            if (p_ == end_ || !IsNameStartByte(*p_))
+                continue;
+            const char* attribute = p_;
+            if (!SkipName())
+                return TagReading::Fault;
+            std::string_view attributeName(attribute, static_cast<size_t>(p_ - attribute));
+            SkipBlanks();
+            if (p_ == end_ || *p_ != '=')
+                return TagReading::Unshaped;
+            ++p_;
+            SkipBlanks();
+            if (p_ == end_ || (*p_ != '"' && *p_ != '\''))
+                return TagReading::Unshaped;
+            const char quote = *p_;
+            const char* value = p_ + 1;
+            if (!QuotedValue())
+                return TagReading::Fault;
+            if (p_ == value || p_[-1] != quote || p_ - 1 < value)
+                return TagReading::Unshaped; // the text ended inside the value
+            if (!shape.hasValue && attributeName == "type") {
+                shape.value = {value, static_cast<size_t>(p_ - 1 - value)};
+                shape.hasValue = true;
+            }
+            if (p_ < end_ && IsNameStartByte(*p_))
+                return TagReading::Unshaped;
+        }
     }
 
     // An end tag from start ('<') to p_ (past its '>', or where the text ended).
@@ -497,6 +571,19 @@ class Scanner {
         if (depth_ == 0 && rootSeen_)
             return Fail(start, "A second root element");
         rootSeen_ = true;
+        StartTagShape shape;
+        switch (ReadShapedStartTag(shape)) {
+        case TagReading::Fault:
+            return false;
+        case TagReading::Shaped:
+            OpenTag(start, !shape.selfClosing, shape);
+            if (!shape.selfClosing)
+                ++depth_;
+            return true;
+        case TagReading::Unshaped:
+            break;
+        }
+        // A tag of another shape: scanned on to its '>' for its characters; pugixml decides.
         for (;;) {
             if (!SkipPlainFast<'"', '\'', '>'>(kInsideTag))
                 return false;
@@ -507,7 +594,7 @@ class Scanner {
             if (*p_ == '>') {
                 const bool opens = p_[-1] != '/';
                 ++p_;
-                OpenTag(start, opens);
+                OpenTag(start, opens, ReadStartTag({start + 1, static_cast<size_t>(p_ - start - 1)}, "type"));
                 if (opens)
                     ++depth_;
                 return true;
