@@ -15,6 +15,8 @@ namespace {
 constexpr size_t kTwoHalvesFrom = 2048;
 // How many posts the other half visits between two reports of its count.
 constexpr size_t kCountEvery = 64;
+// How much of the file a walk leaves behind before it lets those pages go.
+constexpr uint64_t kLetGoEvery = uint64_t{8} << 20;
 
 // Reserves room for a generated text in one piece. A post is usually well under a quarter of
 // its input's size; the reservation costs only address space (pages that are never written
@@ -92,6 +94,8 @@ bool PhotoPostWalk::Begin(std::string& text) {
         return false;
     }
     index_ = std::move(load.index);
+    index_->MapAllPages(); // a kept index may have let its pages go
+    keptBelow_ = index_->Text().size();
     first_ = 0;
     last_ = index_->PhotoPosts().size();
     ReserveOutput(request_.xmlFileName, text, 4);
@@ -185,6 +189,14 @@ bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {
         {"Can't parse XML.\r\n\r\n" + std::string(reader_.Result().description()) + ".",
          MessageStyle::CriticalOk, ""});
     return false;
+}
+
+void PhotoPostWalk::LetPagesGo(size_t photo) {
+    const uint64_t begin = index_->Posts()[index_->PhotoPosts()[photo]].begin;
+    if (keptBelow_ - begin < kLetGoEvery)
+        return;
+    index_->LetPagesGo(begin, keptBelow_);
+    keptBelow_ = begin;
 }
 
 const XmlNodeList& PhotoPostWalk::Pictures(const XmlNode& post) {

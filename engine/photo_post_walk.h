@@ -114,6 +114,9 @@ class PhotoPostWalk {
     bool Step();
     // The post's element, parsed alone; false (the failure in the result) when it does not parse.
     bool ReadPost(size_t photo, XmlNode& post);
+    // Lets the file's pages from the post on up go, a few megabytes at a time: this walk reads
+    // nothing there any more.
+    void LetPagesGo(size_t photo);
 
     // Visits every matching photo post of this walk's share, the last first; false when the
     // walk was cancelled or a post did not parse.
@@ -126,6 +129,7 @@ class PhotoPostWalk {
             XmlNode post;
             if (!ReadPost(k, post))
                 return false;
+            LetPagesGo(k);
             if (search_.PostMatchesSearch(post, result_.itemCount))
                 visit(post);
         }
@@ -160,8 +164,9 @@ class PhotoPostWalk {
     XmlPostReader reader_;
     XmlNodeList pictures_;
     std::string scratch_;
-    std::string keptText_; // the other half's text, for the whole
-    size_t visited_ = 0;   // posts this walk has visited
+    std::string keptText_;   // the other half's text, for the whole
+    size_t visited_ = 0;     // posts this walk has visited
+    uint64_t keptBelow_ = 0; // where the pages this walk still holds end
 };
 
 // Runs generator(walk) over the request's file and gives the outcome.

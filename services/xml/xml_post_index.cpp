@@ -41,8 +41,8 @@ bool SamePosts(const pugi::xml_document& document, const char* text, const std::
 
 // A text whose tags the scan could not vouch for is parsed whole, on a private copy, as a
 // document load would: its refusal is the load's, word for word.
-XmlParseError ParseToDecide(std::string_view text, const std::string& path,
-                            const std::vector<PostRange>& posts, bool& accepted) {
+XmlParseError ParseToDecide(std::string_view text, const std::string& path, std::vector<PostRange>& posts,
+                            bool& accepted) {
     auto copy = std::make_unique_for_overwrite<char[]>(std::max<size_t>(text.size(), 1));
     std::memcpy(copy.get(), text.data(), text.size());
     pugi::xml_document document;
@@ -56,11 +56,22 @@ XmlParseError ParseToDecide(std::string_view text, const std::string& path,
             LocateInText(text, static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), line, column);
         return MakeParseError(DescribeParseStatus(result, path), line, column);
     }
-    if (!SamePosts(document, copy.get(), posts)) {
-        accepted = false;
-        return MakeParseError("The posts of " + path + " could not be told apart", 0, 0);
+    if (SamePosts(document, copy.get(), posts))
+        return {};
+    // The scan read the prolog (a document type declaration) otherwise than the parser: the
+    // posts are found again from where the parser found the root element.
+    const auto rootStart = static_cast<size_t>(document.document_element().name() - 1 - copy.get());
+    XmlTextCheck fromRoot = CheckAndIndexXmlText(text.substr(rootStart));
+    for (PostRange& post : fromRoot.posts) {
+        post.begin += rootStart;
+        post.end += rootStart;
     }
-    return {};
+    if (SamePosts(document, copy.get(), fromRoot.posts)) {
+        posts = std::move(fromRoot.posts);
+        return {};
+    }
+    accepted = false;
+    return MakeParseError("The posts of " + path + " could not be told apart", 0, 0);
 }
 
 } // namespace
@@ -72,6 +83,7 @@ struct XmlPostIndexLoader {
         if (!index->source_.Read(path, sourceFault, XmlSource::Access::ReadOnly))
             return Failed(MakeParseError(sourceFault.reason, sourceFault.line, sourceFault.column));
         const std::string_view text = index->source_.Text();
+        index->source_.MapAllPages();
         XmlTextCheck check = CheckAndIndexXmlText(text, cancel);
         if (check.cancelled)
             return Cancelled();

@@ -29,6 +29,11 @@ class XmlPostIndex {
     // Whether the file was in an encoding other than UTF-8 and the text is its conversion.
     bool Converted() const { return converted_; }
 
+    // A walk over a big file keeps its memory to the file's size: it maps the pages at once
+    // where that is cheaper than a fault per page, and lets the pages behind it go.
+    void MapAllPages() const { source_.MapAllPages(); }
+    void LetPagesGo(uint64_t from, uint64_t to) const { source_.LetPagesGo(from, to); }
+
   private:
     friend struct XmlPostIndexLoader;
     XmlSource source_;

@@ -173,7 +173,7 @@ bool MapWholeFile(const std::string& path, void*& mapping, size_t& mappingSize,
         return false;
     if (S_ISREG(info.st_mode) && info.st_size > 0) {
         size = static_cast<size_t>(info.st_size);
-        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Get(), 0);
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0);
         if (mapped != MAP_FAILED) {
             mapping = mapped;
             mappingSize = size;
@@ -341,6 +341,25 @@ bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::uni
 }
 
 } // namespace
+
+void XmlSource::MapAllPages() const {
+#ifdef MADV_POPULATE_READ
+    if (mapping_)
+        ::madvise(mapping_, mappingSize_, MADV_POPULATE_READ);
+#endif
+}
+
+void XmlSource::LetPagesGo(uint64_t from, uint64_t to) const {
+    if (!mapping_)
+        return;
+    // Only whole pages inside the range: a page shared with text outside it stays.
+    const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t base = static_cast<uint64_t>(text_ - static_cast<const char*>(mapping_));
+    uint64_t first = (base + from + page - 1) / page * page;
+    uint64_t last = std::min<uint64_t>(base + to, mappingSize_) / page * page;
+    if (first < last)
+        ::madvise(static_cast<char*>(mapping_) + first, last - first, MADV_DONTNEED);
+}
 
 void XmlSource::Release() {
     buffer_.reset();

@@ -91,7 +91,7 @@ constexpr size_t kCancelStride = size_t{256} << 10;
 // (negative after the part closed elements opened before it), and what its parent is.
 enum class PostParent : uint8_t { Posts, Other, BeforePart };
 struct PostPlace {
-    int32_t depthBefore = 0;
+    int64_t depthBefore = 0;
     PostParent parent = PostParent::Other;
 };
 
@@ -243,8 +243,7 @@ class Scanner {
                 posts_.push_back({Offset(start), opens ? 0 : Offset(p_),
                                   shape.hasValue && AttributeValueIs(shape.value, "photo")});
                 if (!known)
-                    places_.push_back(
-                        {static_cast<int32_t>(std::clamp<int64_t>(depthBefore, -1000, 1000)), parent});
+                    places_.push_back({depthBefore, parent});
             }
         }
         if (opens)
