@@ -1,7 +1,7 @@
 """The crop's part of bench/run: `quiverleaf --crop` against a baseline that loads the same file the
 same way and saves the document unchanged (quiverleaf_crop_baseline), timed in the same rounds, with
-peak memory against the file's size. bench/run gives the paths, the logging and the machine's
-description."""
+peak resident memory against the file's size and peak anonymous memory. bench/run gives the paths,
+the logging and the machine's description."""
 
 import json
 import shlex
@@ -9,15 +9,17 @@ import statistics
 import subprocess
 from pathlib import Path
 
+import peak_memory
 import report_doc
 
-GNU_TIME = "/usr/bin/time"
 # The targets are held on the big backups; on small ones the program's fixed start-up dominates.
 SMALLEST_POSTS = 100_000
 ROUNDS_FULL = 5
 ROUNDS_QUICK = 3
-TIME_TARGET = 1.5    # crop wall time at most this times the baseline's
-MEMORY_TARGET = 2.5  # crop peak memory at most this times the file
+TIME_TARGET = 0.5     # crop wall time at most this times the baseline's
+MEMORY_TARGET = 2.5   # crop peak resident memory at most this times the file
+ANON_TARGET_MIB = 64  # and its peak anonymous memory at most this
+TIMEOUT_S = 900
 # The synthetic backups carry no GUIDs; their planted search word becomes one, so that some of the
 # photo posts (about 4%) are kept for a GUID in the caption or in a tag and the crop writes a real file.
 PLANTED_WORD = b"autumn"
@@ -52,13 +54,14 @@ def commands(bin_dir, backup, out_dir):
 
 
 def peak_memory_kb(command, env, out_dir):
-    """Runs command once under GNU time; its peak resident memory, and its standard output."""
-    rss_file = out_dir / "crop-rss.txt"
-    done = subprocess.run([GNU_TIME, "-f", "%M", "-o", str(rss_file)] + command, env=env,
-                          capture_output=True, check=False)
-    if done.returncode != 0:
-        raise RuntimeError(f"{shlex.join(command)} failed ({done.returncode}): {done.stderr.decode()[:300]}")
-    return int(rss_file.read_text().split()[-1]), done.stdout.decode()
+    """Runs command once; its peak resident and peak anonymous memory in KB, and its standard output."""
+    out_file, err_file = out_dir / "crop-stdout.txt", out_dir / "crop-stderr.txt"
+    done = peak_memory.run(command, env, out_file, err_file, TIMEOUT_S)
+    if done["timed_out"] or done["exit_code"] != 0 or "rss_kb" not in done:
+        why = (f"timed out after {TIMEOUT_S} s" if done["timed_out"]
+               else f"exit {done['exit_code']}: {done['stderr'][:300]}")
+        raise RuntimeError(f"{shlex.join(command)} failed ({why})")
+    return done["rss_kb"], done["anon_kb"], out_file.read_text()
 
 
 def summary_counts(summary):
@@ -78,8 +81,8 @@ def measure(bin_dir, backups, env, rounds, out_dir, wait_for_quiet, load_average
     for backup in backups:
         guid_file = guid_backup(backup, log)
         runs = commands(bin_dir, guid_file, out_dir)
-        crop_kb, summary = peak_memory_kb(runs["crop"], env, out_dir)
-        baseline_kb, _ = peak_memory_kb(runs["baseline"], env, out_dir)
+        crop_kb, crop_anon_kb, summary = peak_memory_kb(runs["crop"], env, out_dir)
+        baseline_kb, baseline_anon_kb, _ = peak_memory_kb(runs["baseline"], env, out_dir)
         cropped_size = (out_dir / "cropped.xml").stat().st_size
         wait_for_quiet()
         load_before = load_average()
@@ -104,6 +107,8 @@ def measure(bin_dir, backups, env, rounds, out_dir, wait_for_quiet, load_average
             "counts": summary_counts(summary),
             "crop_kb": crop_kb,
             "baseline_kb": baseline_kb,
+            "crop_anon_kb": crop_anon_kb,
+            "baseline_anon_kb": baseline_anon_kb,
             "crop_s": statistics.median(times["crop"]["wall"]),
             "baseline_s": statistics.median(times["baseline"]["wall"]),
             "crop_cpu_s": statistics.median(times["crop"]["cpu"]),
@@ -111,22 +116,23 @@ def measure(bin_dir, backups, env, rounds, out_dir, wait_for_quiet, load_average
             "rounds": rounds,
             "load": (load_before, load_average()),
         })
-        for leftover in ("cropped.xml", "baseline.xml"):
+        for leftover in ("cropped.xml", "baseline.xml", "crop-stdout.txt", "crop-stderr.txt", "crop-stderr.time"):
             (out_dir / leftover).unlink(missing_ok=True)
     return results
 
 
 def table(results):
     lines = ["| backup | posts | file | kept | crop | baseline | crop / baseline (CPU) | crop peak | peak / file "
-             "| baseline peak | load |",
-             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"]
+             "| crop peak anon | baseline peak | baseline peak anon | load |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"]
     for r in results:
         lines.append(
             f"| {r['backup']} | {r['posts']:,} | {r['file_bytes'] / 1e6:.0f} MB | "
             f"{r['counts'].get('Become after', 0):,} ({r['cropped_bytes'] / 1e6:.1f} MB) | {r['crop_s']:.3f} s | "
             f"{r['baseline_s']:.3f} s | {r['crop_s'] / r['baseline_s']:.2f}x "
             f"({r['crop_cpu_s'] / r['baseline_cpu_s']:.2f}x) | {r['crop_kb'] / 1024:.0f} MiB | "
-            f"{r['crop_kb'] * 1024 / r['file_bytes']:.2f}x | {r['baseline_kb'] / 1024:.0f} MiB | "
+            f"{r['crop_kb'] * 1024 / r['file_bytes']:.2f}x | {r['crop_anon_kb'] / 1024:.1f} MiB | "
+            f"{r['baseline_kb'] / 1024:.0f} MiB | {r['baseline_anon_kb'] / 1024:.1f} MiB | "
             f"{r['load'][0]:.2f} to {r['load'][1]:.2f} |")
     return lines
 
@@ -137,12 +143,15 @@ def verdicts(results):
 
     time_ratios = [r["crop_s"] / r["baseline_s"] for r in results]
     memory_ratios = [r["crop_kb"] * 1024 / r["file_bytes"] for r in results]
+    anon_mib = [r["crop_anon_kb"] / 1024 for r in results]
     return [
         f"- {verdict(max(time_ratios) <= TIME_TARGET)}: the crop takes at most {TIME_TARGET}x a bare load "
         f"and save of the same file: " + ", ".join(
             f"{ratio:.2f}x on {r['posts']:,} posts" for ratio, r in zip(time_ratios, results)) + ".",
-        f"- {verdict(max(memory_ratios) <= MEMORY_TARGET)}: peak memory at most {MEMORY_TARGET}x the file: "
+        f"- {verdict(max(memory_ratios) <= MEMORY_TARGET)}: peak resident memory at most {MEMORY_TARGET}x the file: "
         + ", ".join(f"{ratio:.2f}x on {r['posts']:,} posts" for ratio, r in zip(memory_ratios, results)) + ".",
+        f"- {verdict(max(anon_mib) <= ANON_TARGET_MIB)}: peak anonymous memory at most {ANON_TARGET_MIB} MiB: "
+        + ", ".join(f"{mib:.1f} MiB on {r['posts']:,} posts" for mib, r in zip(anon_mib, results)) + ".",
         "- The window stays responsive while a crop runs: the crop runs on a thread of its own after the "
         "dialogs, as a generation does (the window's busy state meanwhile; see \"The window\" for the GUI "
         "thread's stalls during such work).",
@@ -165,7 +174,9 @@ def section(command_line, when, revision, machine, build_label, results, quick):
         "(the \"kept\" column).",
         f"- Times: medians of {results[0]['rounds'] if results else 0} rounds, whole process (hyperfine), each "
         "round running the crop and then the baseline once; in brackets the same ratio in CPU time (user + "
-        "system). Peak memory: GNU time's maximum resident set, one run each before the rounds.",
+        "system). Peak memory: one run each before the rounds; \"peak\" is GNU time's maximum resident set "
+        "(`%M`), the pages of a mapped file included, and \"peak anon\" the highest RssAnon in /proc/PID/status, "
+        f"read every {peak_memory.SAMPLE_S * 1000:.0f} ms while it ran: what the program allocated itself.",
         "",
         *table(results),
         "",

@@ -1,6 +1,6 @@
-// quiverleaf_parse_baseline FILE: loads FILE into the program's XML layer, with the same call and
-// options a generation uses, and exits. The floor a batch generation is measured against: what
-// is left above it is the engine's own time and memory.
+// quiverleaf_parse_baseline FILE: loads FILE into the program's XML layer as one whole document,
+// and exits. A batch generation is measured against it beside the per-post floor
+// (quiverleaf_per_post_floor): what a whole-document read costs in time and memory.
 
 #include <xml/xml_document.h>
 

@@ -1,9 +1,11 @@
-// window_bench BACKUP [--cancels N] [--seed N] [--first METHOD] [--second METHOD] [--json FILE]:
+// window_bench BACKUP [--cancels N] [--seed N] [--first METHOD] [--second METHOD] [--json FILE]
+//              [--load-backup FILE] [--load-cancels N]:
 // opens the main window on BACKUP and drives it through its own buttons: one generation while
 // a timer on the GUI thread measures how long the window stops answering, a second generation
 // with another method on the kept document, then Cancel pressed at random moments of fresh
-// runs, timing how soon the window is idle again, and last Tools > Crop on the same backup while
-// the timer watches the GUI thread again. Prints a table; --json also writes the
+// runs, timing how soon the window is idle again, and Tools > Crop on the same backup while
+// the timer watches the GUI thread again. Last, with --load-backup, Cancel pressed early in fresh
+// runs on that (bigger) backup, while it loads. Prints a table; --json also writes the
 // figures for bench/run. Meant for QT_QPA_PLATFORM=offscreen; settings and histories go to
 // temporary folders, never the user's own.
 
@@ -42,7 +44,12 @@ struct Options {
     int firstMethod = 17;
     int secondMethod = 13;
     QString jsonPath;
+    QString loadBackup;
+    int loadCancels = 4;
 };
+
+// The presses of Cancel during the load of --load-backup are this far apart, from the click on.
+constexpr double kLoadCancelStepMs = 250;
 
 bool ParseOptions(const QApplication& app, Options& options) {
     QCommandLineParser parser;
@@ -54,22 +61,29 @@ bool ParseOptions(const QApplication& app, Options& options) {
     const QCommandLineOption first("first", "Method of the first generation (default 17).", "n", "17");
     const QCommandLineOption second("second", "Method of the second generation (default 13).", "n", "13");
     const QCommandLineOption json("json", "Also write the figures as JSON to file.", "file");
-    parser.addOptions({cancels, seed, first, second, json});
+    const QCommandLineOption loadBackup("load-backup", "Also press Cancel while this backup loads.", "file");
+    const QCommandLineOption loadCancels("load-cancels", "Presses of Cancel while it loads (default 4).", "n",
+                                         "4");
+    parser.addOptions({cancels, seed, first, second, json, loadBackup, loadCancels});
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
         std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
         return false;
     }
-    bool numbers[4] = {};
+    bool numbers[5] = {};
     options.backup = parser.positionalArguments().at(0);
     options.cancels = parser.value(cancels).toInt(&numbers[0]);
     options.seed = parser.value(seed).toULongLong(&numbers[1]);
     options.firstMethod = parser.value(first).toInt(&numbers[2]);
     options.secondMethod = parser.value(second).toInt(&numbers[3]);
     options.jsonPath = parser.value(json);
+    options.loadBackup = parser.value(loadBackup);
+    options.loadCancels = parser.value(loadCancels).toInt(&numbers[4]);
     for (bool number : numbers)
         if (!number) {
-            std::fprintf(stderr, "window_bench: --cancels, --seed, --first and --second take numbers\n");
+            std::fprintf(
+                stderr,
+                "window_bench: --cancels, --seed, --first, --second and --load-cancels take numbers\n");
             return false;
         }
     return true;
@@ -206,6 +220,33 @@ bool TimeCrop(frmMain& window, GuiStallMonitor& monitor, const Options& options,
     return true;
 }
 
+// Cancel pressed early in fresh runs on --load-backup, kLoadCancelStepMs apart from the click
+// on: while the file loads, as long as the load lasts. Each trial keeps the progress text's phase
+// when it was pressed, so a press that came after the load is told apart.
+bool TimeLoadCancels(WindowDriver& driver, const Options& options, WindowFigures& figures) {
+    if (options.loadBackup.isEmpty() || options.loadCancels <= 0)
+        return true;
+    figures.loadBackup = QFileInfo(options.loadBackup).fileName();
+    figures.loadBackupBytes = QFileInfo(options.loadBackup).size();
+    if (!WarmPageCache(options.loadBackup))
+        return Fail("can't read " + options.loadBackup);
+    driver.SelectMethod(options.firstMethod);
+    for (int index = 0; index < options.loadCancels; ++index) {
+        if (!driver.WaitUntilRunsEnded())
+            return Fail("an abandoned run did not end");
+        driver.ForgetDocument(options.loadBackup);
+        if (!driver.ClickGenerate())
+            return Fail("Generate! did not start a run on " + options.loadBackup);
+        const CancelTrial trial = driver.CancelAt(index * kLoadCancelStepMs);
+        if (trial.pressed && trial.latencyMs < 0)
+            return Fail("the window stayed busy after Cancel during the load");
+        if (driver.WaitUntilIdle() < 0)
+            return Fail("a run did not end");
+        figures.loadCancels.push_back(trial);
+    }
+    return driver.WaitUntilRunsEnded() || Fail("an abandoned run did not end");
+}
+
 bool RunBenchmark(const Options& options, WindowFigures& figures) {
     figures.backup = QFileInfo(options.backup).fileName();
     figures.backupBytes = QFileInfo(options.backup).size();
@@ -233,7 +274,8 @@ bool RunBenchmark(const Options& options, WindowFigures& figures) {
     const bool ran = Generate(driver, window, monitor, options.firstMethod, figures.first) &&
                      Generate(driver, window, monitor, options.secondMethod, figures.second) &&
                      TimeCancels(driver, monitor, options, figures.first.ms, figures) &&
-                     TimeCrop(window, monitor, options, dataFolder.filePath("cropped.xml"), figures);
+                     TimeCrop(window, monitor, options, dataFolder.filePath("cropped.xml"), figures) &&
+                     TimeLoadCancels(driver, options, figures);
     if (const QString messages = dialogs.Messages(); !messages.isEmpty())
         return Fail("the window showed messages:\n" + messages);
     return ran;

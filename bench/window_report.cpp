@@ -11,9 +11,9 @@
 namespace qlbench {
 namespace {
 
-std::vector<double> PressedLatencies(const WindowFigures& figures) {
+std::vector<double> PressedLatencies(const std::vector<CancelTrial>& trials) {
     std::vector<double> latencies;
-    for (const CancelTrial& trial : figures.cancels)
+    for (const CancelTrial& trial : trials)
         if (trial.pressed)
             latencies.push_back(trial.latencyMs);
     std::sort(latencies.begin(), latencies.end());
@@ -35,6 +35,27 @@ QJsonObject GapJson(const TickGap& gap) {
     return {{"at_ms", gap.atMs}, {"wall_ms", gap.wallMs}, {"busy_ms", gap.busyMs}};
 }
 
+QJsonArray CancelsJson(const std::vector<CancelTrial>& trials) {
+    QJsonArray cancels;
+    for (const CancelTrial& trial : trials)
+        cancels.append(QJsonObject{{"planned_ms", trial.plannedMs},
+                                   {"pressed", trial.pressed},
+                                   {"pressed_ms", trial.pressedMs},
+                                   {"phase", trial.phase},
+                                   {"latency_ms", trial.latencyMs}});
+    return cancels;
+}
+
+void PrintCancels(const std::vector<CancelTrial>& trials) {
+    for (const CancelTrial& trial : trials) {
+        if (trial.pressed)
+            std::printf("  %7.0f %7.0f  %-22s %7.1f\n", trial.plannedMs, trial.pressedMs,
+                        qPrintable(trial.phase), trial.latencyMs);
+        else
+            std::printf("  %7.0f       -  (the run ended first)\n", trial.plannedMs);
+    }
+}
+
 QJsonObject GenerationJson(const GenerationFigures& run) {
     QJsonArray noted;
     for (const TickGap& gap : run.notedGaps)
@@ -54,7 +75,7 @@ QJsonObject GenerationJson(const GenerationFigures& run) {
 void PrintTable(const WindowFigures& figures) {
     const GenerationFigures& first = figures.first;
     const GenerationFigures& second = figures.second;
-    const std::vector<double> latencies = PressedLatencies(figures);
+    const std::vector<double> latencies = PressedLatencies(figures.cancels);
     const double share = second.ms / first.ms;
     const double worstCancel = latencies.empty() ? -1 : latencies.back();
 
@@ -91,12 +112,11 @@ void PrintTable(const WindowFigures& figures) {
                 figures.cropLongestGap.wallMs, kStallTargetMs,
                 Verdict(figures.cropLongestGap.wallMs <= kStallTargetMs), figures.cropLongestGap.busyMs);
     std::printf("\ncancels: planned ms, pressed ms, phase, cancel -> idle ms\n");
-    for (const CancelTrial& trial : figures.cancels) {
-        if (trial.pressed)
-            std::printf("  %7.0f %7.0f  %-22s %7.1f\n", trial.plannedMs, trial.pressedMs,
-                        qPrintable(trial.phase), trial.latencyMs);
-        else
-            std::printf("  %7.0f       -  (the run ended first)\n", trial.plannedMs);
+    PrintCancels(figures.cancels);
+    if (!figures.loadCancels.empty()) {
+        std::printf("\ncancels while %s (%.1f MB) loads: planned ms, pressed ms, phase, cancel -> idle ms\n",
+                    qPrintable(figures.loadBackup), double(figures.loadBackupBytes) / 1e6);
+        PrintCancels(figures.loadCancels);
     }
     if (!first.notedGaps.empty()) {
         std::printf("\ngaps of %.0f ms or more in the first run: at ms, wall ms, GUI busy ms\n",
@@ -108,14 +128,7 @@ void PrintTable(const WindowFigures& figures) {
 }
 
 bool WriteJson(const WindowFigures& figures, const QString& path) {
-    QJsonArray cancels;
-    for (const CancelTrial& trial : figures.cancels)
-        cancels.append(QJsonObject{{"planned_ms", trial.plannedMs},
-                                   {"pressed", trial.pressed},
-                                   {"pressed_ms", trial.pressedMs},
-                                   {"phase", trial.phase},
-                                   {"latency_ms", trial.latencyMs}});
-    const std::vector<double> latencies = PressedLatencies(figures);
+    const std::vector<double> latencies = PressedLatencies(figures.cancels);
     const QJsonObject root{
         {"backup", figures.backup},
         {"backup_bytes", double(figures.backupBytes)},
@@ -123,12 +136,15 @@ bool WriteJson(const WindowFigures& figures, const QString& path) {
         {"first", GenerationJson(figures.first)},
         {"second", GenerationJson(figures.second)},
         {"cancel_attempts", figures.cancelAttempts},
-        {"cancels", cancels},
+        {"cancels", CancelsJson(figures.cancels)},
         {"cancel_median_ms", Median(latencies)},
         {"cancel_worst_ms", latencies.empty() ? -1 : latencies.back()},
         {"cancel_longest_gap", GapJson(figures.longestCancelGap)},
         {"crop_ms", figures.cropMs},
         {"crop_longest_gap", GapJson(figures.cropLongestGap)},
+        {"load_backup", figures.loadBackup},
+        {"load_backup_bytes", double(figures.loadBackupBytes)},
+        {"load_cancels", CancelsJson(figures.loadCancels)},
     };
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

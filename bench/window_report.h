@@ -39,6 +39,9 @@ struct WindowFigures {
     TickGap longestCancelGap; // the longest GUI gap over all of the cancelled runs
     double cropMs = 0;        // Tools > Crop on the same backup: from the command to the summary
     TickGap cropLongestGap;   // the longest GUI gap meanwhile
+    QString loadBackup;       // the backup of the presses during the load; empty without them
+    int64_t loadBackupBytes = 0;
+    std::vector<CancelTrial> loadCancels; // pressed early in fresh runs on it, while it loads
 };
 
 // The table for people, on standard output.
