@@ -1,5 +1,7 @@
 #include "xml_source.h"
 
+#include <support/fork_join.h>
+
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
@@ -9,7 +11,6 @@
 #include <cstring>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -62,25 +63,24 @@ constexpr size_t kTwoHalvesFrom = size_t{8} << 20;
 // buffer its fresh pages, which two threads do at nearly twice the speed of one: the second
 // half is read on another thread. A file that shrank meanwhile gives what is left.
 bool ReadRegularFile(int fd, char* data, size_t& size) {
-    if (size < kTwoHalvesFrom || std::thread::hardware_concurrency() < 2)
+    if (size < kTwoHalvesFrom || !TwoCoresAvailable())
         return ReadFully(fd, data, size, 0);
     size_t half = size / 2;
     size_t secondSize = size - half;
     bool secondOk = false;
     int secondError = 0;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
+    size_t firstSize = half;
+    bool firstOk = false;
+    int firstError = 0;
+    RunBesides(
+        [&] {
             secondOk = ReadFully(fd, data + half, secondSize, static_cast<off_t>(half));
             secondError = errno;
+        },
+        [&] {
+            firstOk = ReadFully(fd, data, firstSize, 0);
+            firstError = errno;
         });
-    } catch (const std::system_error&) {
-        return ReadFully(fd, data, size, 0);
-    }
-    size_t firstSize = half;
-    bool firstOk = ReadFully(fd, data, firstSize, 0);
-    int firstError = errno;
-    helper.join();
     if (!firstOk) {
         errno = firstError;
         return false;

@@ -2,6 +2,8 @@
 
 #include "xml_tag_grammar.h"
 
+#include <support/fork_join.h>
+
 #include <unicode/utf8.h>
 
 #if defined(__SSE2__)
@@ -14,7 +16,6 @@
 #include <cstdio>
 #include <exception>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace ql {
@@ -801,7 +802,7 @@ XmlTextCheck ScanWhole(std::string_view text, const std::atomic<bool>* cancel) {
 } // namespace
 
 XmlTextCheck CheckAndIndexXmlText(std::string_view text, const std::atomic<bool>* cancel) {
-    if (text.size() < kSplitFrom || std::thread::hardware_concurrency() < 2)
+    if (text.size() < kSplitFrom || !TwoCoresAvailable())
         return ScanWhole(text, cancel);
     size_t split = SplitPlace(text);
     if (split == std::string_view::npos)
@@ -822,28 +823,18 @@ XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
     Scanner second = Scanner::InsideElement(text, split, cancel);
     bool secondOk = false;
     XmlTextFault secondFault;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
+    Scanner first(text, 0, split, cancel);
+    XmlTextFault firstFault;
+    bool firstOk = false;
+    RunBesides(
+        [&] {
             try {
                 secondOk = second.Run(secondFault);
             } catch (...) {
                 secondOk = false; // out of memory for a message: the one-thread scan decides
             }
-        });
-    } catch (const std::exception&) {
-        return ScanWhole(text, cancel);
-    }
-    Scanner first(text, 0, split, cancel);
-    XmlTextFault firstFault;
-    bool firstOk = false;
-    try {
-        firstOk = first.Run(firstFault);
-    } catch (...) {
-        helper.join();
-        throw;
-    }
-    helper.join();
+        },
+        [&] { firstOk = first.Run(firstFault); });
 
     if (first.Cancelled() || second.Cancelled()) {
         XmlTextCheck cancelled;
