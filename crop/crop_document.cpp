@@ -2,10 +2,12 @@
 
 #include "guid_text.h"
 
+#include <support/fork_join.h>
 #include <xml/xml_document.h>
 #include <xml/xml_post_index.h>
 #include <xml/xml_post_reader.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,34 +30,59 @@ bool AnyTagHoldsGuid(const XmlNode& post, const XmlQuery& tagQuery, std::vector<
 
 } // namespace
 
-CropPlan PlanCrop(const XmlPostIndex& index) {
-    CropPlan plan;
-    const std::vector<PostRange>& posts = index.Posts();
-    plan.counts.before = static_cast<int32_t>(posts.size());
-    plan.removed.assign(posts.size(), false);
+namespace {
 
+// Decides the posts from first to last (positions in the index) into plan; plan.removed has room
+// for every post, and each range writes only its own elements.
+void PlanPosts(const XmlPostIndex& index, size_t first, size_t last, std::vector<uint8_t>& removed,
+               CropCounts& counts) {
+    const std::vector<PostRange>& posts = index.Posts();
     const XmlQuery captionQuery("photo-caption");
     const XmlQuery tagQuery("tag");
     XmlPostReader reader;
     std::vector<pugi::xpath_node> tags;
     std::string scratch;
-    for (size_t k = 0; k < posts.size(); ++k) {
+    for (size_t k = first; k < last; ++k) {
         // A post without a type is no photo post either.
         if (!posts[k].photo) {
-            plan.removed[k] = true;
-            ++plan.counts.nonPhotoRemoved;
+            removed[k] = 1;
+            ++counts.nonPhotoRemoved;
             continue;
         }
         XmlNode post = reader.Read(index.PostText(posts[k]));
         if (TextHoldsGuid(post.SelectSingleNode(captionQuery), scratch))
             continue;
         if (AnyTagHoldsGuid(post, tagQuery, tags, scratch)) {
-            ++plan.counts.foundGuidTags;
+            ++counts.foundGuidTags;
             continue;
         }
-        plan.removed[k] = true;
-        ++plan.counts.nonGuidRemoved;
+        removed[k] = 1;
+        ++counts.nonGuidRemoved;
     }
+}
+
+// From this many posts on, the two halves are decided on two threads.
+constexpr size_t kTwoHalvesFrom = 2048;
+
+} // namespace
+
+CropPlan PlanCrop(const XmlPostIndex& index) {
+    const size_t total = index.Posts().size();
+    CropPlan plan;
+    std::vector<uint8_t>& removed = plan.removed;
+    removed.assign(total, 0);
+    CropCounts first;
+    CropCounts second;
+    if (total >= kTwoHalvesFrom && TwoCoresAvailable()) {
+        RunBesides([&] { PlanPosts(index, total / 2, total, removed, second); },
+                   [&] { PlanPosts(index, 0, total / 2, removed, first); });
+    } else {
+        PlanPosts(index, 0, total, removed, first);
+    }
+    plan.counts.before = static_cast<int32_t>(total);
+    plan.counts.nonPhotoRemoved = first.nonPhotoRemoved + second.nonPhotoRemoved;
+    plan.counts.nonGuidRemoved = first.nonGuidRemoved + second.nonGuidRemoved;
+    plan.counts.foundGuidTags = first.foundGuidTags + second.foundGuidTags;
     plan.counts.after = plan.counts.before - plan.counts.nonPhotoRemoved - plan.counts.nonGuidRemoved;
     return plan;
 }

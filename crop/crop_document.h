@@ -19,7 +19,7 @@ struct CropCounts {
 // Which posts of a backup a crop removes, by their place in the index, and the counts.
 struct CropPlan {
     CropCounts counts;
-    std::vector<bool> removed;
+    std::vector<uint8_t> removed; // 1 for a post that goes
 };
 
 // Decides the crop of a backup: every post that is not a photo post goes, and every photo post
