@@ -54,6 +54,7 @@ constexpr ByteClasses kComment = ClassesStoppingAt("-");
 constexpr ByteClasses kCData = ClassesStoppingAt("]");
 constexpr ByteClasses kInstruction = ClassesStoppingAt("?");
 constexpr ByteClasses kDoctype = ClassesStoppingAt("\"'[]<>");
+constexpr ByteClasses kConditional = ClassesStoppingAt("<]");
 constexpr ByteClasses kDoubleQuotedLiteral = ClassesStoppingAt("\"");
 constexpr ByteClasses kSingleQuotedLiteral = ClassesStoppingAt("'");
 
@@ -646,12 +647,17 @@ class Scanner {
 
     // <!DOCTYPE ...>, noting the general entities its internal subset declares. Nothing it
     // names outside the file is ever loaded.
+    // <!DOCTYPE ...>, read as pugixml reads it: every "<!" inside opens a group that a '>'
+    // closes, "<![" opens a conditional section that "]]>" closes, quoted literals, comments and
+    // processing instructions are passed whole, and the declaration ends at a '>' outside any
+    // group. The general entities its internal subset declares are noted; nothing it names
+    // outside the file is ever loaded.
     bool DocumentType(const char* start) {
         if (rootSeen_)
             return Fail(start, "A document type declaration after the root element");
         Doubt(start); // its grammar is pugixml's to check
         p_ += 9;
-        bool inSubset = false;
+        int64_t groups = 0;
         for (;;) {
             if (!SkipPlain(kDoctype))
                 return false;
@@ -664,17 +670,14 @@ class Scanner {
                     return false;
                 break;
             case '[':
-                inSubset = true;
-                ++p_;
-                break;
             case ']':
-                inSubset = false;
                 ++p_;
                 break;
             case '>':
                 ++p_;
-                if (!inSubset)
+                if (groups == 0)
                     return true;
+                --groups;
                 break;
             default: // '<'
                 if (StartsWith("<!--")) {
@@ -687,15 +690,46 @@ class Scanner {
                     p_ += 2;
                     if (!SkipPast(kInstruction, "?>", instruction, "processing instruction"))
                         return false;
-                } else if (StartsWith("<!ENTITY")) {
-                    p_ += 8;
-                    while (p_ < end_ && IsBlank(*p_))
-                        ++p_;
-                    if (p_ < end_ && *p_ != '%') // a parameter entity is the DTD's own business
-                        declaredEntities_.insert(std::string(Name()));
+                } else if (StartsWith("<![")) {
+                    if (!ConditionalSection(start))
+                        return false;
+                } else if (StartsWith("<!")) {
+                    ++groups;
+                    if (StartsWith("<!ENTITY")) {
+                        p_ += 8;
+                        while (p_ < end_ && IsBlank(*p_))
+                            ++p_;
+                        if (p_ < end_ && *p_ != '%') // a parameter entity is the DTD's own business
+                            declaredEntities_.insert(std::string(Name()));
+                    } else {
+                        p_ += 2;
+                    }
                 } else {
-                    ++p_;
+                    ++p_; // pugixml refuses the declaration here
                 }
+            }
+        }
+    }
+
+    // A conditional section of a document type declaration, from its "<![" to the "]]>" that
+    // closes it (sections nest).
+    bool ConditionalSection(const char* doctype) {
+        p_ += 3;
+        int64_t depth = 0;
+        for (;;) {
+            if (!SkipPlain(kConditional))
+                return false;
+            if (p_ == end_)
+                return Fail(doctype, "Unterminated document type declaration");
+            if (StartsWith("<![")) {
+                p_ += 3;
+                ++depth;
+            } else if (StartsWith("]]>")) {
+                p_ += 3;
+                if (depth-- == 0)
+                    return true;
+            } else {
+                ++p_;
             }
         }
     }

@@ -2,12 +2,16 @@
 
 #include <generate_post.h>
 #include <method_catalogue.h>
+#include <xml/xml_document.h>
+#include <xml/xml_post_index.h>
+#include <xml/xml_post_reader.h>
 #include <xml/xml_text_check.h>
 
 #include <unicode/utf8.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -69,17 +73,65 @@ void Generate(const GenerationRequest& request) {
     Check(result.itemCount >= 0, "the item count is not negative");
 }
 
-// A big file's text is checked in two parts at once: wherever the second part starts, the answer
-// and the fault must be those of the one-part check.
+// A big file's text is checked and indexed in two parts at once: wherever the second part
+// starts, the answer, the fault, the doubt about the tags and the posts found must be those of
+// the one-part scan.
 void CheckSplitScan(const uint8_t* data, size_t size, uint32_t pick) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    XmlTextFault whole;
-    XmlTextFault parts;
-    bool wholeOk = CheckXmlText(text, whole); // fuzz inputs are small: one part
-    bool partsOk = CheckXmlTextSplitAt(text, pick % (size + 1), parts);
-    Check(wholeOk == partsOk, "a split check gives the one-part answer");
-    Check(wholeOk || (whole.offset == parts.offset && whole.reason == parts.reason),
+    XmlTextCheck whole = CheckAndIndexXmlText(text); // fuzz inputs are small: one part
+    XmlTextCheck parts = CheckAndIndexXmlTextSplitAt(text, pick % (size + 1));
+    Check(whole.wellFormed == parts.wellFormed, "a split check gives the one-part answer");
+    Check(whole.wellFormed ||
+              (whole.fault.offset == parts.fault.offset && whole.fault.reason == parts.fault.reason),
           "a split check reports the one-part fault");
+    Check(whole.structureInDoubt == parts.structureInDoubt,
+          "a split scan doubts what the one-part scan doubts");
+    Check(whole.posts == parts.posts, "a split scan finds the one-part posts");
+}
+
+// The attributes of an element, as name=value lines.
+std::string Attributes(const XmlNode& element) {
+    std::string all;
+    for (pugi::xml_attribute attribute : element.Raw().node().attributes())
+        all.append(attribute.name()).append("=").append(attribute.value()).append("\n");
+    return all;
+}
+
+// A generation loads the file's post index instead of a document: it must refuse what a document
+// load refuses, in the same words, and find the posts a document query finds, each of which
+// parses alone into the element the document holds.
+void CheckPostIndex() {
+    XmlDocument document;
+    const bool loaded = document.Load(InputFile(), false);
+    XmlIndexLoad load = LoadPostIndex(InputFile());
+    Check(loaded == static_cast<bool>(load), "the post index accepts what a document load accepts");
+    if (!loaded) {
+        Check(load.error.Reason == document.ParseError().Reason,
+              "the post index refuses with the document load's reason");
+        return;
+    }
+    const XmlPostIndex& index = *load.index;
+    XmlNodeList posts = document.DocumentElement().SelectNodes("/tumblr/posts/post");
+    XmlNodeList photos = document.DocumentElement().SelectNodes("/tumblr/posts/post[@type='photo']");
+    Check(static_cast<size_t>(posts.Length()) == index.Posts().size(), "the post index finds every post");
+    XmlPostReader reader;
+    size_t photo = 0;
+    for (size_t k = 0; k < index.Posts().size(); ++k) {
+        const PostRange& range = index.Posts()[k];
+        const XmlNode post = posts.Item(static_cast<int32_t>(k));
+        const bool isPhoto = photos.Item(static_cast<int32_t>(photo)).Raw() == post.Raw();
+        photo += isPhoto;
+        Check(range.photo == isPhoto, "the post index finds the photo posts");
+        Check(photo <= index.PhotoPosts().size() && (!isPhoto || index.PhotoPosts()[photo - 1] == k),
+              "the post index lists its photo posts");
+        const XmlNode alone = reader.Read(index.PostText(range));
+        Check(!alone.IsNull() && std::strcmp(alone.Raw().node().name(), "post") == 0,
+              "a post's text parses alone into a post");
+        Check(Attributes(alone) == Attributes(post) &&
+                  XmlDocument::NodeText(alone) == XmlDocument::NodeText(post),
+              "a post parsed alone is the document's post");
+    }
+    Check(photo == index.PhotoPosts().size(), "the post index lists only photo posts");
 }
 
 const char* const kSearchTexts[] = {"", "a", "\xC3\x89T\xC3\x89"}; // "", "a", "ÉTÉ"
@@ -98,6 +150,7 @@ void GenerateFromInput(const uint8_t* data, size_t size, Coverage coverage) {
     for (size_t i = 0; i < size && i < 16; ++i)
         pick = pick * 31 + data[i];
     CheckSplitScan(data, size, pick);
+    CheckPostIndex();
     GenerationRequest request;
     request.xmlFileName = InputFile();
     request.settings.DefaultMoreLabel = "More";

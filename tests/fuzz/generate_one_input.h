@@ -13,7 +13,8 @@ enum class Coverage {
 
 // Loads the bytes as an XML file and generates from it. Aborts (so the fuzzer or the test
 // notices) when a generation breaks its promises: a failure without a message, a message or
-// text after a success, or text that is not valid UTF-8.
+// text after a success, or text that is not valid UTF-8; and when the post index and a document
+// load of the file, or a scan of the bytes split in two parts and the one-part scan, disagree.
 void GenerateFromInput(const uint8_t* data, size_t size, Coverage coverage);
 
 } // namespace ql::fuzz
