@@ -606,13 +606,23 @@ class Scanner {
     }
 
     bool EndTag(const char* start) {
-        if (!SkipPlainFast<'"', '\'', '>'>(kInsideTag))
-            return false;
-        if (p_ < end_)
-            ++p_;
-        else
-            partialTag_ = true;
-        CloseTag(start);
+        // The usual end tag names the element open, with '>' right after: it needs no scan.
+        const std::string_view open = open_.empty() ? std::string_view() : open_.back().name;
+        if (!open.empty() && static_cast<size_t>(end_ - p_) > open.size() + 1 &&
+            std::string_view(p_ + 1, open.size()) == open && p_[open.size() + 1] == '>') {
+            p_ += open.size() + 2;
+            if (open_.back().post >= 0)
+                posts_[static_cast<size_t>(open_.back().post)].end = Offset(p_);
+            open_.pop_back();
+        } else {
+            if (!SkipPlainFast<'"', '\'', '>'>(kInsideTag))
+                return false;
+            if (p_ < end_)
+                ++p_;
+            else
+                partialTag_ = true;
+            CloseTag(start);
+        }
         if (depth_ > 0)
             --depth_;
         if (depth_ < lowestDepth_) {
