@@ -6,6 +6,7 @@
 #include "queries.h"
 #include "search.h"
 
+#include <support/memory_ahead.h>
 #include <support/text_ops.h>
 #include <xml/xml_document.h>
 #include <xml/xml_post_index.h>
@@ -62,7 +63,7 @@ class PhotoPostWalk {
             return;
         bool ran = false;
         try {
-            ran = Run([&](const XmlNode& post) { work(text, post); });
+            ran = Run(text, [&](const XmlNode& post) { work(text, post); });
         } catch (...) {
             StopOtherHalf();
             throw;
@@ -120,8 +121,9 @@ class PhotoPostWalk {
 
     // Visits every matching photo post of this walk's share, the last first; false when the
     // walk was cancelled or a post did not parse.
-    template <typename PostVisit> bool Run(PostVisit&& visit) {
+    template <typename PostVisit> bool Run(std::string& text, PostVisit&& visit) {
         for (size_t k = last_; k-- > first_;) {
+            memoryAhead_.Keep(text);
             if (!Step()) {
                 result_.status = GenerationStatus::Cancelled;
                 return false;
@@ -164,9 +166,10 @@ class PhotoPostWalk {
     XmlPostReader reader_;
     XmlNodeList pictures_;
     std::string scratch_;
-    std::string keptText_;   // the other half's text, for the whole
-    size_t visited_ = 0;     // posts this walk has visited
-    uint64_t keptBelow_ = 0; // where the pages this walk still holds end
+    std::string keptText_;    // the other half's text, for the whole
+    MemoryAhead memoryAhead_; // the text's next pages, mapped ahead of its writes
+    size_t visited_ = 0;      // posts this walk has visited
+    uint64_t keptBelow_ = 0;  // where the pages this walk still holds end
 };
 
 // Runs generator(walk) over the request's file and gives the outcome.

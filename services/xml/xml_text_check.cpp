@@ -422,8 +422,12 @@ class Scanner {
         while (end_ - p_ >= 16) {
             __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
             // Bytes from 0x80 up compare as negative, so one comparison finds both the control
-            // characters and the start of every multi-byte character.
-            __m128i special = _mm_cmplt_epi8(bytes, space);
+            // characters and the start of every multi-byte character; the line ends and tabs
+            // that XML allows (between most tags of a backup) are taken out again.
+            __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                           _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+            __m128i special = _mm_andnot_si128(allowed, _mm_cmplt_epi8(bytes, space));
             ((special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Stops)))), ...);
             int mask = _mm_movemask_epi8(special);
             if (mask == 0) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace ql {
+
+// Keeps the room a growing text will write next mapped ahead of it, a few megabytes at a time:
+// one call maps many fresh pages for less than the page faults their first writes would take
+// one by one. Only room the text has reserved is mapped; nothing where the system cannot.
+class MemoryAhead {
+  public:
+    void Keep(std::string& text);
+
+  private:
+    const char* data_ = nullptr;
+    size_t mappedTo_ = 0; // offset in the text's room up to which pages are mapped
+};
+
+} // namespace ql
