@@ -62,8 +62,8 @@ size_t Declaration(std::string_view text, size_t& valueStart, size_t& valueLengt
 
 } // namespace
 
-bool WriteCroppedText(const XmlPostIndex& index, const std::vector<uint8_t>& removed, const std::string& output,
-                      std::string& error) {
+bool WriteCroppedText(const XmlPostIndex& index, const std::vector<uint8_t>& removed,
+                      const std::string& output, std::string& error) {
     AtomicFile file(output);
     if (!file.Open(error))
         return false;

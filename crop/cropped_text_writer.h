@@ -13,7 +13,7 @@ class XmlPostIndex;
 // every other byte stays as it was. A file that was in another encoding is written in UTF-8,
 // its declaration saying so. False, with the reason in error, when the file could not be
 // written; no file is left behind then.
-bool WriteCroppedText(const XmlPostIndex& index, const std::vector<uint8_t>& removed, const std::string& output,
-                      std::string& error);
+bool WriteCroppedText(const XmlPostIndex& index, const std::vector<uint8_t>& removed,
+                      const std::string& output, std::string& error);
 
 } // namespace ql
