@@ -62,7 +62,9 @@ PhotoPostWalk::PhotoPostWalk(const PhotoPostWalk& whole, GenerationResult& resul
                              const GenerationWatch& watch)
     : request_(whole.request_), result_(result), markup_(whole.markup_), progress_(watch),
       search_(whole.request_.searchFor, whole.request_.settings.SearchWhere), index_(whole.index_), first_(0),
-      last_(whole.first_), shared_(whole.shared_), isOtherHalf_(true) {}
+      last_(whole.first_), shared_(whole.shared_), isOtherHalf_(true),
+      // The pages from the whole's first post on are the whole's to let go.
+      keptBelow_(whole.index_->Posts()[whole.index_->PhotoPosts()[whole.first_]].begin) {}
 
 PhotoPostWalk::~PhotoPostWalk() {
     StopOtherHalf();
