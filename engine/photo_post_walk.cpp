@@ -2,10 +2,8 @@
 
 #include <support/fork_join.h>
 
-#include <system_error>
-
 #include <atomic>
-#include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace ql {
@@ -18,14 +16,12 @@ constexpr size_t kCountEvery = 64;
 // How much of the file a walk leaves behind before it lets those pages go.
 constexpr uint64_t kLetGoEvery = uint64_t{8} << 20;
 
-// Reserves room for a generated text in one piece. A post is usually well under a quarter of
-// its input's size; the reservation costs only address space (pages that are never written
-// take no memory) and spares a large text the copies of repeated growth.
-void ReserveOutput(const std::string& xmlFileName, std::string& text, uintmax_t share) {
-    std::error_code ec;
-    std::uintmax_t inputSize = std::filesystem::file_size(xmlFileName, ec);
-    if (!ec)
-        text.reserve(static_cast<size_t>(inputSize / share));
+// Reserves room for a generated text in one piece: a share of the backup's text. A post is
+// usually well under a quarter of its input's size; the reservation costs only address space
+// (pages that are never written take no memory) and spares a large text the copies of repeated
+// growth.
+void ReserveOutput(const XmlPostIndex& index, std::string& text, size_t share) {
+    text.reserve(index.Text().size() / share);
 }
 
 } // namespace
@@ -43,12 +39,10 @@ struct PhotoPostWalk::OtherHalf {
     std::thread thread;
     std::exception_ptr error;
     bool started = false;
-    bool joined = false;
 
     void Join() {
-        if (!joined && thread.joinable())
+        if (thread.joinable())
             thread.join();
-        joined = true;
     }
 };
 
@@ -79,7 +73,7 @@ void PhotoPostWalk::StopOtherHalf() {
 
 bool PhotoPostWalk::Begin(std::string& text) {
     if (isOtherHalf_) {
-        ReserveOutput(request_.xmlFileName, text, 8);
+        ReserveOutput(*index_, text, 8);
         return true;
     }
     XmlIndexLoad load = request_.indexes ? request_.indexes->Load(request_.xmlFileName, progress_.Cancel())
@@ -100,7 +94,7 @@ bool PhotoPostWalk::Begin(std::string& text) {
     keptBelow_ = index_->Text().size();
     first_ = 0;
     last_ = index_->PhotoPosts().size();
-    ReserveOutput(request_.xmlFileName, text, 4);
+    ReserveOutput(*index_, text, 4);
     if (last_ >= kTwoHalvesFrom && !inOneRun_ && TwoCoresAvailable() && generator_) {
         // This walk takes the second half (the first in the text); the first half runs the
         // generator again on another thread.

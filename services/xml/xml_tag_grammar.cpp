@@ -75,60 +75,12 @@ size_t DecodeReference(std::string_view text, size_t at, std::string& out) {
 
 } // namespace
 
-StartTagShape ReadStartTag(std::string_view tag, std::string_view valueOf) {
-    StartTagShape shape;
-    if (tag.empty() || !IsNameStartByte(tag[0]))
-        return shape;
-    size_t at = SkipName(tag, 1);
-    shape.name = tag.substr(0, at);
-    // After the name, and after every attribute value: '>', "/>", or blanks and what follows.
-    for (;;) {
-        if (at >= tag.size())
-            return shape;
-        char c = tag[at];
-        if (c == '>') {
-            shape.wellFormed = at + 1 == tag.size();
-            return shape;
-        }
-        if (c == '/') {
-            shape.selfClosing = true;
-            shape.wellFormed = at + 2 == tag.size() && tag[at + 1] == '>';
-            return shape;
-        }
-        if (!IsTagBlank(c))
-            return shape;
-        at = SkipBlanks(tag, at);
-        if (at >= tag.size() || !IsNameStartByte(tag[at]))
-            continue; // '>' or "/>" after the blanks; anything else fails above
-        size_t nameStart = at;
-        at = SkipName(tag, at);
-        std::string_view attribute = tag.substr(nameStart, at - nameStart);
-        at = SkipBlanks(tag, at);
-        if (at >= tag.size() || tag[at] != '=')
-            return shape;
-        at = SkipBlanks(tag, at + 1);
-        if (at >= tag.size() || (tag[at] != '"' && tag[at] != '\''))
-            return shape;
-        size_t close = tag.find(tag[at], at + 1);
-        if (close == std::string_view::npos)
-            return shape;
-        if (!shape.hasValue && !valueOf.empty() && attribute == valueOf) {
-            shape.value = tag.substr(at + 1, close - at - 1);
-            shape.hasValue = true;
-        }
-        at = close + 1;
-        // pugixml wants a blank between one attribute's value and the next attribute's name.
-        if (at < tag.size() && IsNameStartByte(tag[at]))
-            return shape;
-    }
-}
-
-std::string_view EndTagName(std::string_view tag) {
+std::string_view LeadingName(std::string_view tag) {
     return tag.substr(0, SkipName(tag, 0));
 }
 
 bool EndTagCloses(std::string_view tag, std::string_view name) {
-    if (name.empty() || EndTagName(tag) != name)
+    if (name.empty() || LeadingName(tag) != name)
         return false;
     size_t at = SkipBlanks(tag, name.size());
     return at + 1 == tag.size() && tag[at] == '>';

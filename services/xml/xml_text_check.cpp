@@ -97,6 +97,15 @@ struct PostPlace {
     PostParent parent = PostParent::Other;
 };
 
+// A start tag as the scan read it.
+struct StartTagShape {
+    bool wellFormed = false;  // in the shape pugixml surely reads as the scan did
+    bool selfClosing = false; // "<name .../>"
+    std::string_view name;
+    std::string_view type; // the raw value of the first "type" attribute, when hasType
+    bool hasType = false;
+};
+
 class Scanner {
   public:
     // Scans text[from, to); faults are placed from the start of text.
@@ -243,7 +252,7 @@ class Scanner {
                       : parent != PostParent::Other) {
                 post = static_cast<int64_t>(posts_.size());
                 posts_.push_back({Offset(start), opens ? 0 : Offset(p_),
-                                  shape.hasValue && AttributeValueIs(shape.value, "photo")});
+                                  shape.hasType && AttributeValueIs(shape.type, "photo")});
                 if (!known)
                     places_.push_back({depthBefore, parent});
             }
@@ -270,10 +279,11 @@ class Scanner {
 
     enum class TagReading { Shaped, Unshaped, Fault };
 
-    // Reads a start tag from just after its '<' as pugixml does (see ReadStartTag), checking
-    // its characters on the way. Shaped: the whole tag was read, up to and including '>'.
-    // Unshaped: p_ stands where the tag left that shape, outside any quoted value, for the
-    // plain scan to go on from.
+    // Reads a start tag from just after its '<' as pugixml does, checking its characters on the
+    // way: its name, then attributes (name, optional blanks, '=', optional blanks, a quoted
+    // value) each after at least one blank, then '>' or "/>". Shaped: the whole tag was read, up
+    // to and including '>'. Unshaped: p_ stands where the tag left that shape (which pugixml
+    // refuses), outside any quoted value, for the plain scan to go on from.
     TagReading ReadShapedStartTag(StartTagShape& shape) {
         const char* name = p_;
         if (p_ == end_ || !IsNameStartByte(*p_))
@@ -318,13 +328,20 @@ class Scanner {
                 return TagReading::Fault;
             if (p_ == value || p_[-1] != quote || p_ - 1 < value)
                 return TagReading::Unshaped; // the text ended inside the value
-            if (!shape.hasValue && attributeName == "type") {
-                shape.value = {value, static_cast<size_t>(p_ - 1 - value)};
-                shape.hasValue = true;
+            if (!shape.hasType && attributeName == "type") {
+                shape.type = {value, static_cast<size_t>(p_ - 1 - value)};
+                shape.hasType = true;
             }
             if (p_ < end_ && IsNameStartByte(*p_))
                 return TagReading::Unshaped;
         }
+    }
+
+    // The innermost open element ends at p_ (past its end tag); a post's range ends there.
+    void CloseOpenElement() {
+        if (open_.back().post >= 0)
+            posts_[static_cast<size_t>(open_.back().post)].end = Offset(p_);
+        open_.pop_back();
     }
 
     // An end tag from start ('<') to p_ (past its '>', or where the text ended).
@@ -335,9 +352,7 @@ class Scanner {
         if (!open_.empty()) {
             if (!EndTagCloses(tag, open_.back().name))
                 Doubt(start);
-            if (open_.back().post >= 0)
-                posts_[static_cast<size_t>(open_.back().post)].end = Offset(p_);
-            open_.pop_back();
+            CloseOpenElement();
         } else if (startDepth_ > 0) {
             inherited_.push_back(tag);
         } else {
@@ -599,7 +614,10 @@ class Scanner {
             if (*p_ == '>') {
                 const bool opens = p_[-1] != '/';
                 ++p_;
-                OpenTag(start, opens, ReadStartTag({start + 1, static_cast<size_t>(p_ - start - 1)}, "type"));
+                // Only the name counts for the element stack: the tag is not well-formed.
+                StartTagShape unshaped;
+                unshaped.name = LeadingName({start + 1, static_cast<size_t>(p_ - start - 1)});
+                OpenTag(start, opens, unshaped);
                 if (opens)
                     ++depth_;
                 return true;
@@ -615,9 +633,7 @@ class Scanner {
         if (!open.empty() && static_cast<size_t>(end_ - p_) > open.size() + 1 &&
             std::string_view(p_ + 1, open.size()) == open && p_[open.size() + 1] == '>') {
             p_ += open.size() + 2;
-            if (open_.back().post >= 0)
-                posts_[static_cast<size_t>(open_.back().post)].end = Offset(p_);
-            open_.pop_back();
+            CloseOpenElement();
         } else {
             if (!SkipPlainFast<'"', '\'', '>'>(kInsideTag))
                 return false;
@@ -659,8 +675,6 @@ class Scanner {
         return true;
     }
 
-    // <!DOCTYPE ...>, noting the general entities its internal subset declares. Nothing it
-    // names outside the file is ever loaded.
     // <!DOCTYPE ...>, read as pugixml reads it: every "<!" inside opens a group that a '>'
     // closes, "<![" opens a conditional section that "]]>" closes, quoted literals, comments and
     // processing instructions are passed whole, and the declaration ends at a '>' outside any
@@ -835,10 +849,6 @@ size_t SplitPlace(std::string_view text) {
     }
     return std::string_view::npos;
 }
-
-} // namespace
-
-namespace {
 
 XmlTextCheck ScanWhole(std::string_view text, const std::atomic<bool>* cancel) {
     Scanner scanner(text, 0, text.size(), cancel);
