@@ -26,4 +26,14 @@ struct Message {
     std::string title;
 };
 
+// The one shape of a message that explains a failure: the lead, an empty line, the reason.
+// Either part alone when the other is empty.
+inline std::string LeadAndReason(const std::string& lead, const std::string& reason) {
+    if (lead.empty())
+        return reason;
+    if (reason.empty())
+        return lead;
+    return lead + "\r\n\r\n" + reason;
+}
+
 } // namespace ql

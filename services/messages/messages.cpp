@@ -38,11 +38,7 @@ MessageAnswer ShowMessage(const Message& message) {
 }
 
 MessageAnswer ReportError(const std::string& description, MessageStyle style, const std::string& lead) {
-    if (lead.empty())
-        return ShowMessage(description, style);
-    if (description.empty())
-        return ShowMessage(lead, style);
-    return ShowMessage(lead + "\r\n\r\n" + description, style);
+    return ShowMessage(LeadAndReason(lead, description), style);
 }
 
 std::string ToTerminalText(const std::string& text) {
