@@ -142,18 +142,19 @@ bool AtomicFile::Open(std::string& error) {
         targetName.parent_path().string() + "/." + targetName.filename().string() + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    int createError = 0;
     {
         CleanupSignalsHeld held;
-        fd_ = ::mkstemp(name.data());
-        if (fd_ >= 0) {
-            ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        createError = errno;
+        if (fd_ >= 0)
             cleanupSlot_ = RememberTemporaryFile(name.data());
-        }
     }
     if (fd_ < 0) {
         // A folder the user may not write, holding a file they may: written in place.
-        if (exists && (errno == EACCES || errno == EPERM))
+        if (exists && (createError == EACCES || createError == EPERM))
             return OpenInPlace(target, error);
+        errno = createError;
         error = lastError_ = SystemError("Can't create " + targetPath_);
         return false;
     }

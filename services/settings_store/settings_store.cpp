@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -34,13 +35,14 @@ QString KeyPath(const std::string& section, const std::string& key) {
 // Messages of other threads go on to the handler that was there before.
 class QtWarningCatcher {
   public:
-    QtWarningCatcher() : previous_(qInstallMessageHandler(&QtWarningCatcher::Catch)) {
-        current_ = this;
-        owner_ = std::this_thread::get_id();
+    QtWarningCatcher() {
+        owner_.store(std::this_thread::get_id());
+        current_.store(this);
+        previous_.store(qInstallMessageHandler(&QtWarningCatcher::Catch));
     }
     ~QtWarningCatcher() {
-        qInstallMessageHandler(previous_);
-        current_ = nullptr;
+        qInstallMessageHandler(previous_.load());
+        current_.store(nullptr);
     }
     QtWarningCatcher(const QtWarningCatcher&) = delete;
     QtWarningCatcher& operator=(const QtWarningCatcher&) = delete;
@@ -49,18 +51,18 @@ class QtWarningCatcher {
 
   private:
     static void Catch(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        QtWarningCatcher* catcher = current_;
-        if (catcher && std::this_thread::get_id() == owner_) {
+        QtWarningCatcher* catcher = current_.load();
+        if (catcher && std::this_thread::get_id() == owner_.load()) {
             catcher->caught_ = true;
             return;
         }
-        if (catcher && catcher->previous_)
-            catcher->previous_(type, context, text);
+        if (QtMessageHandler previous = previous_.load())
+            previous(type, context, text);
     }
 
-    static inline QtWarningCatcher* current_ = nullptr;
-    static inline std::thread::id owner_;
-    QtMessageHandler previous_;
+    static inline std::atomic<QtWarningCatcher*> current_{nullptr};
+    static inline std::atomic<std::thread::id> owner_{};
+    static inline std::atomic<QtMessageHandler> previous_{nullptr};
     bool caught_ = false;
 };
 
