@@ -76,10 +76,9 @@ bool WriteOutput(const BatchArguments& arguments, const std::string& text, std::
     return WriteTextFile(arguments.outFileName, text, error);
 }
 
-// The warning of a batch run whose settings could not all be read.
+// The one-line note of a batch run whose settings could not all be read.
 void WarnAboutSettings(const std::string& error) {
-    ShowMessage("Can't read the settings; this run goes on with what was read.\r\n\r\n" + error,
-                MessageStyle::CriticalOk);
+    ShowMessage(error, MessageStyle::CriticalOk);
 }
 
 } // namespace

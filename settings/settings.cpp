@@ -31,15 +31,28 @@ constexpr NumericSetting kNumericSettings[] = {
 
 bool LoadSettings(GenerationSettings& settings, std::string& error) {
     SettingsStore store;
+    // A file that cannot be read gives nothing: every setting keeps its initial value, however
+    // the reading failed.
+    if (!store.CheckReadable(error)) {
+        error += " Every setting keeps its initial value.";
+        return false;
+    }
+    auto stopped = [&error](const std::string& why) {
+        error = why.substr(0, why.size() - 1) + "; it and the settings after it keep their initial values.";
+        return false;
+    };
     for (const NumericSetting& setting : kNumericSettings) {
         int32_t value = 0;
         if (!store.GetNumber(kMainSection, setting.key, setting.defaultValue, value, error))
-            return false;
+            return stopped(error);
         settings.*setting.field =
             (value < setting.minimum || value > setting.maximum) ? setting.fallback : value;
     }
-    settings.DefaultMoreLabel = store.GetText(kMainSection, kDefaultMoreLabelKey, "");
-    return store.CheckReadable(error);
+    Result<std::string> label = store.ReadText(kMainSection, kDefaultMoreLabelKey, "");
+    if (!label)
+        return stopped(label.ErrorText());
+    settings.DefaultMoreLabel = std::move(label).Value();
+    return true;
 }
 
 bool SaveSettings(const GenerationSettings& settings, std::string& error) {

@@ -1,8 +1,13 @@
 #include "atomic_file.h"
 
+#include "temp_file_cleanup.h"
+
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -12,19 +17,11 @@
 namespace ql {
 namespace {
 
+// Symbolic links followed before a path counts as a loop, as the kernel counts them.
+constexpr int kMaxLinks = 40;
+
 std::string SystemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
-}
-
-// Writing through a symbolic link replaces the file it points to, not the link.
-std::string ResolveTarget(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec)
-            return resolved.string();
-    }
-    return path;
 }
 
 mode_t CurrentUmask() {
@@ -33,48 +30,140 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Where a write to path lands once its symbolic links are followed.
+struct LinkEnd {
+    std::string path;            // the file to replace or create; empty with throughProcess
+    bool throughProcess = false; // a link of /proc (/dev/stdout, /dev/fd/N): only the path as
+                                 // given reaches the open file behind it
+};
+
+// Follows path's symbolic links one by one (a dangling link ends at the file it names, which is
+// then created). nullopt with errno set on a loop.
+std::optional<LinkEnd> FollowLinks(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        const std::filesystem::path name(current);
+        const std::string folder = name.has_parent_path() ? name.parent_path().string() : ".";
+        char* real = ::realpath(folder.c_str(), nullptr);
+        if (!real)
+            return LinkEnd{current}; // the write fails there with the system's reason
+        const std::string canonical(real);
+        std::free(real);
+        if (canonical == "/proc" || StartsWith(canonical, "/proc/"))
+            return LinkEnd{{}, true};
+        const std::string full = (canonical == "/" ? "" : canonical) + "/" + name.filename().string();
+        struct stat info {};
+        if (::lstat(full.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return LinkEnd{full};
+        std::vector<char> target(PATH_MAX + 1);
+        const ssize_t length = ::readlink(full.c_str(), target.data(), target.size() - 1);
+        if (length < 0)
+            return LinkEnd{full};
+        const std::string next(target.data(), static_cast<size_t>(length));
+        current = !next.empty() && next[0] == '/' ? next : canonical + "/" + next;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+// Gives the temporary file the owner, group and mode of the file it replaces, as far as the
+// process may (an ordinary user cannot give a file away, but may keep a group of their own).
+void TakeOverAttributes(int fd, const struct stat& existing) {
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    }
+    ::fchmod(fd, existing.st_mode & 07777);
+}
+
 } // namespace
 
-AtomicFile::AtomicFile(std::string targetPath) : targetPath_(ResolveTarget(targetPath)) {}
+AtomicFile::AtomicFile(std::string targetPath) : targetPath_(std::move(targetPath)) {}
 
 AtomicFile::~AtomicFile() {
     Discard();
 }
 
+bool AtomicFile::OpenInPlace(const std::string& path, std::string& error) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) {
+        error = lastError_ = SystemError("Can't write " + targetPath_);
+        return false;
+    }
+    inPlace_ = true;
+    return true;
+}
+
 bool AtomicFile::Open(std::string& error) {
     Discard();
-    std::filesystem::path target(targetPath_);
-    if (target.filename().empty()) {
+    if (std::filesystem::path(targetPath_).filename().empty()) {
         error = lastError_ = "Not a file name: " + targetPath_;
         return false;
     }
+    struct stat existing {};
+    const bool exists = ::stat(targetPath_.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) { // a loop of links, a file where a folder belongs
+        error = lastError_ = SystemError("Can't write " + targetPath_);
+        return false;
+    }
+    if (exists && S_ISDIR(existing.st_mode)) {
+        errno = EISDIR;
+        error = lastError_ = SystemError("Can't write " + targetPath_);
+        return false;
+    }
+    // A device, a FIFO or a terminal is written as a shell redirect writes it, never replaced.
+    if (exists && !S_ISREG(existing.st_mode))
+        return OpenInPlace(targetPath_, error);
+
+    std::optional<LinkEnd> end = FollowLinks(targetPath_);
+    if (!end) {
+        error = lastError_ = SystemError("Can't write " + targetPath_);
+        return false;
+    }
+    if (end->throughProcess) // standard output redirected to a file, say: that open file is meant
+        return OpenInPlace(targetPath_, error);
+    const std::string& target = end->path;
+
     // The rename that replaces a file needs only the folder's permission. A file the user may
     // not write (made read-only, say) refuses the write as a plain write to it would.
-    struct stat current {};
-    if (::stat(targetPath_.c_str(), &current) == 0 && S_ISREG(current.st_mode)) {
-        int probe = ::open(targetPath_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (exists) {
+        int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (probe < 0) {
             error = lastError_ = SystemError("Can't write " + targetPath_);
             return false;
         }
         ::close(probe);
     }
-    std::filesystem::path folder = target.parent_path();
-    std::string pattern = (folder.empty() ? std::string() : folder.string() + "/") + "." +
-                          target.filename().string() + ".XXXXXX";
+    const std::filesystem::path targetName(target);
+    const std::string pattern =
+        targetName.parent_path().string() + "/." + targetName.filename().string() + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    fd_ = mkstemp(name.data());
+    int createError = 0;
+    {
+        CleanupSignalsHeld held;
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        createError = errno;
+        if (fd_ >= 0)
+            cleanupSlot_ = RememberTemporaryFile(name.data());
+    }
     if (fd_ < 0) {
+        // A folder the user may not write, holding a file they may: written in place.
+        if (exists && (createError == EACCES || createError == EPERM))
+            return OpenInPlace(target, error);
+        errno = createError;
         error = lastError_ = SystemError("Can't create " + targetPath_);
         return false;
     }
     tempPath_ = name.data();
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    struct stat existing {};
-    mode_t mode =
-        stat(targetPath_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
-    fchmod(fd_, mode);
+    replacedPath_ = target;
+    if (exists)
+        TakeOverAttributes(fd_, existing);
+    else
+        ::fchmod(fd_, 0666 & ~CurrentUmask());
     return true;
 }
 
@@ -100,7 +189,8 @@ bool AtomicFile::Commit(std::string& error) {
         error = lastError_.empty() ? "The file is not open: " + targetPath_ : lastError_;
         return false;
     }
-    if (::fsync(fd_) != 0) {
+    // A pipe, a terminal or a device has nothing to flush to a disk.
+    if (::fsync(fd_) != 0 && !(inPlace_ && (errno == EINVAL || errno == EROFS || errno == ENOTSUP))) {
         error = lastError_ = SystemError("Can't write " + targetPath_);
         Discard();
         return false;
@@ -109,16 +199,21 @@ bool AtomicFile::Commit(std::string& error) {
     fd_ = -1;
     if (::close(fd) != 0) {
         error = lastError_ = SystemError("Can't write " + targetPath_);
-        ::unlink(tempPath_.c_str());
-        tempPath_.clear();
+        Discard();
         return false;
     }
-    if (std::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
+    if (inPlace_) {
+        inPlace_ = false;
+        return true;
+    }
+    CleanupSignalsHeld held;
+    if (std::rename(tempPath_.c_str(), replacedPath_.c_str()) != 0) {
         error = lastError_ = SystemError("Can't replace " + targetPath_);
-        ::unlink(tempPath_.c_str());
-        tempPath_.clear();
+        Discard();
         return false;
     }
+    ForgetTemporaryFile(cleanupSlot_);
+    cleanupSlot_ = -1;
     tempPath_.clear();
     return true;
 }
@@ -128,8 +223,12 @@ void AtomicFile::Discard() {
         ::close(fd_);
         fd_ = -1;
     }
+    inPlace_ = false;
     if (!tempPath_.empty()) {
+        CleanupSignalsHeld held;
         ::unlink(tempPath_.c_str());
+        ForgetTemporaryFile(cleanupSlot_);
+        cleanupSlot_ = -1;
         tempPath_.clear();
     }
 }

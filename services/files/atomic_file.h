@@ -5,8 +5,14 @@
 
 namespace ql {
 
-// Writes a file through a temporary file in the same folder that replaces the target only
-// on Commit, so a failed or abandoned write leaves any existing file untouched.
+// Writes a file the way a shell redirect would treat the path, plus atomicity for regular
+// files. A regular file, or a new one, is written through a temporary file in the same folder
+// that replaces it only on Commit (keeping its mode and, where the process may, its owner and
+// group), so a failed or abandoned write leaves any existing file untouched; a signal that ends
+// the process meanwhile removes the temporary file. A symbolic link is followed and the file it
+// points to is replaced. A file that is not regular (a device, a FIFO, a terminal, standard
+// output), or a regular one whose folder cannot hold a temporary file, is written in place. A
+// folder is refused.
 class AtomicFile {
   public:
     explicit AtomicFile(std::string targetPath);
@@ -23,9 +29,14 @@ class AtomicFile {
     const std::string& LastError() const { return lastError_; }
 
   private:
-    std::string targetPath_;
+    bool OpenInPlace(const std::string& path, std::string& error);
+
+    std::string targetPath_;   // as given, for messages
+    std::string replacedPath_; // the file the temporary file replaces, links followed
     std::string tempPath_;
     int fd_ = -1;
+    bool inPlace_ = false;
+    int cleanupSlot_ = -1;
     std::string lastError_;
 };
 

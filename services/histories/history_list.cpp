@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ql {
 namespace {
 
@@ -87,6 +90,11 @@ bool HistoryList::SaveEntries(std::string& error) const {
     std::string text;
     for (const std::string& entry : entries_)
         text += EscapeEntry(entry) + "\n";
+    // A link that loops names no file and holds no entries: the history takes its place (the
+    // file layer follows links, and refuses a loop as a shell redirect would).
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0 && errno == ELOOP)
+        ::unlink(path_.c_str());
     return WriteFileAtomically(path_, text, error);
 }
 

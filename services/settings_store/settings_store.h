@@ -1,10 +1,16 @@
 #pragma once
 
+#include <support/result.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class QSettings;
+class QString;
+template <typename T> class QSet;
+class QTemporaryDir;
+class QVariant;
 
 namespace ql {
 
@@ -18,7 +24,9 @@ inline constexpr const char* kLastOpenXmlDirectoryKey = "Last open XML directory
 
 // Named values in named sections, per user and program, kept across runs.
 // Section "" holds the main settings; others are "Query Parameters" and "OFN Paths".
-// The values live in $XDG_CONFIG_HOME/Fernhollow/Quiverleaf.ini.
+// The values live in $XDG_CONFIG_HOME/Fernhollow/Quiverleaf.ini, an INI file. The store reads the
+// file itself (only a regular file, never waiting on it) and hands Qt a private working copy, so
+// that saving writes the file as every file for the user is written (services/files).
 class SettingsStore {
   public:
     SettingsStore();
@@ -30,7 +38,11 @@ class SettingsStore {
     // when the stored value is not a 32-bit whole number.
     bool GetNumber(const std::string& section, const std::string& key, int32_t defaultValue, int32_t& value,
                    std::string& error) const;
-    // The stored text, or defaultValue when the key is not stored.
+    // The stored text, or defaultValue when the key is not stored; an error when the stored value
+    // cannot be read as text (a bare comma makes it a list; bytes that are not UTF-8).
+    Result<std::string> ReadText(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const;
+    // As ReadText, with defaultValue for a value that cannot be read as text.
     std::string GetText(const std::string& section, const std::string& key,
                         const std::string& defaultValue) const;
 
@@ -38,18 +50,29 @@ class SettingsStore {
     bool SetText(const std::string& section, const std::string& key, const std::string& value,
                  std::string& error);
 
-    // False (with error) when the settings file exists but could not be read, or is damaged;
-    // whatever could be read of it is still given by the getters.
+    // False (with error, one line that names the file and the reason) when the settings file
+    // exists but could not be read: not a regular file, a dangling link or a loop of links, not
+    // readable by the user, or damaged. The getters then give the defaults.
     bool CheckReadable(std::string& error) const;
 
-    // Writes pending changes to disk; false when the file could not be written.
+    // Writes pending changes to disk; false when the file could not be written, or when
+    // something other than a regular file stands where it belongs.
     bool Sync(std::string& error);
 
     // Where the values are kept.
     std::string FileName() const;
 
   private:
-    std::unique_ptr<QSettings> settings_;
+    QVariant Stored(const std::string& section, const std::string& key, bool& readable) const;
+    bool CheckCopy(std::string& error) const;
+
+    std::string path_;
+    std::unique_ptr<QTemporaryDir> copyFolder_;
+    std::unique_ptr<QSettings> settings_; // on the working copy
+    std::string storedBytes_;             // the file as last read or written
+    std::unique_ptr<QSet<QString>> keysNotUtf8_;
+    std::string readError_;
+    bool changed_ = false;
 };
 
 } // namespace ql

@@ -115,8 +115,20 @@ bool ReadStream(int fd, std::unique_ptr<char[]>& buffer, size_t& size) {
     return true;
 }
 
-// Opens the file for reading, refusing a folder; -1 with the fault said otherwise.
+// Whether a file of this type can hold a backup to read: a regular file, or a pipe or FIFO (process
+// substitution, /dev/stdin) read as a stream. A folder, a device (/dev/zero, /dev/urandom, a
+// terminal) or a socket is not a file.
+bool IsReadableKind(mode_t mode) {
+    return S_ISREG(mode) || S_ISFIFO(mode);
+}
+
+// Opens the file for reading, refusing what is not a file before opening it (a device may never
+// end, or block in the open itself); -1 with the fault said otherwise.
 int OpenForReading(const std::string& path, struct stat& info, XmlSourceFault& fault) {
+    if (::stat(path.c_str(), &info) == 0 && !IsReadableKind(info.st_mode)) {
+        fault.reason = path + " is not a file";
+        return -1;
+    }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         fault.reason =
@@ -128,9 +140,8 @@ int OpenForReading(const std::string& path, struct stat& info, XmlSourceFault& f
         ::close(fd);
         return -1;
     }
-    // A folder opens like a file on Linux, and its size can read as the largest file offset.
-    if (S_ISDIR(info.st_mode)) {
-        fault.reason = path + " is a folder, not a file";
+    if (!IsReadableKind(info.st_mode)) { // replaced between the look and the open
+        fault.reason = path + " is not a file";
         ::close(fd);
         return -1;
     }

@@ -125,8 +125,9 @@ TEST_F(BatchTest, DamagedSettingsWarnOnceAndTheRunGoesOnWithWhatWasRead) {
     std::string before = ReadFile(SettingsFile());
     RunResult result = Run({in, "20", "DOG", "1", out});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "Can't read the settings; this run goes on with what was read.\n\n"
-                          "The stored value of \"Line Breaks\" is not a whole number.\n");
+    EXPECT_EQ(result.err,
+              "The stored value of \"Line Breaks\" is not a whole number; it and the settings after "
+              "it keep their initial values.\n");
     EXPECT_EQ(ReadFile(out), "") << "Search Where 1 was read: tags only, and no tag holds dog";
     result = Run({in, "1", "", "3", out});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -202,7 +203,7 @@ TEST_F(BatchTest, FoldersUnreadableInputsAndReadOnlyOutputsGiveTheSystemsReason)
 
     RunResult folder = Run({work_.Path(), "17", "", "0", out}, QUIVERLEAF_PROGRAM, true);
     EXPECT_EQ(folder.exitCode, 1);
-    EXPECT_EQ(folder.err, "Can't parse XML.\n\n" + work_.Path() + " is a folder, not a file.\n");
+    EXPECT_EQ(folder.err, "Can't parse XML.\n\n" + work_.Path() + " is not a file.\n");
     RunResult denied = Run({unreadable, "17", "", "0", out}, QUIVERLEAF_PROGRAM, true);
     EXPECT_EQ(denied.exitCode, 1);
     EXPECT_EQ(denied.err, "Can't parse XML.\n\nCan't open " + unreadable + ": Permission denied.\n");

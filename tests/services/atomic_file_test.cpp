@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ql {
 namespace {
@@ -72,6 +76,71 @@ TEST(AtomicFileTest, KeepsPermissionsAndWritesThroughLinks) {
     ASSERT_TRUE(WriteTextFile(link, "through the link", error));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(path), "through the link");
+}
+
+// Whether a hidden temporary file of an atomic write stands in folder.
+bool HasTemporaryFile(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(".out.txt.", 0) == 0)
+            return true;
+    return false;
+}
+
+// A child process that opens an atomic write of folder/out.txt and waits there, with the given
+// signal ignored first (SIG_DFL: left alone).
+pid_t ChildHoldingATemporaryFile(const std::string& folder, int ignoredSignal) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (ignoredSignal != 0)
+            std::signal(ignoredSignal, SIG_IGN);
+        AtomicFile file(folder + "/out.txt");
+        std::string error;
+        if (!file.Open(error) || !file.Write("half", 4))
+            _exit(3);
+        for (;;)
+            pause();
+    }
+    return child;
+}
+
+// Waits until the child's temporary file appears (or the child ended early).
+bool TemporaryFileAppears(const std::string& folder, pid_t child) {
+    for (;;) {
+        if (HasTemporaryFile(folder))
+            return true;
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return false;
+        sched_yield();
+    }
+}
+
+TEST(AtomicFileTest, ASignalThatEndsTheProcessRemovesTheTemporaryFile) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        TempDir dir;
+        WriteFile(dir.File("out.txt"), "previous");
+        const pid_t child = ChildHoldingATemporaryFile(dir.Path(), 0);
+        ASSERT_TRUE(TemporaryFileAppears(dir.Path(), child)) << strsignal(signal);
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+            << "the usual status of " << strsignal(signal);
+        EXPECT_FALSE(HasTemporaryFile(dir.Path())) << strsignal(signal);
+        EXPECT_EQ(ReadFile(dir.File("out.txt")), "previous");
+    }
+}
+
+TEST(AtomicFileTest, ASignalTheProcessIgnoresIsLeftIgnored) {
+    TempDir dir;
+    const pid_t child = ChildHoldingATemporaryFile(dir.Path(), SIGHUP); // as under nohup
+    ASSERT_TRUE(TemporaryFileAppears(dir.Path(), child));
+    kill(child, SIGHUP);
+    kill(child, SIGTERM); // an ignored signal is dropped as it is sent: only this one counts
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "SIGHUP did not end it";
+    EXPECT_FALSE(HasTemporaryFile(dir.Path()));
 }
 
 } // namespace

@@ -279,7 +279,7 @@ TEST(XmlPostIndexTest, RefusalsNameTheFaultAndItsPlace) {
     }
     const std::string missing = dir.File("missing.xml");
     EXPECT_EQ(LoadPostIndex(missing).error.Reason, "File not found: " + missing + ".");
-    EXPECT_EQ(LoadPostIndex(dir.Path()).error.Reason, dir.Path() + " is a folder, not a file.");
+    EXPECT_EQ(LoadPostIndex(dir.Path()).error.Reason, dir.Path() + " is not a file.");
 }
 
 // What a scan found, compared in full: the answer, the fault, the doubt and the posts.

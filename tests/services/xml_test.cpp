@@ -110,7 +110,7 @@ TEST_F(XmlTest, LoadFailuresGiveFalseAndAReason) {
         {"empty.xml", "", "no root element"},
         {"text.xml", "just text", "line 1"},
         {"unclosed.xml", "<tumblr><posts>", "line 1"},
-        {"backup.xml", nullptr, "/backup.xml is a folder, not a file.", true},
+        {"backup.xml", nullptr, "/backup.xml is not a file.", true},
     };
     for (const auto& c : cases) {
         std::string path = dir_.File(c.name);

@@ -5,6 +5,8 @@
 
 #include <QSettings>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace ql {
@@ -97,6 +99,33 @@ TEST_F(SettingsTest, AValueThatIsNoNumberStopsTheLoadAtItsKey) {
     EXPECT_NE(error.find("Line Breaks"), std::string::npos) << error;
     EXPECT_EQ(settings_.SearchWhere, 1) << "read before the fault";
     EXPECT_EQ(settings_.CopyPostAs, 0) << "not read after it";
+}
+
+TEST_F(SettingsTest, SavingFollowsALinkKeepsTheModeAndLeavesWhatIsNotAFileAlone) {
+    const std::string folder = dir_.Path() + "/Fernhollow";
+    std::filesystem::create_directories(folder);
+    WriteFile(dir_.Path() + "/real.ini", "[General]\nLine%20Breaks=1\n");
+    ASSERT_EQ(chmod((dir_.Path() + "/real.ini").c_str(), 0600), 0);
+    std::filesystem::create_symlink("../real.ini", folder + "/Quiverleaf.ini");
+    GenerationSettings s = {1, 3, 2, 1, 1, "more"};
+    std::string error;
+    ASSERT_TRUE(SaveSettings(s, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/Quiverleaf.ini"));
+    EXPECT_NE(ReadFile(dir_.Path() + "/real.ini").find("Post%20Format=3"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(stat((dir_.Path() + "/real.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    // A FIFO where the file belongs is neither waited on nor written.
+    std::filesystem::remove(folder + "/Quiverleaf.ini");
+    ASSERT_EQ(mkfifo((folder + "/Quiverleaf.ini").c_str(), 0600), 0);
+    settings_ = {};
+    EXPECT_FALSE(LoadSettings(settings_, error));
+    EXPECT_EQ(error, "Can't read the settings file " + folder +
+                         "/Quiverleaf.ini: it is not a file. Every setting keeps its initial value.");
+    EXPECT_EQ(settings_.SearchWhere, 0) << "the initial value, not the default";
+    EXPECT_FALSE(SaveSettings(s, error));
+    EXPECT_TRUE(std::filesystem::is_fifo(folder + "/Quiverleaf.ini"));
 }
 
 } // namespace
