@@ -1,12 +1,14 @@
 #include "fetch_runner.h"
 
+#include "shown_beginning.h"
+
+#include <files/atomic_file.h>
 #include <http/http_request.h>
 #include <proxy/proxy_settings.h>
 
-namespace {
+#include <fstream>
 
-constexpr int32_t kHttpPort = 80;
-constexpr int32_t kTimeoutMs = 30000;
+namespace {
 
 // The request's progress calls: each one looks at the window's cancel flag.
 class CancelWatch final : public ql::IHTTPRequestCallback {
@@ -19,39 +21,97 @@ class CancelWatch final : public ql::IHTTPRequestCallback {
     const std::atomic<bool>& cancel_;
 };
 
+// The body, straight into the temporary file.
+class FileSink final : public ql::IResponseBodySink {
+  public:
+    explicit FileSink(ql::AtomicFile& file) : file_(file) {}
+    ql::Status Write(const char* data, size_t size) override {
+        if (!file_.Write(data, size))
+            return ql::Error{file_.LastError() + "."};
+        written_ += size;
+        return {};
+    }
+    size_t Written() const { return written_; }
+
+  private:
+    ql::AtomicFile& file_;
+    size_t written_ = 0;
+};
+
+constexpr const char* kPreviousStays = "The XML received before is left as it was.";
+
+std::shared_ptr<FetchOutcome> Failure(int32_t code, std::string description) {
+    auto outcome = std::make_shared<FetchOutcome>();
+    outcome->failed = true;
+    outcome->failureCode = code;
+    outcome->description = std::move(description);
+    return outcome;
+}
+
+// A user is stored for the proxy but no keyring told the password: the proxy's request for a
+// login says what is missing and where to give it.
+std::string MissingPasswordText(const ql::ProxyConfig& proxy) {
+    return "The proxy asks for a login, and the password of the proxy user \"" + proxy.user +
+           "\" is not known: no keyring answered. Enter it under Proxy... and try again.";
+}
+
+std::string ReadBeginning(const std::string& path) {
+    std::string beginning(size_t(kShownCharacters) * 3, '\0');
+    std::ifstream file(path, std::ios::binary);
+    file.read(beginning.data(), std::streamsize(beginning.size()));
+    beginning.resize(size_t(file.gcount()));
+    return beginning;
+}
+
 std::shared_ptr<FetchOutcome> Fetch(const std::string& host, const std::string& target,
+                                    const std::string& path, const FetchRunner::Limits& limits,
                                     const std::atomic<bool>& cancel) {
     ql::ProxyConfig proxy;
     std::string proxyError;
     // A proxy that could be read only in part (no keyring) is used as far as it was read.
     ql::LoadProxy(ql::kHttpProxyName, proxy, proxyError);
 
+    ql::AtomicFile file(path);
+    std::string error;
+    if (!file.Open(error))
+        return Failure(ql::HttpRequest::kFailureBodyNotKept, error + ". " + kPreviousStays);
+    FileSink sink(file);
+
     ql::HttpRequest request;
     request.SetProxy(proxy);
+    request.SetBodySink(&sink);
     CancelWatch watch(cancel);
-    request.Send(host, kHttpPort, target, kTimeoutMs, ql::HttpRequest::MakeAgentText(), &watch);
+    request.Send(host, limits.port, target, limits.timeoutMs, ql::HttpRequest::MakeAgentText(), &watch);
+    if (request.Failed()) {
+        file.Discard();
+        if (request.ProxyAskedForLogin() && proxy.passwordUnknown)
+            return Failure(request.FailureCode(), MissingPasswordText(proxy));
+        std::string description = ql::DescribeRequestFailure(request);
+        if (request.FailureCode() == ql::HttpRequest::kFailureBodyNotKept)
+            description += std::string(" ") + kPreviousStays;
+        return Failure(request.FailureCode(), std::move(description));
+    }
 
     auto outcome = std::make_shared<FetchOutcome>();
-    outcome->failed = request.Failed();
-    outcome->failureCode = request.FailureCode();
-    if (request.Failed())
-        outcome->description = ql::DescribeRequestFailure(request);
-    else
-        outcome->body = request.TakeResponseBody();
+    if (sink.Written() == 0) {
+        file.Discard(); // an empty answer changes nothing
+        return outcome;
+    }
+    if (!file.Commit(error))
+        return Failure(ql::HttpRequest::kFailureBodyNotKept, error + ". " + kPreviousStays);
+    outcome->receivedPath = path;
+    outcome->beginning = ReadBeginning(path);
     return outcome;
 }
 
 // A fetch ends with an outcome whatever happens, running out of memory included.
 std::shared_ptr<FetchOutcome> FetchSafely(const std::string& host, const std::string& target,
+                                          const std::string& path, const FetchRunner::Limits& limits,
                                           const std::atomic<bool>& cancel) {
     try {
-        return Fetch(host, target, cancel);
+        return Fetch(host, target, path, limits, cancel);
     } catch (const std::exception& failure) {
-        auto outcome = std::make_shared<FetchOutcome>();
-        outcome->failed = true;
-        outcome->failureCode = -1;
-        outcome->description = std::string("The answer could not be kept: ") + failure.what();
-        return outcome;
+        return Failure(-1, std::string("The answer could not be kept: ") + failure.what());
     }
 }
 
@@ -64,11 +124,11 @@ FetchRunner::FetchRunner(QObject* parent) : QObject(parent) {
 
 FetchRunner::~FetchRunner() = default;
 
-FetchRunner::RunId FetchRunner::Start(std::string host, std::string target,
+FetchRunner::RunId FetchRunner::Start(std::string host, std::string target, std::string receivedPath,
                                       std::shared_ptr<const std::atomic<bool>> cancel) {
     const RunId id = ++lastId_;
-    thread_.Post([this, id, host = std::move(host), target = std::move(target), cancel] {
-        emit Finished(id, FetchSafely(host, target, *cancel));
-    });
+    thread_.Post([this, id, host = std::move(host), target = std::move(target),
+                  receivedPath = std::move(receivedPath), limits = limits_,
+                  cancel] { emit Finished(id, FetchSafely(host, target, receivedPath, limits, *cancel)); });
     return id;
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -116,6 +117,9 @@ class frmMain final : public QMainWindow {
     void SendFetch();
     void OnFetchFinished(FetchRunner::RunId id, const std::shared_ptr<FetchOutcome>& outcome);
     void ReceiveXml(const QByteArray& body);
+    void UseReceivedFile(const std::string& path, const std::string& beginning);
+    void MakeReceivedCurrent(const std::string& path, std::string_view beginning);
+    void CompressReceived(const std::string& path);
     void EditProxy();
 
     // Keys seen before the focused control does; true when the key press is used up.

@@ -8,6 +8,7 @@
 
 #include <files/atomic_file.h>
 #include <files/compress_file.h>
+#include <http/host_name.h>
 #include <http/http_request.h>
 #include <proxy/proxy_dialog.h>
 #include <proxy/proxy_settings.h>
@@ -51,7 +52,9 @@ void frmMain::GetXml() {
         return;
     }
     // Only a plain host name goes into the request: anything else could change what it asks.
-    if (!IsValidHostName(host)) {
+    // One with letters outside ASCII is judged by the ASCII form that is sent.
+    const ql::Result<std::string> asciiHost = ql::HostNameToAscii(host);
+    if (!asciiHost || !IsValidHostName(asciiHost.Value())) {
         ShowFailure(this, "Invalid value.",
                     "\"" + host + "\" is not a host name: use only letters, digits, '-', '.' and '_'.",
                     ql::MessageStyle::CriticalOk);
@@ -84,8 +87,8 @@ void frmMain::GetXml() {
 void frmMain::SendFetch() {
     cancelTransfer_->store(false);
     SetIsOnline(true);
-    currentFetch_ =
-        fetchRunner_->Start(ui_->txtHostName->text().toStdString(), fetchTarget_, cancelTransfer_);
+    currentFetch_ = fetchRunner_->Start(ui_->txtHostName->text().toStdString(), fetchTarget_,
+                                        ql::BuildFileName(dataFolder_, kReceivedXmlFile), cancelTransfer_);
 }
 
 void frmMain::OnFetchFinished(FetchRunner::RunId id, const std::shared_ptr<FetchOutcome>& outcome) {
@@ -96,7 +99,10 @@ void frmMain::OnFetchFinished(FetchRunner::RunId id, const std::shared_ptr<Fetch
     SetIsOnline(false);
     if (!outcome->failed) {
         ui_->cboGenerationMethod->setFocus(Qt::OtherFocusReason);
-        UseXML(QByteArray::fromStdString(outcome->body), {});
+        if (outcome->receivedPath.empty())
+            UseXML({}, {}); // an empty answer: "Something nasty happens!", nothing changes
+        else
+            UseReceivedFile(outcome->receivedPath, outcome->beginning);
         return;
     }
     ui_->txtHostName->setFocus(Qt::OtherFocusReason);
@@ -111,17 +117,31 @@ void frmMain::OnFetchFinished(FetchRunner::RunId id, const std::shared_ptr<Fetch
 // for byte, and its beginning shown.
 void frmMain::ReceiveXml(const QByteArray& body) {
     const std::string path = ql::BuildFileName(dataFolder_, kReceivedXmlFile);
-    runner_->DropIndex();
-    xmlFileName_ = QString::fromStdString(path);
-    ui_->txtReceivedXML->setPlainText(
-        ShownBeginning(std::string_view(body.constData(), size_t(body.size()))));
-
+    const std::string_view bytes(body.constData(), size_t(body.size()));
+    MakeReceivedCurrent(path, bytes);
     std::string error;
-    while (!ql::WriteFileAtomically(path, std::string_view(body.constData(), size_t(body.size())), error)) {
+    while (!ql::WriteFileAtomically(path, bytes, error)) {
         if (ShowFailure(this, path + "\r\n\r\nCan't write temporary XML file.", error,
                         ql::MessageStyle::CriticalRetryCancel) != ql::MessageAnswer::Retry)
             break;
     }
+    CompressReceived(path);
+}
+
+// A fetched answer, already in its file (written on the fetch thread), becomes the current XML.
+void frmMain::UseReceivedFile(const std::string& path, const std::string& beginning) {
+    MakeReceivedCurrent(path, beginning);
+    CompressReceived(path);
+}
+
+void frmMain::MakeReceivedCurrent(const std::string& path, std::string_view beginning) {
+    runner_->DropIndex();
+    xmlFileName_ = QString::fromStdString(path);
+    ui_->txtReceivedXML->setPlainText(ShownBeginning(beginning));
+}
+
+void frmMain::CompressReceived(const std::string& path) {
+    std::string error;
     while (!ql::CompressFile(path, error)) {
         if (ShowFailure(this, path + "\r\n\r\nCan't compress temporary XML file.", error,
                         ql::MessageStyle::CriticalRetryCancel) != ql::MessageAnswer::Retry)

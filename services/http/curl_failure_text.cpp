@@ -101,6 +101,9 @@ std::string DescribeCurlFailure(const CurlFailure& failure) {
         return proxy.empty() ? "Proxy not found." : "Proxy not found: " + proxy + ".";
     }
     case CURLE_OPERATION_TIMEDOUT:
+        if (failure.trickling)
+            return "The server sent less than " + std::to_string(failure.lowSpeedBytes) +
+                   " bytes a second for " + Seconds(failure.timeoutSeconds) + ".";
         return "No answer within " + Seconds(failure.timeoutSeconds) + ".";
     case CURLE_TOO_MANY_REDIRECTS:
         return "The server redirected more than " + std::to_string(failure.maxRedirects) + " times.";
@@ -121,7 +124,6 @@ std::string DescribeCurlFailure(const CurlFailure& failure) {
     case CURLE_RECV_ERROR:
         return "The connection broke: " + CurlDetail(failure) + ".";
     case CURLE_OUT_OF_MEMORY:
-    case CURLE_WRITE_ERROR: // only the body collector fails a write, when memory runs out
         return "Not enough memory for the server's answer.";
     default:
         break;

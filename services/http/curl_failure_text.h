@@ -17,11 +17,14 @@ struct CurlFailure {
     std::string host;     // its host and port
     int32_t port = 0;
     int32_t timeoutSeconds = 0;
+    bool trickling = false;    // a time-out while bytes kept coming, too slowly
+    int32_t lowSpeedBytes = 0; // the low-speed limit, bytes a second
     int32_t maxRedirects = 0;
 };
 
 // The failure in words a user understands: "Connection refused by blog.example.com:80.",
-// "Host not found: blog.example.com.", "No answer within 30 seconds.", ... For the rarer
+// "Host not found: blog.example.com.", "No answer within 30 seconds.",
+// "The server sent less than 100 bytes a second for 30 seconds.", ... For the rarer
 // codes libcurl's own description, with its error buffer where that says more.
 std::string DescribeCurlFailure(const CurlFailure& failure);
 

@@ -1,6 +1,8 @@
 #include "http_request.h"
 
 #include "curl_failure_text.h"
+#include "hop_rules.h"
+#include "host_name.h"
 #include "http_status.h"
 #include "request_address.h"
 
@@ -8,8 +10,10 @@
 #include <support/text_ops.h>
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -20,10 +24,15 @@ namespace ql {
 namespace {
 
 using http_internal::CurlFailure;
+using Clock = std::chrono::steady_clock;
 
-constexpr long kMaxRedirects = 5;
+constexpr int32_t kMaxRedirects = 5;
+// A transfer that stays under this many bytes a second for the time-out is given up.
+constexpr long kLowSpeedBytes = 100;
 // Content-Length is only a hint from the server: memory is reserved up front only up to this.
 constexpr curl_off_t kMaxReservedBody = 64 * 1024 * 1024;
+// What of a refused redirect's address a message shows at most.
+constexpr size_t kMaxShownAddress = 200;
 
 // libcurl's global state, set up once for the process before the first transfer, whichever
 // thread gets there first.
@@ -39,19 +48,56 @@ struct EasyHandleCleanup {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyHandleCleanup>;
 
-// What libcurl's callbacks share during one transfer. Nothing may be thrown back through
-// libcurl, so the callbacks catch and report through their return values.
+struct UrlCleanup {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// What libcurl's callbacks share during one request, over all its hops. Nothing may be thrown
+// back through libcurl, so the callbacks catch and report through their return values.
 struct Transfer {
     CURL* handle = nullptr;
     IHTTPRequestCallback* callback = nullptr;
+    IResponseBodySink* sink = nullptr;
     std::string* body = nullptr;
-    std::string reasonPhrase; // of the last status line seen
     std::exception_ptr callbackError;
+    std::string sinkError;    // why the sink refused a piece
+    bool skippedBody = false; // the body of a redirect or an error answer was left unread
+    std::string location;     // the Location header of the last answer, as the server sent it
+    bool anyArrival = false;  // bytes came in the current hop
+    Clock::time_point lastArrival;
+    // The address connected to, checked where no proxy is used.
+    bool direct = true;
+    bool firstHop = true;
+    bool firstHostLocal = false; // the first request went to this computer or a private network
+    bool refusedLocal = false;   // a redirect led there, and the connect was refused
 };
 
-size_t CollectBody(char* data, size_t size, size_t count, void* user) {
+void NoteArrival(Transfer& transfer) {
+    transfer.anyArrival = true;
+    transfer.lastArrival = Clock::now();
+}
+
+size_t TakeBody(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    NoteArrival(transfer);
+    long status = 0;
+    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 300) {
+        // Not the answer: a redirect or an error, which the status says all about. A proxy's
+        // request for a login is read on, since libcurl answers it on the same connection.
+        if (status == 407)
+            return bytes;
+        transfer.skippedBody = true;
+        return 0; // libcurl stops with CURLE_WRITE_ERROR
+    }
+    if (transfer.sink != nullptr) {
+        Status written = transfer.sink->Write(data, bytes);
+        if (written)
+            return bytes;
+        transfer.sinkError = written.ErrorText();
+        return 0;
+    }
     try {
         if (transfer.body->empty()) {
             curl_off_t length = -1;
@@ -61,22 +107,58 @@ size_t CollectBody(char* data, size_t size, size_t count, void* user) {
         }
         transfer.body->append(data, bytes);
     } catch (const std::bad_alloc&) {
-        return 0; // libcurl stops with CURLE_WRITE_ERROR
+        transfer.sinkError = "Not enough memory for the server's answer.";
+        return 0;
     }
     return bytes;
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b); });
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() &&
+           (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The Location header is kept here: the redirect's body is left unread, and libcurl works out
+// the redirect's address only for a transfer it completed.
 size_t ReadHeaderLine(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const std::string_view line(data, size * count);
+    NoteArrival(transfer);
     try {
-        // Redirects and proxy answers bring status lines of their own; the last one counts.
         if (line.starts_with("HTTP/"))
-            transfer.reasonPhrase = http_internal::ReasonPhraseOf(line);
+            transfer.location.clear(); // a new answer (after a proxy's or a 100 Continue)
+        else if (StartsWithNoCase(line, "location:"))
+            transfer.location = Trimmed(line.substr(9));
     } catch (const std::bad_alloc&) {
         return 0;
     }
     return line.size();
+}
+
+// Every connection of the request is opened here, which is where the address a name led to
+// is known for certain.
+curl_socket_t OpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (purpose == CURLSOCKTYPE_IPCXN && transfer.direct) {
+        const bool local = http_internal::IsLocalAddress(&address->addr);
+        if (transfer.firstHop) {
+            transfer.firstHostLocal = transfer.firstHostLocal || local;
+        } else if (local && !transfer.firstHostLocal) {
+            transfer.refusedLocal = true;
+            return CURL_SOCKET_BAD;
+        }
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 // Called by libcurl at least about once a second, also while nothing arrives, which is what
@@ -113,60 +195,48 @@ class OptionSetter {
     CURLcode result_ = CURLE_OK;
 };
 
-void SetProxyOptions(OptionSetter& set, const ProxyConfig& proxy) {
-    switch (proxy.mode) {
-    case ProxyConfig::Mode::System:
-        // libcurl's own default: http_proxy (lowercase only, for http), https_proxy or
-        // HTTPS_PROXY, all_proxy or ALL_PROXY, and no_proxy or NO_PROXY from the environment.
-        break;
-    case ProxyConfig::Mode::None:
-        set(CURLOPT_PROXY, ""); // an empty proxy also overrides the environment
-        set(CURLOPT_NOPROXY, "*");
-        break;
-    case ProxyConfig::Mode::Manual:
-        set(CURLOPT_PROXY, http_internal::BuildProxyUrl(proxy).c_str());
-        set(CURLOPT_NOPROXY, ""); // every host through it, whatever no_proxy says
-        if (!proxy.user.empty()) {
-            set(CURLOPT_PROXYUSERNAME, proxy.user.c_str());
-            set(CURLOPT_PROXYPASSWORD, proxy.password.c_str());
-            // Whatever scheme the proxy asks for (Basic, Digest, NTLM, ...).
-            set(CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_ANY));
-        }
-        break;
+// The proxy of every hop is given explicitly ("" for none), so that neither no_proxy nor a
+// scheme without a proxy of its own can send a later hop another way.
+void SetProxyOptions(OptionSetter& set, const ProxyConfig& proxy, const std::string& hopProxy) {
+    set(CURLOPT_PROXY, hopProxy.c_str()); // an empty proxy also overrides the environment
+    set(CURLOPT_NOPROXY, "");
+    // A user whose password is not known is not sent with an empty one: the proxy then asks
+    // for a login, and the caller can say that the password is missing.
+    if (proxy.mode == ProxyConfig::Mode::Manual && !proxy.user.empty() && !proxy.passwordUnknown) {
+        set(CURLOPT_PROXYUSERNAME, proxy.user.c_str());
+        set(CURLOPT_PROXYPASSWORD, proxy.password.c_str());
+        // Whatever scheme the proxy asks for (Basic, Digest, NTLM, ...).
+        set(CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_ANY));
     }
 }
 
-// Everything but the proxy: one GET over HTTP/1.1, body kept byte for byte (no
-// Accept-Encoding), redirects within http and https, certificates verified (libcurl's
-// defaults, never turned off).
-void SetTransferOptions(OptionSetter& set, const std::string& url, int32_t timeoutMs,
-                        const std::string& agent, Transfer& transfer, char* errorBuffer) {
-    set(CURLOPT_URL, url.c_str());
+// Everything but the address and the proxy: one GET over HTTP/1.1, body kept byte for byte
+// (no Accept-Encoding), http and https only, redirects followed by Send itself, certificates
+// verified (libcurl's defaults, never turned off).
+void SetTransferOptions(OptionSetter& set, int32_t timeoutMs, const std::string& agent, Transfer& transfer,
+                        char* errorBuffer) {
     set(CURLOPT_HTTPGET, 1L);
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_USERAGENT, agent.c_str());
-    // The address built here is always http; https must be allowed as well, since libcurl
-    // lets a redirect use only protocols that both lists allow.
     set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, kMaxRedirects);
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_NOSIGNAL, 1L); // requests run on worker threads
     set(CURLOPT_ERRORBUFFER, errorBuffer);
 
-    // The time-out counts time without progress, not the whole transfer, so a large backup
-    // that keeps arriving slowly is not cut off: connecting may take timeoutMs, and then the
-    // transfer fails once less than one byte a second arrived for that long.
+    // The time-out counts time without enough progress, not the whole transfer, so a large
+    // backup that keeps arriving is not cut off, while one that trickles in is.
     if (timeoutMs > 0) {
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
-        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        set(CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>((timeoutMs + 999) / 1000));
     }
 
-    set(CURLOPT_WRITEFUNCTION, &CollectBody);
+    set(CURLOPT_WRITEFUNCTION, &TakeBody);
     set(CURLOPT_WRITEDATA, &transfer);
     set(CURLOPT_HEADERFUNCTION, &ReadHeaderLine);
     set(CURLOPT_HEADERDATA, &transfer);
+    set(CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+    set(CURLOPT_OPENSOCKETDATA, &transfer);
     if (transfer.callback != nullptr) {
         set(CURLOPT_XFERINFOFUNCTION, &ReportProgress);
         set(CURLOPT_XFERINFODATA, &transfer);
@@ -174,8 +244,11 @@ void SetTransferOptions(OptionSetter& set, const std::string& url, int32_t timeo
     }
 }
 
-// What libcurl knows of a failed transfer, for the description.
-CurlFailure DescribeFailedTransfer(CURL* handle, CURLcode code, const char* errorBuffer, int32_t timeoutMs) {
+// What libcurl knows of a failed transfer, for the description. typedHost stands for its
+// ASCII form, so that a message names the host as the user wrote it.
+CurlFailure DescribeFailedTransfer(CURL* handle, CURLcode code, const char* errorBuffer, int32_t timeoutMs,
+                                   const Transfer& transfer, const std::string& typedHost,
+                                   const std::string& asciiHost) {
     CurlFailure failure;
     failure.code = code;
     failure.detail = errorBuffer;
@@ -188,11 +261,101 @@ CurlFailure DescribeFailedTransfer(CURL* handle, CURLcode code, const char* erro
     if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr) {
         failure.url = url;
         http_internal::SplitUrl(failure.url, failure.host, failure.port);
+        if (failure.host == asciiHost)
+            failure.host = typedHost;
     }
     // Without a time-out of ours only libcurl's connect limit of 300 seconds applies.
     failure.timeoutSeconds = timeoutMs > 0 ? (timeoutMs + 999) / 1000 : 300;
+    failure.trickling = code == CURLE_OPERATION_TIMEDOUT && transfer.anyArrival &&
+                        Clock::now() - transfer.lastArrival < std::chrono::milliseconds(timeoutMs);
+    failure.lowSpeedBytes = kLowSpeedBytes;
     failure.maxRedirects = kMaxRedirects;
     return failure;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Printable ASCII only, and not too long: a server chose this text.
+std::string Shown(std::string text) {
+    std::erase_if(text, [](char c) { return c < ' ' || c > '~'; });
+    if (text.size() > kMaxShownAddress)
+        text = text.substr(0, kMaxShownAddress) + "...";
+    return text;
+}
+
+struct RedirectTarget {
+    std::string scheme;
+    std::string host; // "" when the address names none
+    std::string port; // "" when it names none
+};
+
+// The address a Location header leads to from url (it may be relative); "" when it is none.
+std::string ResolveRedirect(const std::string& url, const std::string& location) {
+    const std::unique_ptr<CURLU, UrlCleanup> parts(curl_url());
+    if (!parts || curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(parts.get(), CURLUPART_URL, location.c_str(),
+                     CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK)
+        return {};
+    char* text = nullptr;
+    std::string resolved;
+    if (curl_url_get(parts.get(), CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr)
+        resolved = text;
+    curl_free(text);
+    return resolved;
+}
+
+RedirectTarget ParseRedirect(const std::string& url) {
+    RedirectTarget target;
+    const std::unique_ptr<CURLU, UrlCleanup> parts(curl_url());
+    if (!parts ||
+        curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return target;
+    for (auto [part, value] :
+         {std::pair{CURLUPART_SCHEME, &target.scheme}, std::pair{CURLUPART_HOST, &target.host},
+          std::pair{CURLUPART_PORT, &target.port}}) {
+        char* text = nullptr;
+        if (curl_url_get(parts.get(), part, &text, 0) == CURLUE_OK && text != nullptr)
+            *value = Lower(text);
+        curl_free(text);
+    }
+    return target;
+}
+
+// Where a redirect pointed, for a message: its scheme, host and port only, so that a server
+// cannot put a text of its own into the message through the rest of the address.
+std::string WhereTo(const RedirectTarget& target, const std::string& url) {
+    if (target.scheme.empty())
+        return "\"" + Shown(url) + "\"";
+    if (target.host.empty())
+        return "a " + Shown(target.scheme) + ": address";
+    return Shown(target.scheme + "://" + target.host + (target.port.empty() ? "" : ":" + target.port));
+}
+
+std::string RefusedRedirect(const std::string& where, const std::string& why) {
+    return "Redirect refused: the server pointed to " + where + ", " + why + ".";
+}
+
+constexpr const char* kLocalAddress = "an address on this computer or a private network";
+
+// Why a redirect to url may not be followed; "" when it may. Checked before any connection.
+std::string RedirectProblem(const ProxyConfig& proxy, const std::string& url, const std::string& hopProxy,
+                            bool firstHostLocal) {
+    const RedirectTarget target = ParseRedirect(url);
+    if (target.scheme != "http" && target.scheme != "https")
+        return RefusedRedirect(WhereTo(target, url), "which is neither http nor https");
+    if (http_internal::ProxyFor(proxy, url) != hopProxy)
+        return RefusedRedirect(WhereTo(target, url), hopProxy.empty()
+                                                         ? "which the proxy settings send through a proxy"
+                                                         : "which would not go through the same proxy");
+    if (!firstHostLocal && http_internal::IsLocalHostText(target.host))
+        return RefusedRedirect(WhereTo(target, url), kLocalAddress);
+    return {};
 }
 
 } // namespace
@@ -206,18 +369,23 @@ bool HttpRequest::Send(const std::string& host, int32_t port, const std::string&
     failed_ = false;
     failureCode_ = 0;
     httpStatus_ = 0;
+    proxyAskedForLogin_ = false;
     body_.clear();
     failureText_.clear();
     const auto fail = [this](int32_t code, std::string text) {
         failed_ = true;
         failureCode_ = code;
         failureText_ = std::move(text);
+        body_.clear(); // only part of an answer, if anything
         return false;
     };
 
     if (proxy_.mode == ProxyConfig::Mode::Manual &&
         (proxy_.host.empty() || proxy_.port < 1 || proxy_.port > 65535))
         return fail(CURLE_COULDNT_RESOLVE_PROXY, "The proxy settings give no proxy host and port.");
+    const Result<std::string> asciiHost = HostNameToAscii(host);
+    if (!asciiHost)
+        return fail(CURLE_URL_MALFORMAT, asciiHost.ErrorText());
     if (const CURLcode code = InitCurlOnce(); code != CURLE_OK)
         return fail(code, std::string("Can't start the network library: ") + curl_easy_strerror(code) + ".");
 
@@ -225,42 +393,78 @@ bool HttpRequest::Send(const std::string& host, int32_t port, const std::string&
     char errorBuffer[CURL_ERROR_SIZE] = "";
     Transfer transfer;
     transfer.callback = callback;
+    transfer.sink = sink_;
     transfer.body = &body_;
     const EasyHandle handle(curl_easy_init());
     if (!handle)
         return fail(CURLE_FAILED_INIT, "Can't start the network library.");
     transfer.handle = handle.get();
 
-    const std::string url = http_internal::BuildRequestUrl(host, port, target);
+    std::string url = http_internal::BuildRequestUrl(asciiHost.Value(), port, target);
+    // Every hop takes the way of the first request.
+    const std::string hopProxy = http_internal::ProxyFor(proxy_, url);
+    transfer.direct = hopProxy.empty();
+    // Through a proxy only the name is known; the proxy resolves it.
+    transfer.firstHostLocal = http_internal::IsLocalHostText(asciiHost.Value());
     OptionSetter set(handle.get());
-    SetTransferOptions(set, url, timeoutMs, agent, transfer, errorBuffer);
-    SetProxyOptions(set, proxy_);
+    SetTransferOptions(set, timeoutMs, agent, transfer, errorBuffer);
+    SetProxyOptions(set, proxy_, hopProxy);
     if (set.Result() != CURLE_OK)
         return fail(set.Result(),
                     std::string("Can't set up the request: ") + curl_easy_strerror(set.Result()) + ".");
 
-    const CURLcode code = curl_easy_perform(handle.get());
-    long status = 0;
-    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    httpStatus_ = static_cast<int32_t>(status);
+    for (int32_t redirects = 0;; ++redirects) {
+        errorBuffer[0] = '\0';
+        transfer.skippedBody = false;
+        transfer.anyArrival = false;
+        transfer.location.clear();
+        if (const CURLcode code = curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str()); code != CURLE_OK)
+            return fail(code, std::string("Can't set up the request: ") + curl_easy_strerror(code) + ".");
+        const CURLcode code = curl_easy_perform(handle.get());
+        transfer.firstHop = false;
+        long status = 0;
+        long tunnelStatus = 0;
+        curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(handle.get(), CURLINFO_HTTP_CONNECTCODE, &tunnelStatus);
+        httpStatus_ = static_cast<int32_t>(status);
+        proxyAskedForLogin_ = status == 407 || tunnelStatus == 407;
 
-    if (code == CURLE_ABORTED_BY_CALLBACK) {
-        body_.clear();
-        fail(kFailureCancelled, "Stopped.");
-        if (transfer.callbackError)
-            std::rethrow_exception(transfer.callbackError);
-        return false;
+        if (code == CURLE_ABORTED_BY_CALLBACK) {
+            fail(kFailureCancelled, "Stopped.");
+            if (transfer.callbackError)
+                std::rethrow_exception(transfer.callbackError);
+            return false;
+        }
+        if (transfer.refusedLocal)
+            return fail(kFailureRedirectRefused,
+                        RefusedRedirect(WhereTo(ParseRedirect(url), url), kLocalAddress));
+        if (!transfer.sinkError.empty())
+            return fail(kFailureBodyNotKept, transfer.sinkError);
+        // An answer whose body was left unread is complete as far as it matters.
+        if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.skippedBody))
+            return fail(code,
+                        http_internal::DescribeCurlFailure(DescribeFailedTransfer(
+                            handle.get(), code, errorBuffer, timeoutMs, transfer, host, asciiHost.Value())));
+        if (status >= 300 && status < 400) {
+            if (transfer.location.empty())
+                return fail(1000 + httpStatus_, http_internal::DescribeHttpStatus(httpStatus_));
+            if (redirects == kMaxRedirects)
+                return fail(CURLE_TOO_MANY_REDIRECTS,
+                            "The server redirected more than " + std::to_string(kMaxRedirects) + " times.");
+            std::string next = ResolveRedirect(url, transfer.location);
+            if (next.empty())
+                return fail(kFailureRedirectRefused,
+                            "Redirect refused: the server pointed to an address that is not valid.");
+            if (std::string problem = RedirectProblem(proxy_, next, hopProxy, transfer.firstHostLocal);
+                !problem.empty())
+                return fail(kFailureRedirectRefused, std::move(problem));
+            url = std::move(next);
+            continue;
+        }
+        if (status >= 400)
+            return fail(1000 + httpStatus_, http_internal::DescribeHttpStatus(httpStatus_));
+        return true;
     }
-    if (code != CURLE_OK) {
-        body_.clear(); // only part of an answer, if anything
-        return fail(code, http_internal::DescribeCurlFailure(
-                              DescribeFailedTransfer(handle.get(), code, errorBuffer, timeoutMs)));
-    }
-    // A complete answer with an error status: the body stays, the request counts as failed.
-    if (httpStatus_ >= 400)
-        return fail(1000 + httpStatus_,
-                    http_internal::DescribeHttpStatus(httpStatus_, transfer.reasonPhrase));
-    return true;
 }
 
 std::string DescribeRequestFailure(const HttpRequest& request) {

@@ -2,6 +2,9 @@
 
 #include "proxy_config.h"
 
+#include <support/result.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,23 +22,50 @@ class IHTTPRequestCallback {
     virtual void BlockReceived(int64_t receivedBytes, int64_t totalBytes, bool& cancel) = 0;
 };
 
+// Where a request puts the body of the final answer, piece by piece as it arrives, on the
+// thread that called Send; the bodies of redirects and error answers never come here. A Write
+// that fails stops the transfer, and Send fails with kFailureBodyNotKept and the error's text.
+class IResponseBodySink {
+  public:
+    virtual ~IResponseBodySink() = default;
+    virtual Status Write(const char* data, size_t size) = 0;
+};
+
 // One HTTP GET, carried out synchronously on the calling thread (libcurl behind it).
 class HttpRequest {
   public:
     // FailureCode when a callback stopped the transfer.
     static constexpr int32_t kFailureCancelled = 9;
+    // FailureCode when the body sink refused a piece (libcurl's code for a failed write).
+    static constexpr int32_t kFailureBodyNotKept = 23;
+    // FailureCode when a redirect was not followed (where it pointed is not allowed).
+    static constexpr int32_t kFailureRedirectRefused = 2001;
 
     void SetProxy(const ProxyConfig& proxy) { proxy_ = proxy; }
     const ProxyConfig& Proxy() const { return proxy_; }
 
+    // The body goes to sink instead of ResponseBody (nullptr: back to ResponseBody). The sink
+    // must outlive Send.
+    void SetBodySink(IResponseBodySink* sink) { sink_ = sink; }
+
     // "Quiverleaf/" and the program's version.
     static std::string MakeAgentText();
 
-    // GET http://host:port + target (target starts with "/") with HTTP/1.1 and the agent text,
-    // giving up after timeoutMs without progress. Redirects are followed (at most 5, to http
-    // or https only, certificates verified). An answer with an HTTP error status (400 and up)
-    // counts as failed. False when the request failed; Failed, FailureCode and the
-    // description tell why.
+    // GET http://host:port + target (target starts with "/") with HTTP/1.1 and the agent text.
+    // A host with letters outside ASCII is sent in its IDNA ASCII form. An answer with an
+    // HTTP error status (400 and up) counts as failed. False when the request failed; Failed,
+    // FailureCode and the description tell why.
+    //
+    // Time: connecting may take timeoutMs; then the transfer fails when nothing arrives for
+    // timeoutMs ("No answer within ...") or when less than 100 bytes a second arrive for that
+    // long (a server that drips its answer). 0 leaves libcurl's defaults.
+    //
+    // Redirects are followed at most 5 times, to http and https only, certificates verified.
+    // Every hop goes through the proxy of the first request: one that the proxy settings would
+    // send another way (no_proxy, or no proxy for https) is refused. A redirect that leads to
+    // this computer or a private network (loopback, private, link-local, unique-local) is
+    // refused unless the first host was itself such an address; where no proxy is used, the
+    // address actually connected to is checked, so a name that resolves there is caught too.
     bool Send(const std::string& host, int32_t port, const std::string& target, int32_t timeoutMs,
               const std::string& agent, IHTTPRequestCallback* callback);
 
@@ -45,7 +75,9 @@ class HttpRequest {
     int32_t FailureCode() const { return failureCode_; }
     // The HTTP status of the last answer (0 when none came).
     int32_t HttpStatus() const { return httpStatus_; }
-    // The body of the answer, byte for byte.
+    // Whether the proxy asked for a login (HTTP 407, also to a tunnel for https).
+    bool ProxyAskedForLogin() const { return proxyAskedForLogin_; }
+    // The body of the answer, byte for byte, when no sink was set.
     const std::string& ResponseBody() const { return body_; }
     // The body handed over without a copy; the request holds none afterwards.
     std::string TakeResponseBody() { return std::move(body_); }
@@ -59,6 +91,8 @@ class HttpRequest {
     bool failed_ = false;
     int32_t failureCode_ = 0;
     int32_t httpStatus_ = 0;
+    bool proxyAskedForLogin_ = false;
+    IResponseBodySink* sink_ = nullptr;
     std::string body_;
     std::string failureText_;
 };

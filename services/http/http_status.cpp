@@ -4,39 +4,17 @@
 #include <utility>
 
 namespace ql::http_internal {
-namespace {
-
-constexpr size_t kMaxPhraseLength = 80;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-} // namespace
-
-std::string ReasonPhraseOf(std::string_view statusLine) {
-    // "HTTP/" version, one blank, three digits, one blank, the phrase up to the line end.
-    if (statusLine.substr(0, 5) != "HTTP/")
-        return {};
-    const size_t code = statusLine.find(' ');
-    if (code == std::string_view::npos || statusLine.size() < code + 4 || !IsDigit(statusLine[code + 1]) ||
-        !IsDigit(statusLine[code + 2]) || !IsDigit(statusLine[code + 3]))
-        return {};
-    std::string_view rest = statusLine.substr(code + 4);
-    while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r' || rest.back() == ' '))
-        rest.remove_suffix(1);
-    while (!rest.empty() && rest.front() == ' ')
-        rest.remove_prefix(1);
-    std::string phrase;
-    for (const char c : rest.substr(0, kMaxPhraseLength)) {
-        if (c >= ' ' && c <= '~')
-            phrase += c;
-    }
-    return phrase;
-}
 
 std::string_view StandardReasonPhrase(int32_t status) {
-    static constexpr std::array<std::pair<int32_t, std::string_view>, 40> kPhrases{{
+    static constexpr std::array<std::pair<int32_t, std::string_view>, 48> kPhrases{{
+        {300, "Multiple Choices"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {303, "See Other"},
+        {304, "Not Modified"},
+        {305, "Use Proxy"},
+        {307, "Temporary Redirect"},
+        {308, "Permanent Redirect"},
         {400, "Bad Request"},
         {401, "Unauthorized"},
         {402, "Payment Required"},
@@ -85,21 +63,17 @@ std::string_view StandardReasonPhrase(int32_t status) {
     return {};
 }
 
-std::string DescribeHttpStatus(int32_t status, const std::string& reasonPhrase) {
-    std::string answer = "HTTP ";
-    answer += std::to_string(status);
-    const std::string_view phrase = reasonPhrase.empty() ? StandardReasonPhrase(status) : reasonPhrase;
-    if (!phrase.empty()) {
+std::string DescribeHttpStatus(int32_t status) {
+    // The server's own phrase is never shown: it could put any wording into our message.
+    std::string answer = "HTTP " + std::to_string(status);
+    if (const std::string_view phrase = StandardReasonPhrase(status); !phrase.empty()) {
         answer += ' ';
         answer += phrase;
     }
     // Only a proxy asks for its own login; say so, since the fix is in the proxy settings.
-    const std::string_view lead =
-        status == 407 ? "The proxy asks for a valid user name and password (" : "The server answered ";
-    std::string text(lead);
-    text += answer;
-    text += status == 407 ? ")." : ".";
-    return text;
+    if (status == 407)
+        return "The proxy asks for a valid user name and password (" + answer + ").";
+    return "The server answered " + answer + ".";
 }
 
 } // namespace ql::http_internal

@@ -17,6 +17,9 @@ struct ProxyConfig {
     int32_t port = 8080;    // Manual only
     std::string user;       // Manual only; "" when the proxy needs no login
     std::string password;   // Manual only; never stored in the settings file
+    // Manual only: a user is stored but no keyring told the password. The request then sends
+    // no login rather than an empty password.
+    bool passwordUnknown = false;
 
     bool operator==(const ProxyConfig&) const = default;
 };

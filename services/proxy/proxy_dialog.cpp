@@ -17,6 +17,8 @@ namespace ql {
 namespace {
 
 constexpr const char* kKeyringNote = "No keyring answered: the password is kept until Quiverleaf closes.";
+constexpr const char* kPasswordUnknownNote =
+    "No keyring answered, so the password of this user is not known: type it again.";
 
 void ShowError(QWidget* parent, const std::string& lead, const std::string& reason) {
     const std::string text = reason.empty() ? lead : lead + "\r\n\r\n" + reason;
@@ -85,8 +87,14 @@ void ProxyDialog::ReadStoredPassword() {
     }
     proxy_passwords::LoadAsync(key, this, [this, key](const proxy_passwords::Lookup& lookup) {
         // What the user typed meanwhile stays.
-        if (ui_->txtPassword->isModified() || !lookup.known)
+        if (ui_->txtPassword->isModified())
             return;
+        if (!lookup.known) {
+            // Without this the empty field would look like a user without a password.
+            ui_->lblKeyringNote->setText(kPasswordUnknownNote);
+            ui_->lblKeyringNote->show();
+            return;
+        }
         ui_->txtPassword->setText(QString::fromStdString(lookup.password));
         passwordKnown_ = true;
         passwordReadKey_ = key;
@@ -171,6 +179,7 @@ void ProxyDialog::FinishSave(bool keptInMemoryOnly) {
     ui_->cmdOk->setEnabled(true);
     ui_->cmdCancel->setEnabled(true);
     if (keptInMemoryOnly) {
+        ui_->lblKeyringNote->setText(kKeyringNote);
         ui_->lblKeyringNote->show();
         MessageBox::Show(this, Message{kKeyringNote, MessageStyle::Information, {}});
     }

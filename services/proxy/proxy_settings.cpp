@@ -15,6 +15,7 @@ bool LoadProxy(const std::string& name, ProxyConfig& config, std::string& error)
     if (config.mode == ProxyConfig::Mode::Manual && !key.empty()) {
         proxy_passwords::Lookup lookup = proxy_passwords::Load(key);
         config.password = std::move(lookup.password);
+        config.passwordUnknown = !lookup.known;
         if (!lookup.known) {
             error = complete ? lookup.error : error + "\r\n" + lookup.error;
             complete = false;

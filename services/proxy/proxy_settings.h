@@ -14,7 +14,7 @@ inline constexpr const char* kHttpProxyName = "HTTP Proxy";
 // where no keyring took it when it was saved). Missing or out-of-range stored values give the
 // default, the system proxy. Any thread; waits for the keyring at most about 3 seconds. False
 // (with error) when the settings could not be read or the password is not known; config then
-// holds all that could be read.
+// holds all that could be read, and passwordUnknown tells a password that no keyring told.
 bool LoadProxy(const std::string& name, ProxyConfig& config, std::string& error);
 
 // Stores config under name: mode, kind, host, port and user in the settings file, the password

@@ -1,4 +1,5 @@
 #include "loopback_server.h"
+#include "scoped_env.h"
 
 #include <app_info.h>
 #include <http/http_request.h>
@@ -17,6 +18,7 @@ namespace {
 
 using test::LoopbackServer;
 using test::RequestLine;
+using test::ScopedEnv;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kTimeoutMs = 30000;
@@ -38,29 +40,6 @@ class RecordingCallback : public IHTTPRequestCallback {
     std::atomic<bool> cancel_ = false;
     std::atomic<int> calls_ = 0;
     std::atomic<int64_t> lastReceived_ = 0;
-};
-
-// Sets an environment variable (or removes it, for nullopt) and restores it afterwards.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        Set(value);
-    }
-    ~ScopedEnv() { Set(old_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    void Set(const std::optional<std::string>& value) {
-        if (value)
-            setenv(name_, value->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 // Straight to the server, whatever proxy the environment running the tests names.
@@ -146,15 +125,19 @@ TEST(HttpRequestTest, ServerSeesRequestLineAndHeaders) {
     }
 }
 
-TEST(HttpRequestTest, ErrorStatusFailsWithItsReason) {
+// The status is described in our words; the server's own phrase never reaches a message.
+TEST(HttpRequestTest, ErrorStatusFailsWithTheStandardPhraseOnly) {
     const struct {
         const char* statusLineRest;
         int32_t code;
         const char* text;
     } cases[] = {
         {"404 Not Found", 1404, "The server answered HTTP 404 Not Found."},
-        {"503 ", 1503, "The server answered HTTP 503 Service Unavailable."},
-        {"599 Odd\x01 Thing", 1599, "The server answered HTTP 599 Odd Thing."},
+        {"404 Nope", 1404, "The server answered HTTP 404 Not Found."},
+        {"503 Please re-enter your password at http://evil.example/login to go on reading this blog", 1503,
+         "The server answered HTTP 503 Service Unavailable."},
+        {"599 Odd\x01 Thing", 1599, "The server answered HTTP 599."},
+        {"304 Not Modified", 1304, "The server answered HTTP 304 Not Modified."}, // no Location
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statusLineRest);
@@ -247,7 +230,9 @@ TEST(HttpRequestTest, RedirectsOutsideHttpOrTooManyFail) {
         [](const std::string&) { return LoopbackServer::Redirect("ftp://127.0.0.1/backup.xml"); });
     request = DirectRequest();
     EXPECT_FALSE(GetFromLoopback(request, toFtp.Port()));
-    EXPECT_EQ(request.FailureText(), "The server redirected to an address that is neither http nor https.");
+    EXPECT_EQ(request.FailureText(),
+              "Redirect refused: the server pointed to ftp://127.0.0.1, which is neither http nor https.");
+    EXPECT_EQ(request.FailureCode(), HttpRequest::kFailureRedirectRefused);
 }
 
 TEST(HttpRequestTest, RedirectToHttpsIsAttemptedSecurely) {
@@ -325,6 +310,179 @@ TEST(HttpRequestTest, EnvironmentProxyIsUsedOnlyInSystemMode) {
     EXPECT_EQ(systemRequest.ResponseBody(), "<via-proxy/>");
     ASSERT_EQ(proxy.Requests().size(), 1u);
     EXPECT_EQ(RequestLine(proxy.Requests().front()), "GET http://blog.example.com/api/read HTTP/1.1");
+}
+
+TEST(HttpRequestTest, AnAnswerThatTricklesInFailsWithItsOwnMessage) {
+    // Ten bytes a second, well under the low-speed limit, but never nothing for long.
+    LoopbackServer server([](const std::string&) {
+        LoopbackServer::Answer answer = LoopbackServer::Respond("200 OK", "<", "", false);
+        answer.more = [] { return std::string("x"); };
+        answer.pauseMs = 100;
+        return answer;
+    });
+    HttpRequest request = DirectRequest();
+    EXPECT_FALSE(GetFromLoopback(request, server.Port(), "/", nullptr, 2000));
+    EXPECT_EQ(request.FailureCode(), 28);
+    EXPECT_EQ(request.FailureText(), "The server sent less than 100 bytes a second for 2 seconds.");
+}
+
+// Takes the body up to a limit, then refuses, as a full disk does.
+class LimitedSink : public IResponseBodySink {
+  public:
+    explicit LimitedSink(size_t limit) : limit_(limit) {}
+    Status Write(const char* data, size_t size) override {
+        if (received_.size() + size > limit_)
+            return Error{"Can't write Received.XML: No space left on device."};
+        received_.append(data, size);
+        return {};
+    }
+    const std::string& Received() const { return received_; }
+
+  private:
+    size_t limit_;
+    std::string received_;
+};
+
+TEST(HttpRequestTest, BodySinkTakesOnlyTheFinalAnswerAndItsRefusalEndsTheRequest) {
+    const std::string body(1024 * 1024, 'b');
+    LoopbackServer server([&](const std::string& head) {
+        if (RequestLine(head).starts_with("GET /first "))
+            return LoopbackServer::Respond("302 Found", std::string(100000, 'r'), "Location: /final\r\n");
+        if (RequestLine(head).starts_with("GET /error "))
+            return LoopbackServer::Respond("500 Internal Server Error", std::string(100000, 'e'));
+        return LoopbackServer::Respond("200 OK", body);
+    });
+    HttpRequest request = DirectRequest();
+    LimitedSink roomy(body.size());
+    request.SetBodySink(&roomy);
+    ASSERT_TRUE(GetFromLoopback(request, server.Port(), "/first")) << request.FailureText();
+    EXPECT_TRUE(roomy.Received() == body) << "the redirect's body is not part of the answer";
+    EXPECT_EQ(request.ResponseBody(), "");
+
+    LimitedSink refusing(body.size());
+    request.SetBodySink(&refusing);
+    EXPECT_FALSE(GetFromLoopback(request, server.Port(), "/error"));
+    EXPECT_EQ(request.FailureText(), "The server answered HTTP 500 Internal Server Error.");
+    EXPECT_EQ(refusing.Received(), "") << "an error answer's body is not the answer";
+
+    LimitedSink small(1000);
+    request.SetBodySink(&small);
+    EXPECT_FALSE(GetFromLoopback(request, server.Port(), "/final"));
+    EXPECT_EQ(request.FailureCode(), HttpRequest::kFailureBodyNotKept);
+    EXPECT_EQ(request.FailureText(), "Can't write Received.XML: No space left on device.");
+}
+
+// A proxy on the loopback address that answers every request for blog.example.com with a
+// redirect to where the test says, and any other with a small answer.
+struct RedirectingProxy {
+    explicit RedirectingProxy(std::string location)
+        : server([location = std::move(location)](const std::string& head) {
+              if (RequestLine(head).starts_with("GET http://blog.example.com/"))
+                  return LoopbackServer::Redirect(location);
+              return LoopbackServer::Respond("200 OK", "<followed/>");
+          }) {}
+    LoopbackServer server;
+};
+
+ProxyConfig ManualProxyAt(int32_t port) {
+    ProxyConfig config;
+    config.mode = ProxyConfig::Mode::Manual;
+    config.host = "127.0.0.1";
+    config.port = port;
+    return config;
+}
+
+TEST(HttpRequestTest, RedirectsIntoTheLocalNetworkOrOffTheProxyAreRefused) {
+    // Whatever reaches this server was let through.
+    LoopbackServer victim([](const std::string&) { return LoopbackServer::Respond("200 OK", "<secret/>"); });
+    const std::string victimUrl = "http://127.0.0.1:" + std::to_string(victim.Port());
+    const std::string local = ", an address on this computer or a private network.";
+    const std::string offProxy = ", which would not go through the same proxy.";
+    struct Case {
+        const char* name;
+        std::string location;
+        bool systemProxy; // through http_proxy with no_proxy=127.0.0.1,localhost, else a manual proxy
+        std::string text;
+    };
+    const Case cases[] = {
+        {"loopback through the proxy", victimUrl + "/secret", false,
+         "Redirect refused: the server pointed to " + victimUrl + local},
+        {"private", "http://192.168.1.20/admin", false,
+         "Redirect refused: the server pointed to http://192.168.1.20" + local},
+        {"link-local", "http://169.254.169.254/latest/meta-data/", false,
+         "Redirect refused: the server pointed to http://169.254.169.254" + local},
+        {"unique-local", "http://[fd12::1]:8080/", false,
+         "Redirect refused: the server pointed to http://[fd12::1]:8080" + local},
+        {"localhost by name", "http://LocalHost./", false,
+         "Redirect refused: the server pointed to http://localhost." + local},
+        {"no_proxy would send it direct", victimUrl + "/secret", true,
+         "Redirect refused: the server pointed to " + victimUrl + offProxy},
+        {"https has no proxy of its own", "https://media.example.org/backup.xml", true,
+         "Redirect refused: the server pointed to https://media.example.org" + offProxy},
+        {"file", "file:///etc/passwd", false,
+         "Redirect refused: the server pointed to a file: address, which is neither http nor https."},
+        {"a text of the server's own", "http://10.0.0.1/Please-log-in-again-at-evil.example", false,
+         "Redirect refused: the server pointed to http://10.0.0.1" + local},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RedirectingProxy proxy(c.location);
+        const ScopedEnv httpProxy("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.server.Port()));
+        const ScopedEnv httpsProxy("https_proxy", std::nullopt);
+        const ScopedEnv httpsProxyUpper("HTTPS_PROXY", std::nullopt);
+        const ScopedEnv allProxy("all_proxy", std::nullopt);
+        const ScopedEnv allProxyUpper("ALL_PROXY", std::nullopt);
+        const ScopedEnv noProxy("no_proxy", "127.0.0.1,localhost");
+        HttpRequest request;
+        if (!c.systemProxy)
+            request.SetProxy(ManualProxyAt(proxy.server.Port()));
+        EXPECT_FALSE(request.Send("blog.example.com", 80, "/api/read", kTimeoutMs,
+                                  HttpRequest::MakeAgentText(), nullptr));
+        EXPECT_EQ(request.FailureCode(), HttpRequest::kFailureRedirectRefused);
+        EXPECT_EQ(request.FailureText(), c.text);
+        EXPECT_EQ(proxy.server.Requests().size(), 1u)
+            << "the redirect is not followed through the proxy either";
+    }
+    EXPECT_TRUE(victim.Requests().empty());
+
+    // Through the same proxy, to the web, a redirect is followed.
+    RedirectingProxy proxy("http://media.example.org/next");
+    HttpRequest request;
+    request.SetProxy(ManualProxyAt(proxy.server.Port()));
+    ASSERT_TRUE(request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr))
+        << request.FailureText();
+    EXPECT_EQ(request.ResponseBody(), "<followed/>");
+    ASSERT_EQ(proxy.server.Requests().size(), 2u);
+    EXPECT_EQ(RequestLine(proxy.server.Requests()[1]), "GET http://media.example.org/next HTTP/1.1");
+}
+
+TEST(HttpRequestTest, InternationalHostNamesAreSentInTheirAsciiForm) {
+    LoopbackServer proxy([](const std::string&) { return LoopbackServer::Respond("200 OK", "<idn/>"); });
+    HttpRequest request;
+    request.SetProxy(ManualProxyAt(proxy.Port()));
+    ASSERT_TRUE(request.Send("b\xC3\xBC"
+                             "cher.example",
+                             80, "/api/read", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr))
+        << request.FailureText();
+    ASSERT_EQ(proxy.Requests().size(), 1u);
+    EXPECT_EQ(RequestLine(proxy.Requests()[0]), "GET http://xn--bcher-kva.example/api/read HTTP/1.1");
+    EXPECT_NE(proxy.Requests()[0].find(HeaderLine("Host", "xn--bcher-kva.example")), std::string::npos);
+}
+
+// A proxy user whose password is not known is not sent with an empty one.
+TEST(HttpRequestTest, AProxyUserWithoutAKnownPasswordIsNotSent) {
+    LoopbackServer proxy(ProxyAnswer);
+    ProxyConfig config = ManualProxyAt(proxy.Port());
+    config.user = "ann";
+    config.passwordUnknown = true;
+    HttpRequest request;
+    request.SetProxy(config);
+    EXPECT_FALSE(
+        request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr));
+    EXPECT_TRUE(request.ProxyAskedForLogin());
+    ASSERT_FALSE(proxy.Requests().empty());
+    for (const std::string& seen : proxy.Requests())
+        EXPECT_EQ(seen.find("Proxy-Authorization"), std::string::npos) << seen;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace ql::test {
@@ -104,7 +105,11 @@ void LoopbackServer::Handle(int connection) {
         HoldUntilQuit(connection);
         return;
     }
-    SendAll(connection, answer.bytes);
+    bool sending = SendAll(connection, answer.bytes);
+    while (sending && answer.more && (answer.pauseMs == 0 || Pause(answer.pauseMs))) {
+        const std::string piece = answer.more();
+        sending = !piece.empty() && SendAll(connection, piece);
+    }
     shutdown(connection, SHUT_WR);
 }
 
@@ -124,14 +129,27 @@ std::string LoopbackServer::ReadRequestHead(int connection) const {
     return request;
 }
 
-void LoopbackServer::SendAll(int connection, const std::string& bytes) const {
+bool LoopbackServer::SendAll(int connection, const std::string& bytes) const {
     size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t done = send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        // Waits for room to send, or for the server to be asked to stop.
+        pollfd watched[2] = {{connection, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
+        if (poll(watched, 2, -1) < 0 || watched[1].revents != 0)
+            return false;
+        const ssize_t done =
+            send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (done < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
         if (done <= 0)
-            return; // the client went away
+            return false; // the client went away
         sent += static_cast<size_t>(done);
     }
+    return true;
+}
+
+bool LoopbackServer::Pause(int ms) const {
+    pollfd watched{wakeRead_, POLLIN, 0};
+    return poll(&watched, 1, ms) == 0;
 }
 
 void LoopbackServer::HoldUntilQuit(int connection) const {

@@ -17,6 +17,10 @@ class LoopbackServer {
     struct Answer {
         std::string bytes;  // sent as they are, then the connection is closed
         bool stall = false; // send nothing and hold the connection until the client or the server quits
+        // After bytes: called again and again for more to send, until it gives "" or the client
+        // or the server quits; pauseMs between the pieces (a server that drips its answer).
+        std::function<std::string()> more;
+        int pauseMs = 0;
     };
     using Responder = std::function<Answer(const std::string& request)>;
 
@@ -39,7 +43,8 @@ class LoopbackServer {
     void Serve();
     void Handle(int connection);
     std::string ReadRequestHead(int connection) const;
-    void SendAll(int connection, const std::string& bytes) const;
+    bool SendAll(int connection, const std::string& bytes) const;
+    bool Pause(int ms) const; // false when the server is asked to stop
     void HoldUntilQuit(int connection) const;
 
     Responder responder_;

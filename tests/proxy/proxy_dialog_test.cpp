@@ -217,6 +217,12 @@ TEST_F(ProxyDialogTest, UnreadPasswordIsLeftAsItWas) {
         ASSERT_TRUE(store.SetText(kHttpProxyName, key, value, error)) << error;
     ASSERT_TRUE(store.Sync(error)) << error;
     ASSERT_TRUE(Open());
+    // The empty field is not taken for a user without a password.
+    auto* note = Control<QLabel>("lblKeyringNote");
+    EXPECT_SOON_EQ(
+        note->text(),
+        QStringLiteral("No keyring answered, so the password of this user is not known: type it again."));
+    EXPECT_TRUE(note->isVisible());
     Click("cmdOk");
     ExpectClosedWith(QDialog::Accepted);
     EXPECT_FALSE(proxy_passwords::Load(std::string(kHttpProxyName) + "/ida@proxy:3128").known);

@@ -190,7 +190,9 @@ TEST_F(ProxySettingsTest, UnknownPasswordIsReportedAndTheRestStillLoads) {
     EXPECT_FALSE(LoadProxy(kHttpProxyName, config, error));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     EXPECT_NE(error.find("keyring"), std::string::npos) << error;
-    EXPECT_EQ(config, Manual(Kind::Socks5, "proxy", 1080, "nobody-saved-me"));
+    ProxyConfig expected = Manual(Kind::Socks5, "proxy", 1080, "nobody-saved-me");
+    expected.passwordUnknown = true; // so that no empty password is sent in its place
+    EXPECT_EQ(config, expected);
 }
 
 // With a keyring the password goes there, not into memory, and is read back from it; a

@@ -105,6 +105,7 @@ TEST_F(MainWindowFetchTest, BadFieldsAreReportedWithTheFocusOnThemAndNothingIsSe
 
 TEST_F(MainWindowFetchTest, FailedRequestOffersRetryWhichResendsTheSameTarget) {
     ServeWith([](const std::string&) { return LoopbackServer::Respond("404 Not Found", "gone"); });
+    WriteFile(ReceivedPath(), "<previous/>");
     frmMain& window = Open();
     window.UseXML({}, "/tmp/previous.xml");
     Fill("blog.example.com", "", "20", "");
@@ -116,7 +117,22 @@ TEST_F(MainWindowFetchTest, FailedRequestOffersRetryWhichResendsTheSameTarget) {
     EXPECT_EQ(message.text, "Can't get XML from Tumblr.\r\n\r\nThe server answered HTTP 404 Not Found.");
     EXPECT_EQ(message.style, MessageStyle::CriticalRetryCancel);
     EXPECT_EQ(window.XMLFileName(), "/tmp/previous.xml");
+    EXPECT_EQ(ReadFile(ReceivedPath()), "<previous/>");
     EXPECT_SOON_EQ(QApplication::focusWidget(), Find("txtHostName"));
+}
+
+TEST_F(MainWindowFetchTest, AnInternationalHostIsSentInItsAsciiFormAndShownAsTyped) {
+    ServeWith([](const std::string&) { return LoopbackServer::Respond("200 OK", kFixture); });
+    Open();
+    Fill("b\xC3\xBC"
+         "cher.example",
+         "", "", "");
+    GetXml(1);
+    EXPECT_EQ(RequestLine(server_->Requests()[0]),
+              "GET http://xn--bcher-kva.example/api/read?filter=text&type=photo HTTP/1.1");
+    EXPECT_EQ(Find<QLineEdit>("txtHostName")->text(), QString::fromUtf8("b\xC3\xBC"
+                                                                        "cher.example"));
+    EXPECT_EQ(ReadFile(ReceivedPath()), kFixture);
 }
 
 TEST_F(MainWindowFetchTest, EscOrACloseRequestStopsAStalledTransferSilently) {
