@@ -2,6 +2,7 @@
 
 #include "ui_frm_settings.h"
 
+#include <dialog_window.h>
 #include <message_box.h>
 #include <pick_entry.h>
 #include <select_all_on_focus.h>
@@ -33,8 +34,7 @@ void ShowError(QWidget* parent, const std::string& lead, const std::string& reas
 frmSettings::frmSettings(ql::GenerationSettings& settings, const std::string& dataFolder, QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::frmSettings>()), settings_(settings) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    ql::SetUpDialogWindow(this);
     setWindowIcon(QIcon());
     setFont(ql::WindowFont());
     // A fixed size also takes the maximise button and the resize frame away.
