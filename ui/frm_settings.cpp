@@ -3,6 +3,7 @@
 #include "ui_frm_settings.h"
 
 #include <dialog_window.h>
+#include <focus_frame.h>
 #include <message_box.h>
 #include <pick_entry.h>
 #include <select_all_on_focus.h>
@@ -12,6 +13,7 @@
 #include <QIcon>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace {
 
@@ -51,6 +53,12 @@ frmSettings::frmSettings(ql::GenerationSettings& settings, const std::string& da
     ShowSettings();
 
     (new ql::SelectAllOnFocus(this))->Watch(ui_->txtDefaultMoreLabel);
+    // The focused list or box shows a frame, as in the main window.
+    auto* focusFrame = new ql::FocusFrame(this);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             ui_->cboSearchWhere, ui_->cboPostFormat, ui_->cboLineBreaks, ui_->cboLinkToPostFormat,
+             ui_->cboCopyPostAsFormat, ui_->txtDefaultMoreLabel})
+        focusFrame->Watch(control);
     connect(ui_->cmdDefaultMoreLabelHistory, &QPushButton::clicked, this,
             [this] { ql::PickEntry(defaultMoreLabelHistory_, ui_->txtDefaultMoreLabel); });
     connect(ui_->cmdOk, &QPushButton::clicked, this, [this] {

@@ -44,7 +44,8 @@ FocusFrame::~FocusFrame() {
 }
 
 void FocusFrame::Watch(QWidget* control) {
-    control->setProperty(kWatchedProperty, true);
+    // Marks the control as this frame's (a dialog may have a frame of its own).
+    control->setProperty(kWatchedProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     control->installEventFilter(this);
     if (control->hasFocus())
         FollowFocus(control);
@@ -55,7 +56,7 @@ QWidget* FocusFrame::Framed() const {
 }
 
 void FocusFrame::FollowFocus(QWidget* now) {
-    if (!now || !now->property(kWatchedProperty).toBool()) {
+    if (!now || now->property(kWatchedProperty).value<QObject*>() != this) {
         if (frame_)
             frame_->hide();
         return;
