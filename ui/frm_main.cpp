@@ -189,9 +189,12 @@ void frmMain::ChooseXmlFile() {
     options.initialFolder =
         QString::fromStdString(store.GetText(ql::kOfnPathsSection, ql::kLastOpenXmlDirectoryKey, ""));
     const QString path = ql::FileDialog::GetOpenFileName(this, options);
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        TakeXmlFile(path);
+}
 
+void frmMain::TakeXmlFile(const QString& path) {
+    tabs_->ShowTab(2);
     ui_->txtXMLFileName->setText(path);
     ui_->txtXMLFileName->deselect();
     ui_->txtXMLFileName->setCursorPosition(int(path.size()));

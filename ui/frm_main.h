@@ -33,6 +33,7 @@ class frmMain;
 namespace ql {
 class CropTool;
 class DefaultButtonSwitch;
+class SelectAllOnFocus;
 class TabSet;
 } // namespace ql
 
@@ -95,6 +96,12 @@ class frmMain final : public QMainWindow {
     // Commands.
     void OnTabShown(int currentTab);
     void ChooseXmlFile();
+    // Makes a chosen (or dropped) backup the current file: page 2 shows it, the method list
+    // takes the focus, its folder is remembered.
+    void TakeXmlFile(const QString& path);
+    // A drag of one existing local file is taken anywhere on the idle window; true when the
+    // event was used up.
+    bool HandleFileDrag(QEvent* event);
     void PickHistoryEntry(ql::HistoryList& history, QLineEdit* box);
     void OpenSettings();
     void CropSavedXMLFile();
@@ -138,6 +145,7 @@ class frmMain final : public QMainWindow {
     ql::HistoryList searchForHistory_;
     ql::TabSet* tabs_ = nullptr;
     std::vector<ql::DefaultButtonSwitch*> defaultButtonSwitches_;
+    ql::SelectAllOnFocus* selectAllOnFocus_ = nullptr;
 
     QString xmlFileName_;
     std::string generatedPostText_;

@@ -8,6 +8,7 @@
 #include <support/text_ops.h>
 #include <widgets/clipboard_writer.h>
 #include <widgets/message_box.h>
+#include <widgets/select_all_on_focus.h>
 
 #include <QAction>
 #include <QApplication>
@@ -75,22 +76,18 @@ void frmMain::CancelGeneration() {
 }
 
 // The window is idle again after a run, finished or abandoned; the post box takes the focus
-// with its caret at the start.
+// with its caret at the start and nothing selected, also when the window is not active at
+// that moment and the focus only arrives when it is.
 void frmMain::EndGeneration() {
     abandonTimer_->stop();
     currentRun_ = 0;
     ShowStatus(false, "");
     SetIsOnline(false);
-    ui_->txtGeneratedPost->setFocus(Qt::OtherFocusReason);
-    // After the select-all that the focus queues: the caret goes to the start, nothing selected.
-    QMetaObject::invokeMethod(
-        ui_->txtGeneratedPost,
-        [box = ui_->txtGeneratedPost] {
-            QTextCursor cursor = box->textCursor();
-            cursor.movePosition(QTextCursor::Start);
-            box->setTextCursor(cursor);
-        },
-        Qt::QueuedConnection);
+    QPlainTextEdit* box = ui_->txtGeneratedPost;
+    QTextCursor cursor = box->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    box->setTextCursor(cursor);
+    selectAllOnFocus_->FocusWithoutSelecting(box);
 }
 
 void frmMain::SetIsOnline(bool busy) {

@@ -35,6 +35,10 @@ void SelectAll(QObject* box) {
 } // namespace
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
+        return HandleFileDrag(event);
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         // A key press travels from the focused control up to the window; it is seen once, at

@@ -8,6 +8,7 @@
 #include <framewick/variant_property_bag.h>
 #include <registry/component_registry.h>
 #include <widgets/default_button_switch.h>
+#include <widgets/focus_frame.h>
 #include <widgets/message_box.h>
 #include <widgets/select_all_on_focus.h>
 #include <widgets/tab_set.h>
@@ -24,6 +25,12 @@
 
 #include <limits>
 
+// The built-in resources (the icon) of this static library, which the linker would otherwise
+// leave out of the program. Outside any namespace, as the resource's initializer is.
+static void InitResources() {
+    Q_INIT_RESOURCE(quiverleaf);
+}
+
 namespace {
 
 // The designed size of the progress display.
@@ -31,12 +38,13 @@ constexpr QSize kProgressPanelSize(320, 118);
 constexpr int kProgressInnerMargin = 4;
 
 QIcon ProgramIcon() {
+    InitResources();
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/icons/quiverleaf-%1.png").arg(size), QSize(size, size));
-    // The installed theme's icon (named like the desktop entry) when there is one, so the window
-    // shows what the menu shows; the built-in one otherwise.
-    return QIcon::fromTheme(QGuiApplication::desktopFileName(), icon);
+    // Every size of the built-in PNGs, which the installed theme icon also is: a desktop at twice
+    // the scale takes the larger ones. (A theme lookup can answer with one size only.)
+    return icon;
 }
 
 // A panel of the control library, or a plain framed area when the library is missing (the
@@ -87,13 +95,19 @@ void frmMain::SetUpWindow() {
     ui_->txtXMLFileName->setPalette(palette);
 
     // Typing into a text box that just got the focus replaces its text.
-    auto* selectAll = new ql::SelectAllOnFocus(this);
+    selectAllOnFocus_ = new ql::SelectAllOnFocus(this);
+    // The focused box or list shows a frame, whatever the style draws.
+    auto* focusFrame = new ql::FocusFrame(this);
     for (QWidget* box : std::initializer_list<QWidget*>{
              ui_->txtHostName, ui_->txtTagName, ui_->txtStartFrom, ui_->txtNumRead, ui_->txtReceivedXML,
-             ui_->txtGeneratedPost, ui_->txtSearchFor, ui_->txtXMLFileName})
-        selectAll->Watch(box);
-    // Keys reach the window before the focused control.
+             ui_->txtGeneratedPost, ui_->txtSearchFor, ui_->txtXMLFileName}) {
+        selectAllOnFocus_->Watch(box);
+        focusFrame->Watch(box);
+    }
+    focusFrame->Watch(ui_->cboGenerationMethod);
+    // Keys (and dropped files) reach the window before the focused control.
     qApp->installEventFilter(this);
+    setAcceptDrops(true);
 
     connect(ui_->cmdLoadXMLFile, &QPushButton::clicked, this, &frmMain::ChooseXmlFile);
     connect(ui_->cmdSettings, &QPushButton::clicked, this, &frmMain::OpenSettings);

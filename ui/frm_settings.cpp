@@ -2,6 +2,8 @@
 
 #include "ui_frm_settings.h"
 
+#include <dialog_window.h>
+#include <focus_frame.h>
 #include <message_box.h>
 #include <pick_entry.h>
 #include <select_all_on_focus.h>
@@ -11,6 +13,7 @@
 #include <QIcon>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace {
 
@@ -33,8 +36,7 @@ void ShowError(QWidget* parent, const std::string& lead, const std::string& reas
 frmSettings::frmSettings(ql::GenerationSettings& settings, const std::string& dataFolder, QWidget* owner)
     : QDialog(owner), ui_(std::make_unique<Ui::frmSettings>()), settings_(settings) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    ql::SetUpDialogWindow(this);
     setWindowIcon(QIcon());
     setFont(ql::WindowFont());
     // A fixed size also takes the maximise button and the resize frame away.
@@ -51,6 +53,12 @@ frmSettings::frmSettings(ql::GenerationSettings& settings, const std::string& da
     ShowSettings();
 
     (new ql::SelectAllOnFocus(this))->Watch(ui_->txtDefaultMoreLabel);
+    // The focused list or box shows a frame, as in the main window.
+    auto* focusFrame = new ql::FocusFrame(this);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             ui_->cboSearchWhere, ui_->cboPostFormat, ui_->cboLineBreaks, ui_->cboLinkToPostFormat,
+             ui_->cboCopyPostAsFormat, ui_->txtDefaultMoreLabel})
+        focusFrame->Watch(control);
     connect(ui_->cmdDefaultMoreLabelHistory, &QPushButton::clicked, this,
             [this] { ql::PickEntry(defaultMoreLabelHistory_, ui_->txtDefaultMoreLabel); });
     connect(ui_->cmdOk, &QPushButton::clicked, this, [this] {

@@ -5,6 +5,7 @@
 #include "ui_proxy_dialog.h"
 
 #include <settings_store/settings_store.h>
+#include <widgets/dialog_window.h>
 #include <widgets/message_box.h>
 #include <widgets/window_font.h>
 
@@ -32,6 +33,7 @@ ProxyDialog::ProxyDialog(std::string name, QWidget* owner)
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
+    SetUpDialogWindow(this);
     setWindowIcon(QIcon());
     setFont(WindowFont());
     setFixedSize(size());

@@ -1,8 +1,13 @@
 #include "file_dialog.h"
 
+#include "dialog_window.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPointer>
+#include <QTreeView>
 
 #include <deque>
 #include <utility>
@@ -11,6 +16,19 @@ namespace ql {
 namespace {
 
 enum class DialogKind { Open, Save };
+
+// The detail view's size column fits the widest size it shows ("1023.99 MiB"); the dialog
+// keeps the width of its last use otherwise, which may cut sizes short.
+void WidenSizeColumn(QFileDialog* dialog) {
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view || view->header()->count() < 2)
+        return;
+    const QFontMetrics metrics(view->font());
+    const int wanted =
+        metrics.horizontalAdvance(QStringLiteral("1023.99 MiB")) + 4 * metrics.averageCharWidth();
+    if (view->header()->sectionSize(1) < wanted)
+        view->header()->resizeSection(1, wanted);
+}
 
 std::deque<QString>& NextFileNames() {
     static std::deque<QString> fileNames;
@@ -32,6 +50,8 @@ QFileDialog* CreateDialog(QWidget* parent, const FileDialogOptions& options, Dia
     // Qt's own dialog behaves the same on every desktop: it keeps the initial folder and file,
     // adds the default suffix before asking about an existing file, and needs no desktop portal.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    SetUpDialogWindow(dialog);
+    WidenSizeColumn(dialog);
     dialog->setWindowModality(Qt::ApplicationModal);
     if (kind == DialogKind::Open) {
         dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,9 +1,12 @@
 #include "message_box.h"
 
+#include "dialog_window.h"
+
 #include <app_info.h>
 #include <messages/messages.h>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
@@ -50,6 +53,7 @@ enum class Pitch { Proportional, Fixed };
 
 QMessageBox* CreateBox(QWidget* parent, const Message& titled, const QIcon& picture, Pitch pitch) {
     auto* box = new QMessageBox(parent);
+    SetUpDialogWindow(box);
     box->setWindowTitle(QString::fromStdString(titled.title));
     box->setWindowModality(Qt::ApplicationModal);
     if (pitch == Pitch::Fixed) {
@@ -81,6 +85,14 @@ QMessageBox* CreateBox(QWidget* parent, const Message& titled, const QIcon& pict
     if (!picture.isNull()) {
         const int size = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
         box->setIconPixmap(picture.pixmap(QSize(size, size), box->devicePixelRatio()));
+    }
+    // The box sizes itself to its text; a short text would cut the title in the title bar.
+    // A row of blank room as wide as the title needs keeps it whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const QMargins margins = grid->contentsMargins();
+        const int room = WidthForTitle(box) - margins.left() - margins.right();
+        grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
     }
     return box;
 }

@@ -6,8 +6,10 @@ class QWidget;
 
 namespace ql {
 
-// Selects all text of a text box (one-line or multi-line) whenever it receives the keyboard
-// focus, however the focus came, so that typing replaces it.
+// Selects all text of a text box (one-line or multi-line) when the keyboard focus moves to
+// it, however it came (Tab, a click, a program's choice), so that typing replaces it. Focus
+// that only comes back to the box it left (from another window, a menu or a message box)
+// leaves the text and its selection as they were.
 class SelectAllOnFocus final : public QObject {
     Q_OBJECT
 
@@ -15,6 +17,10 @@ class SelectAllOnFocus final : public QObject {
     explicit SelectAllOnFocus(QObject* parent = nullptr);
 
     void Watch(QWidget* box);
+
+    // Gives box the focus without selecting: the arrival this causes selects nothing, also
+    // when it only happens once box's window is next activated.
+    void FocusWithoutSelecting(QWidget* box);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -309,6 +309,52 @@ TEST_F(MainWindowGenerationTest, OneOffFormatAppliesToThatGenerationOnly) {
     EXPECT_EQ(stored, post_format::BBCode);
 }
 
+TEST_F(MainWindowGenerationTest, OneOffGenerationLeavesTheCaretAtTheStartAlsoWhenTheWindowWasNotActive) {
+    frmMain& window = Open();
+    UseFile(WriteXml("posts.xml", kTwoPosts));
+    SelectMethod(DirectLinks);
+    auto* postBox = Find<QPlainTextEdit>("txtGeneratedPost");
+    // Another window has the keyboard while the run ends (as without a window manager after
+    // the format menu closed): the post box takes the focus only once the window is active.
+    QWidget elsewhere;
+    for (const bool activeMeanwhile : {true, false}) {
+        SCOPED_TRACE(activeMeanwhile ? "window active" : "another window active");
+        Find<QWidget>("txtSearchFor")->setFocus();
+        Find<QAction>("mnuContext_3")->trigger();
+        if (!activeMeanwhile) {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        }
+        ASSERT_SOON(!window.IsOnline());
+        EXPECT_EQ(window.GeneratedPostText(),
+                  "<a href=\"Q1\">Q1</a>\r\n<a href=\"Q2\">Q2</a>\r\n<a href=\"P\">P</a>");
+        if (!activeMeanwhile) {
+            elsewhere.hide();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        }
+        EXPECT_SOON_EQ(QApplication::focusWidget(), static_cast<QWidget*>(postBox));
+        QTest::qWait(0); // a queued select-all would have run by now
+        EXPECT_EQ(postBox->textCursor().position(), 0);
+        EXPECT_FALSE(postBox->textCursor().hasSelection());
+
+        // Focus that only comes back to the box (from another window) keeps the caret; focus
+        // that moves to it from another control selects all, as for every text box.
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        elsewhere.hide();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::qWait(0);
+        EXPECT_FALSE(postBox->textCursor().hasSelection()) << "after the window came back";
+        Find<QWidget>("txtSearchFor")->setFocus(Qt::TabFocusReason);
+        postBox->setFocus(Qt::TabFocusReason);
+        EXPECT_SOON(postBox->textCursor().hasSelection());
+    }
+}
+
 TEST_F(MainWindowGenerationTest, CancelledRunThatDoesNotStopIsLeftBehindAndItsLateResultIgnored) {
     frmMain& window = Open();
     const std::string small = WriteXml("small.xml", kTwoPosts);

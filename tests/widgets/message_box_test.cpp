@@ -4,6 +4,8 @@
 #include "dialog_answerer.h"
 
 #include <about_box.h>
+#include <dialog_window.h>
+#include <file_dialog.h>
 #include <message_box.h>
 
 #include <app_info.h>
@@ -13,8 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QTest>
+#include <QTreeView>
+#include <QWindow>
 
 #include <atomic>
 #include <cstdlib>
@@ -171,6 +177,57 @@ TEST_F(MessageBoxTest, AboutBoxNamesTheProgramItsVersionAndTheDedication) {
     EXPECT_EQ(seen.title, kProgramTitle);
     EXPECT_EQ(seen.text, QString::fromStdString(text).replace("\r\n", "\n"));
     EXPECT_TRUE(seen.customPicture);
+}
+
+// What every dialog of the program must be: a title and a close button only, a window of its
+// owner's window.
+void ExpectDialogWindowOf(const QWidget* dialog, QWidget& owner) {
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_EQ(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint), Qt::WindowFlags());
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    ASSERT_NE(dialog->windowHandle(), nullptr);
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), owner.windowHandle());
+}
+
+TEST_F(MessageBoxTest, BoxesAndFileDialogsAreDialogWindowsOfTheirOwnerWideEnoughForWhatTheyShow) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // A short text under a long title: the box is as wide as the title needs.
+    int width = 0;
+    int widthForTitle = 0;
+    DialogAnswerer person([&](QDialog* dialog) {
+        ExpectDialogWindowOf(dialog, window);
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            width = box->width();
+            widthForTitle = WidthForTitle(box);
+        } else if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+            // The size column fits "1023.99 MiB".
+            auto* view = files->findChild<QTreeView*>("treeView");
+            EXPECT_NE(view, nullptr);
+            if (view) {
+                EXPECT_GE(view->header()->sectionSize(1),
+                          view->fontMetrics().horizontalAdvance(QStringLiteral("1023.99 MiB")));
+            }
+        }
+        dialog->reject();
+    });
+    MessageBox::Show(&window, {"Done.", MessageStyle::Information, "Crop saved XML file - Quiverleaf"});
+    EXPECT_GE(width, widthForTitle);
+    EXPECT_GT(widthForTitle, 0);
+    // A control of the window as the owner: still a window of the window.
+    QWidget* control = new QWidget(&window);
+    FileDialog::GetOpenFileName(control, {"Choose XML file", "XML files (*.xml)", "", "", ""});
+    EXPECT_EQ(person.DialogsShown(), 2);
+
+    // A window manager that iconifies a dialog anyway (and its owner with it) is undone.
+    QDialog dialog(&window);
+    SetUpDialogWindow(&dialog);
+    dialog.show();
+    window.setWindowState(Qt::WindowMinimized);
+    dialog.setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(dialog.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
 }
 
 } // namespace

@@ -57,6 +57,7 @@ TEST_F(PickEntryTest, PickingAnEntryReplacesTheTextAndFocusesTheField) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->mapToGlobal(QPoint(0, 0)), box->mapToGlobal(QPoint(0, box->height())))
         << "just below the field";
+    EXPECT_EQ(menu->width(), box->width()) << "as wide as the field";
 
     const std::vector<std::string> texts = MenuTexts(menu);
     ASSERT_EQ(texts.size(), 3u);
