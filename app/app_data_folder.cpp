@@ -6,9 +6,9 @@ namespace ql {
 
 std::string AppDataFolder;
 
-bool InitAppDataFolder(std::string& error) {
+Status InitAppDataFolder() {
     AppDataFolder = AppDataFolderPath();
-    return CreateComplexDirectory(AppDataFolder, error);
+    return CreateComplexDirectory(AppDataFolder);
 }
 
 } // namespace ql

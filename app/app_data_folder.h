@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/result.h>
+
 #include <string>
 
 namespace ql {
@@ -8,6 +10,6 @@ namespace ql {
 extern std::string AppDataFolder;
 
 // Fills AppDataFolder and creates the folder with all missing parents.
-bool InitAppDataFolder(std::string& error);
+Status InitAppDataFolder();
 
 } // namespace ql

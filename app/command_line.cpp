@@ -52,12 +52,10 @@ bool ParseArguments(const std::vector<std::string>& arguments, BatchArguments& p
     return parsed.postFormat >= 0 && parsed.postFormat <= kLastPostFormat;
 }
 
-bool WriteToStandardOutput(const std::string& text, std::string& error) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        error = "Can't write to standard output.";
-        return false;
-    }
-    return true;
+Status WriteToStandardOutput(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        return Error{"Can't write to standard output."};
+    return {};
 }
 
 // Writing the post over its own input would destroy the user's backup.
@@ -66,14 +64,12 @@ bool IsInputFile(const std::string& outFileName, const std::string& inFileName) 
     return std::filesystem::equivalent(outFileName, inFileName, ec) && !ec;
 }
 
-bool WriteOutput(const BatchArguments& arguments, const std::string& text, std::string& error) {
+Status WriteOutput(const BatchArguments& arguments, const std::string& text) {
     if (arguments.outFileName == "-")
-        return WriteToStandardOutput(text, error);
-    if (IsInputFile(arguments.outFileName, arguments.inFileName)) {
-        error = "The output file is the input file: " + arguments.outFileName;
-        return false;
-    }
-    return WriteTextFile(arguments.outFileName, text, error);
+        return WriteToStandardOutput(text);
+    if (IsInputFile(arguments.outFileName, arguments.inFileName))
+        return Error{"The output file is the input file: " + arguments.outFileName};
+    return WriteTextFile(arguments.outFileName, text);
 }
 
 // The one-line note of a batch run whose settings could not all be read.
@@ -116,9 +112,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, const std::string&
     request.xmlFileName = parsed.inFileName;
     request.searchFor = parsed.searchFor;
     // A setting that cannot be read keeps its initial value; the run goes on.
-    std::string settingsError;
-    if (!LoadSettings(request.settings, settingsError))
-        WarnAboutSettings(settingsError);
+    if (Status loaded = LoadSettings(request.settings); !loaded)
+        WarnAboutSettings(loaded.ErrorText());
     request.settings.PostFormat = parsed.postFormat; // for this run only; nothing is stored
 
     GenerationResult result = GeneratePost(request);
@@ -127,9 +122,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, const std::string&
     if (!result.Done())
         return kExitFailure;
 
-    std::string error;
-    if (!WriteOutput(parsed, result.postText, error)) {
-        ReportError(error, MessageStyle::CriticalOk, "Can't save text file.");
+    if (Status written = WriteOutput(parsed, result.postText); !written) {
+        ReportError(written.ErrorText(), MessageStyle::CriticalOk, "Can't save text file.");
         return kExitFailure;
     }
     return kExitSuccess;

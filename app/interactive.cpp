@@ -44,9 +44,8 @@ int RunInteractive(int argc, char* argv[]) {
     ToolBarLink toolBar;
     toolBar.ToolBarStart();
 
-    std::string error;
-    if (!InitAppDataFolder(error)) {
-        MessageBox::Show(nullptr, {error, MessageStyle::CriticalOk, {}});
+    if (Status created = InitAppDataFolder(); !created) {
+        MessageBox::Show(nullptr, {created.ErrorText(), MessageStyle::CriticalOk, {}});
         return EXIT_FAILURE;
     }
     frmMain window(AppDataFolder, {[&toolBar](QWidget* form) { toolBar.ToolBarMarkForm(form); },

@@ -14,13 +14,12 @@ int main(int argc, char* argv[]) {
     }
     ql::XmlDocument document;
     document.KeepLayout(true);
-    if (!document.Load(argv[1])) {
-        std::fprintf(stderr, "%s\n", document.ParseError().Reason.c_str());
+    if (ql::XmlLoadResult loaded = document.Load(argv[1]); !loaded) {
+        std::fprintf(stderr, "%s\n", loaded.Fault().Reason.c_str());
         return 1;
     }
-    std::string error;
-    if (!document.Save(argv[2], error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (ql::Status saved = document.Save(argv[2]); !saved) {
+        std::fprintf(stderr, "%s\n", saved.ErrorText().c_str());
         return 1;
     }
     return 0;

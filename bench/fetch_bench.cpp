@@ -126,10 +126,8 @@ bool Run(const Options& options, Figures& figures) {
     proxy.mode = ql::ProxyConfig::Mode::Manual;
     proxy.host = "127.0.0.1";
     proxy.port = options.port;
-    bool inMemory = false;
-    std::string error;
-    if (!ql::SaveProxy(ql::kHttpProxyName, proxy, inMemory, error))
-        return Fail(QString::fromStdString(error));
+    if (ql::Result<ql::ProxySaved> saved = ql::SaveProxy(ql::kHttpProxyName, proxy); !saved)
+        return Fail(QString::fromStdString(saved.ErrorText()));
 
     // A message box would wait for a person: close it, and fail.
     QString messages;

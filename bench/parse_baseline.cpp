@@ -12,8 +12,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     ql::XmlDocument document;
-    if (!document.Load(argv[1], false)) {
-        std::fprintf(stderr, "%s\n", document.ParseError().Reason.c_str());
+    if (ql::XmlLoadResult loaded = document.Load(argv[1], false); !loaded) {
+        std::fprintf(stderr, "%s\n", loaded.Fault().Reason.c_str());
         return 1;
     }
     return 0;

@@ -263,9 +263,8 @@ bool RunBenchmark(const Options& options, WindowFigures& figures) {
     DialogCloser dialogs;
     frmMain window(dataFolder.path().toStdString());
     WindowDriver driver(window);
-    QString error;
-    if (!driver.FindControls(error))
-        return Fail(error);
+    if (const ql::Status found = driver.FindControls(); !found)
+        return Fail(QString::fromStdString(found.ErrorText()));
     if (!driver.ShowWindow())
         return Fail("the window was never shown");
     window.UseXML({}, options.backup);

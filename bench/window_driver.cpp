@@ -14,7 +14,7 @@ namespace qlbench {
 
 WindowDriver::WindowDriver(frmMain& window) : window_(window) {}
 
-bool WindowDriver::FindControls(QString& error) {
+ql::Status WindowDriver::FindControls() {
     methods_ = window_.findChild<QComboBox*>("cboGenerationMethod");
     generate_ = window_.findChild<QPushButton*>("cmdGeneratePost");
     progress_ = window_.findChild<QWidget*>("pnlProgress");
@@ -29,10 +29,8 @@ bool WindowDriver::FindControls(QString& error) {
                                                              {"cmdCancel", cancel_},
                                                              {"the generation runner", runner_}};
     for (const auto& [name, control] : needed) {
-        if (!control) {
-            error = QString("The window has no %1.").arg(name);
-            return false;
-        }
+        if (!control)
+            return ql::Error{std::string("The window has no ") + name + "."};
     }
     QObject::connect(runner_, &GenerationRunner::Finished, &window_, [this] { ++runsEnded_; });
     QObject::connect(runner_, &GenerationRunner::StatusShown, &window_,
@@ -40,7 +38,7 @@ bool WindowDriver::FindControls(QString& error) {
                          if (walkShownMs_ < 0 && text.startsWith("Parsing XML nodes"))
                              walkShownMs_ = SinceClickMs();
                      });
-    return true;
+    return {};
 }
 
 bool WindowDriver::ShowWindow() {

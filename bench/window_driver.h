@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/result.h>
+
 #include <QElapsedTimer>
 #include <QString>
 
@@ -31,8 +33,8 @@ class WindowDriver {
 
     explicit WindowDriver(frmMain& window);
 
-    // False, with the reason, when a control the driver needs is missing.
-    bool FindControls(QString& error);
+    // An error, with the reason, when a control the driver needs is missing.
+    ql::Status FindControls();
     bool ShowWindow();
 
     void SelectMethod(int index);

@@ -17,11 +17,13 @@ constexpr const char* kXmlFilter = "XML files (*.xml *.XML);;All files (*)";
 
 void RememberXmlFolder(QWidget* owner, const QString& fileName) {
     SettingsStore store;
-    std::string error;
-    if (!store.SetText(kOfnPathsSection, kLastOpenXmlDirectoryKey, GetFilePath(fileName.toStdString()),
-                       error) ||
-        !store.Sync(error))
-        MessageBox::Show(owner, {"Can't save settings.\r\n\r\n" + error, MessageStyle::CriticalOk, {}});
+    Status saved =
+        store.SetText(kOfnPathsSection, kLastOpenXmlDirectoryKey, GetFilePath(fileName.toStdString()));
+    if (saved)
+        saved = store.Sync();
+    if (!saved)
+        MessageBox::Show(
+            owner, {LeadAndReason("Can't save settings.", saved.ErrorText()), MessageStyle::CriticalOk, {}});
 }
 
 QString ChooseXMLFileToOpen(QWidget* owner) {
@@ -51,9 +53,9 @@ QString ChooseCroppedFileToSave(QWidget* owner, const QString& suggestedName, co
             RememberXmlFolder(owner, fileName);
             return fileName;
         }
-        MessageBox::Show(owner, {std::string(kCropOverInputText) + "\r\n\r\nChoose another name for it.",
-                                 MessageStyle::CriticalOk,
-                                 {}});
+        MessageBox::Show(
+            owner,
+            {LeadAndReason(kCropOverInputText, "Choose another name for it."), MessageStyle::CriticalOk, {}});
     }
 }
 

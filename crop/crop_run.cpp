@@ -16,9 +16,7 @@ namespace {
 // The output's name and what went wrong: no cropped file was left behind.
 CropOutcome SaveFailed(CropOutcome outcome, const std::string& output, const std::string& reason) {
     outcome.status = CropStatus::SaveFailed;
-    std::string text = output + "\r\n\r\nCan't save cropped XML file.";
-    if (!reason.empty())
-        text += "\r\n\r\n" + reason;
+    const std::string text = LeadAndReason(LeadAndReason(output, "Can't save cropped XML file."), reason);
     outcome.message = {text, MessageStyle::CriticalOk, {}};
     return outcome;
 }
@@ -36,7 +34,8 @@ CropOutcome CropFile(const std::string& input, const std::string& output) {
     XmlIndexLoad load = LoadPostIndex(input);
     if (!load) {
         outcome.status = CropStatus::ParseFailed;
-        outcome.message = {"Can't parse XML file.\r\n\r\n" + load.error.Reason, MessageStyle::CriticalOk, {}};
+        outcome.message = {
+            LeadAndReason("Can't parse XML file.", load.error.Reason), MessageStyle::CriticalOk, {}};
         return outcome;
     }
     openWatch.Stop();
@@ -50,9 +49,8 @@ CropOutcome CropFile(const std::string& input, const std::string& output) {
         parseWatch.Stop();
 
         saveWatch.Start();
-        std::string error;
-        if (!WriteCroppedText(*load.index, plan.removed, output, error))
-            return SaveFailed(std::move(outcome), output, error);
+        if (Status written = WriteCroppedText(*load.index, plan.removed, output); !written)
+            return SaveFailed(std::move(outcome), output, written.ErrorText());
     } catch (const std::bad_alloc&) {
         return SaveFailed(std::move(outcome), output, "Not enough memory to crop " + input + ".");
     }

@@ -17,19 +17,21 @@ class PieceWriter {
   public:
     explicit PieceWriter(AtomicFile& file) : file_(file) { buffer_.reserve(kBufferSize); }
 
-    bool Append(std::string_view piece) {
-        if (buffer_.size() + piece.size() > kBufferSize && !Flush())
-            return false;
+    Status Append(std::string_view piece) {
+        if (buffer_.size() + piece.size() > kBufferSize) {
+            if (Status flushed = Flush(); !flushed)
+                return flushed;
+        }
         if (piece.size() >= kBufferSize)
             return file_.Write(piece.data(), piece.size());
         buffer_.append(piece);
-        return true;
+        return {};
     }
 
-    bool Flush() {
-        bool ok = file_.Write(buffer_.data(), buffer_.size());
+    Status Flush() {
+        Status written = file_.Write(buffer_.data(), buffer_.size());
         buffer_.clear();
-        return ok;
+        return written;
     }
 
   private:
@@ -62,21 +64,23 @@ size_t Declaration(std::string_view text, size_t& valueStart, size_t& valueLengt
 
 } // namespace
 
-bool WriteCroppedText(const XmlPostIndex& index, const std::vector<uint8_t>& removed,
-                      const std::string& output, std::string& error) {
+Status WriteCroppedText(const XmlPostIndex& index, const std::vector<uint8_t>& removed,
+                        const std::string& output) {
     AtomicFile file(output);
-    if (!file.Open(error))
-        return false;
+    if (Status opened = file.Open(); !opened)
+        return opened;
     PieceWriter writer(file);
     const std::string_view text = index.Text();
     size_t from = 0;
-    bool ok = true;
+    Status ok;
     // The text was converted to UTF-8: a declaration that names the old encoding would make the
     // copy unreadable.
     size_t valueStart = 0;
     size_t valueLength = 0;
     if (index.Converted() && Declaration(text, valueStart, valueLength) > 0 && valueLength > 0) {
-        ok = writer.Append(text.substr(0, valueStart)) && writer.Append("UTF-8");
+        ok = writer.Append(text.substr(0, valueStart));
+        if (ok)
+            ok = writer.Append("UTF-8");
         from = valueStart + valueLength;
     }
     const std::vector<PostRange>& posts = index.Posts();
@@ -89,12 +93,13 @@ bool WriteCroppedText(const XmlPostIndex& index, const std::vector<uint8_t>& rem
         ok = writer.Append(text.substr(from, cut - from));
         from = static_cast<size_t>(posts[k].end);
     }
-    ok = ok && writer.Append(text.substr(from)) && writer.Flush();
-    if (!ok) {
-        error = file.LastError();
-        return false;
-    }
-    return file.Commit(error);
+    if (ok)
+        ok = writer.Append(text.substr(from));
+    if (ok)
+        ok = writer.Flush();
+    if (!ok)
+        return ok;
+    return file.Commit();
 }
 
 } // namespace ql

@@ -86,7 +86,7 @@ bool PhotoPostWalk::Begin(std::string& text) {
     if (!load) {
         result_.status = GenerationStatus::Failed;
         result_.messages.push_back(
-            {"Can't parse XML.\r\n\r\n" + load.error.Reason, MessageStyle::CriticalOk, ""});
+            {LeadAndReason("Can't parse XML.", load.error.Reason), MessageStyle::CriticalOk, ""});
         return false;
     }
     index_ = std::move(load.index);
@@ -161,8 +161,10 @@ bool PhotoPostWalk::Step() {
 void PhotoPostWalk::StartOtherHalf() {
     OtherHalf& other = *otherHalf_;
     other.started = true;
+    // std::thread tells only by throwing that no thread can be started.
     try {
         other.thread = std::thread([&other, generator = generator_] {
+            // The thread's entry: its failure is handed to the walk that joins it.
             try {
                 generator(*other.walk);
             } catch (...) {
@@ -182,7 +184,7 @@ bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {
         return true;
     result_.status = GenerationStatus::Failed;
     result_.messages.push_back(
-        {"Can't parse XML.\r\n\r\n" + std::string(reader_.Result().description()) + ".",
+        {LeadAndReason("Can't parse XML.", std::string(reader_.Result().description()) + "."),
          MessageStyle::CriticalOk, ""});
     return false;
 }

@@ -29,41 +29,40 @@ constexpr NumericSetting kNumericSettings[] = {
 
 } // namespace
 
-bool LoadSettings(GenerationSettings& settings, std::string& error) {
+Status LoadSettings(GenerationSettings& settings) {
     SettingsStore store;
     // A file that cannot be read gives nothing: every setting keeps its initial value, however
     // the reading failed.
-    if (!store.CheckReadable(error)) {
-        error += " Every setting keeps its initial value.";
-        return false;
-    }
-    auto stopped = [&error](const std::string& why) {
-        error = why.substr(0, why.size() - 1) + "; it and the settings after it keep their initial values.";
-        return false;
+    if (Status readable = store.CheckReadable(); !readable)
+        return Error{readable.ErrorText() + " Every setting keeps its initial value."};
+    auto stopped = [](const std::string& why) {
+        return Error{why.substr(0, why.size() - 1) +
+                     "; it and the settings after it keep their initial values."};
     };
     for (const NumericSetting& setting : kNumericSettings) {
-        int32_t value = 0;
-        if (!store.GetNumber(kMainSection, setting.key, setting.defaultValue, value, error))
-            return stopped(error);
-        settings.*setting.field =
-            (value < setting.minimum || value > setting.maximum) ? setting.fallback : value;
+        Result<int32_t> value = store.ReadNumber(kMainSection, setting.key, setting.defaultValue);
+        if (!value)
+            return stopped(value.ErrorText());
+        settings.*setting.field = (value.Value() < setting.minimum || value.Value() > setting.maximum)
+                                      ? setting.fallback
+                                      : value.Value();
     }
     Result<std::string> label = store.ReadText(kMainSection, kDefaultMoreLabelKey, "");
     if (!label)
         return stopped(label.ErrorText());
     settings.DefaultMoreLabel = std::move(label).Value();
-    return true;
+    return {};
 }
 
-bool SaveSettings(const GenerationSettings& settings, std::string& error) {
+Status SaveSettings(const GenerationSettings& settings) {
     SettingsStore store;
     for (const NumericSetting& setting : kNumericSettings) {
-        if (!store.SetNumber(kMainSection, setting.key, settings.*setting.field, error))
-            return false;
+        if (Status set = store.SetNumber(kMainSection, setting.key, settings.*setting.field); !set)
+            return set;
     }
-    if (!store.SetText(kMainSection, kDefaultMoreLabelKey, settings.DefaultMoreLabel, error))
-        return false;
-    return store.Sync(error);
+    if (Status set = store.SetText(kMainSection, kDefaultMoreLabelKey, settings.DefaultMoreLabel); !set)
+        return set;
+    return store.Sync();
 }
 
 } // namespace ql

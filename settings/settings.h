@@ -1,6 +1,7 @@
 #pragma once
 
 #include <generation_settings.h>
+#include <support/result.h>
 
 #include <string>
 
@@ -18,11 +19,12 @@ inline constexpr const char* kDefaultMoreLabelKey = "Default MORE Label";
 // values out of range. Stops at the first value that cannot be read (a number that is not one,
 // a label that is not text); the settings read before it keep their new values, the others
 // their old ones. A settings file that cannot be read at all (not a regular file, a dangling
-// link, a loop of links, not readable, damaged) gives false before anything is read. Either way
-// error is one line that says what and what was kept.
-bool LoadSettings(GenerationSettings& settings, std::string& error);
+// link, a loop of links, not readable, damaged) gives an error before anything is read. Either
+// way the error is one line that says what and what was kept. settings is filled in place
+// because a failure keeps what was read before it.
+Status LoadSettings(GenerationSettings& settings);
 
 // Writes the six settings as they are.
-bool SaveSettings(const GenerationSettings& settings, std::string& error);
+Status SaveSettings(const GenerationSettings& settings);
 
 } // namespace ql

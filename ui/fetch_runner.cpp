@@ -26,8 +26,8 @@ class FileSink final : public ql::IResponseBodySink {
   public:
     explicit FileSink(ql::AtomicFile& file) : file_(file) {}
     ql::Status Write(const char* data, size_t size) override {
-        if (!file_.Write(data, size))
-            return ql::Error{file_.LastError() + "."};
+        if (ql::Status written = file_.Write(data, size); !written)
+            return ql::Error{written.ErrorText() + "."};
         written_ += size;
         return {};
     }
@@ -40,12 +40,24 @@ class FileSink final : public ql::IResponseBodySink {
 
 constexpr const char* kPreviousStays = "The XML received before is left as it was.";
 
-std::shared_ptr<FetchOutcome> Failure(int32_t code, std::string description) {
+std::shared_ptr<FetchOutcome> Failure(FetchFailure failure, std::string description) {
     auto outcome = std::make_shared<FetchOutcome>();
     outcome->failed = true;
-    outcome->failureCode = code;
+    outcome->failure = failure;
     outcome->description = std::move(description);
     return outcome;
+}
+
+// The kind of a failed request's failure.
+FetchFailure KindOf(const ql::HttpResult& sent) {
+    switch (sent.failure) {
+    case ql::HttpFailure::Cancelled:
+        return FetchFailure::Stopped;
+    case ql::HttpFailure::BodyNotKept:
+        return FetchFailure::BodyNotKept;
+    default:
+        return FetchFailure::Request;
+    }
 }
 
 // A user is stored for the proxy but no keyring told the password: the proxy's request for a
@@ -67,29 +79,31 @@ std::shared_ptr<FetchOutcome> Fetch(const std::string& host, const std::string& 
                                     const std::string& path, const FetchRunner::Limits& limits,
                                     const std::atomic<bool>& cancel) {
     ql::ProxyConfig proxy;
-    std::string proxyError;
-    // A proxy that could be read only in part (no keyring) is used as far as it was read.
-    ql::LoadProxy(ql::kHttpProxyName, proxy, proxyError);
+    // A proxy that could be read only in part is used as far as it was read, without a message
+    // of its own: a settings file that can't be read gives the system proxy, and a password no
+    // keyring told (passwordUnknown) is named only if the proxy asks for a login (below).
+    [[maybe_unused]] const ql::Status proxyLoaded = ql::LoadProxy(ql::kHttpProxyName, proxy);
 
     ql::AtomicFile file(path);
-    std::string error;
-    if (!file.Open(error))
-        return Failure(ql::HttpRequest::kFailureBodyNotKept, error + ". " + kPreviousStays);
+    if (ql::Status opened = file.Open(); !opened)
+        return Failure(FetchFailure::BodyNotKept, opened.ErrorText() + ". " + kPreviousStays);
     FileSink sink(file);
 
     ql::HttpRequest request;
     request.SetProxy(proxy);
     request.SetBodySink(&sink);
     CancelWatch watch(cancel);
-    request.Send(host, limits.port, target, limits.timeoutMs, ql::HttpRequest::MakeAgentText(), &watch);
-    if (request.Failed()) {
+    const ql::HttpResult sent =
+        request.Send(host, limits.port, target, limits.timeoutMs, ql::HttpRequest::MakeAgentText(), &watch);
+    if (!sent) {
         file.Discard();
-        if (request.ProxyAskedForLogin() && proxy.passwordUnknown)
-            return Failure(request.FailureCode(), MissingPasswordText(proxy));
-        std::string description = ql::DescribeRequestFailure(request);
-        if (request.FailureCode() == ql::HttpRequest::kFailureBodyNotKept)
+        const FetchFailure failure = KindOf(sent);
+        if (sent.proxyAskedForLogin && proxy.passwordUnknown)
+            return Failure(failure, MissingPasswordText(proxy));
+        std::string description = ql::DescribeRequestFailure(sent);
+        if (failure == FetchFailure::BodyNotKept)
             description += std::string(" ") + kPreviousStays;
-        return Failure(request.FailureCode(), std::move(description));
+        return Failure(failure, std::move(description));
     }
 
     auto outcome = std::make_shared<FetchOutcome>();
@@ -97,8 +111,8 @@ std::shared_ptr<FetchOutcome> Fetch(const std::string& host, const std::string& 
         file.Discard(); // an empty answer changes nothing
         return outcome;
     }
-    if (!file.Commit(error))
-        return Failure(ql::HttpRequest::kFailureBodyNotKept, error + ". " + kPreviousStays);
+    if (ql::Status committed = file.Commit(); !committed)
+        return Failure(FetchFailure::BodyNotKept, committed.ErrorText() + ". " + kPreviousStays);
     outcome->receivedPath = path;
     outcome->beginning = ReadBeginning(path);
     return outcome;
@@ -108,10 +122,13 @@ std::shared_ptr<FetchOutcome> Fetch(const std::string& host, const std::string& 
 std::shared_ptr<FetchOutcome> FetchSafely(const std::string& host, const std::string& target,
                                           const std::string& path, const FetchRunner::Limits& limits,
                                           const std::atomic<bool>& cancel) {
+    // The fetch thread's entry: nothing may leave it, or the window would wait for an outcome
+    // that never comes.
     try {
         return Fetch(host, target, path, limits, cancel);
     } catch (const std::exception& failure) {
-        return Failure(-1, std::string("The answer could not be kept: ") + failure.what());
+        return Failure(FetchFailure::Unexpected,
+                       std::string("The answer could not be kept: ") + failure.what());
     }
 }
 

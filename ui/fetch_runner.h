@@ -9,10 +9,19 @@
 #include <memory>
 #include <string>
 
+// Why a fetch failed, where the window acts on the kind.
+enum class FetchFailure {
+    None,        // it did not fail
+    Stopped,     // through the cancel flag: the user knows, no message
+    BodyNotKept, // the answer could not be written; the previous file stays
+    Request,     // the request failed (connection, time-out, HTTP status, redirect, proxy)
+    Unexpected,  // something the fetch did not foresee (out of memory, say)
+};
+
 // How one fetch ended.
 struct FetchOutcome {
     bool failed = false;
-    int32_t failureCode = 0; // 9: stopped through the cancel flag
+    FetchFailure failure = FetchFailure::None;
     std::string description; // the failure in words, "" after success
     // After success: the file that now holds the whole answer, or "" when the answer was
     // empty (the previous file is then left as it was).

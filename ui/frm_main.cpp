@@ -44,7 +44,7 @@ std::string ToStd(const QString& text) {
 }
 
 void ReportFailure(QWidget* parent, const std::string& lead, const std::string& reason) {
-    ql::MessageBox::Show(parent, {lead + "\r\n\r\n" + reason, ql::MessageStyle::CriticalOk, {}});
+    ql::MessageBox::Show(parent, {ql::LeadAndReason(lead, reason), ql::MessageStyle::CriticalOk, {}});
 }
 
 } // namespace
@@ -88,17 +88,15 @@ void frmMain::LoadHistories() {
          {Binding{hostNameHistory_, kHostNameHistoryFile}, Binding{tagNameHistory_, kTagNameHistoryFile},
           Binding{searchForHistory_, kSearchForHistoryFile}}) {
         binding.history.Open(binding.fileName, dataFolder_);
-        std::string error;
-        if (!binding.history.LoadEntries(error))
-            ReportFailure(this, "Can't read input history.", error);
+        if (ql::Status loaded = binding.history.LoadEntries(); !loaded)
+            ReportFailure(this, "Can't read input history.", loaded.ErrorText());
     }
 }
 
 void frmMain::SaveHistories() {
     for (const ql::HistoryList* history : {&hostNameHistory_, &tagNameHistory_, &searchForHistory_}) {
-        std::string error;
-        if (!history->SaveEntries(error))
-            ReportFailure(this, "Can't save input history.", error);
+        if (ql::Status saved = history->SaveEntries(); !saved)
+            ReportFailure(this, "Can't save input history.", saved.ErrorText());
     }
 }
 
@@ -118,43 +116,40 @@ std::array<std::pair<const char*, QLineEdit*>, 4> frmMain::QueryFields() const {
 }
 
 void frmMain::LoadQueryParameters() {
-    std::string error;
-    if (!ql::LoadSettings(settings_, error))
-        ReportFailure(this, "Can't read the settings; the window goes on with what was read.", error);
+    if (ql::Status loaded = ql::LoadSettings(settings_); !loaded)
+        ReportFailure(this, "Can't read the settings; the window goes on with what was read.",
+                      loaded.ErrorText());
 
     ql::SettingsStore store;
     for (const auto& [key, box] : QueryFields())
         box->setText(QString::fromStdString(store.GetText(ql::kQueryParametersSection, key, "")));
 
-    // A stored value that cannot be read or selected keeps the defaults: method 0, page 1.
-    int32_t method = 0;
-    if (!store.GetNumber(ql::kMainSection, kGenerationMethodKey, 0, method, error) || method < 0 ||
-        method >= ui_->cboGenerationMethod->count())
+    // A stored value that cannot be read or selected keeps the defaults, method 0 and page 1,
+    // without a message: the window works as on a first run.
+    const ql::Result<int32_t> storedMethod = store.ReadNumber(ql::kMainSection, kGenerationMethodKey, 0);
+    int32_t method = storedMethod ? storedMethod.Value() : 0;
+    if (method < 0 || method >= ui_->cboGenerationMethod->count())
         method = 0;
     ui_->cboGenerationMethod->setCurrentIndex(method);
 
-    int32_t tab = 1;
-    if (store.GetNumber(ql::kMainSection, kCurrentTabKey, 1, tab, error))
-        tabs_->ShowTab(tab);
+    if (const ql::Result<int32_t> tab = store.ReadNumber(ql::kMainSection, kCurrentTabKey, 1))
+        tabs_->ShowTab(tab.Value());
 }
 
 void frmMain::SaveQueryParameters() {
     // Every step runs, whatever failed before it; the first failure is reported.
     std::string firstError;
-    auto keep = [&firstError](bool done, const std::string& error) {
+    auto keep = [&firstError](const ql::Status& done) {
         if (!done && firstError.empty())
-            firstError = error.empty() ? "Unknown failure." : error;
+            firstError = done.ErrorText().empty() ? "Unknown failure." : done.ErrorText();
     };
-    std::string error;
-    keep(ql::SaveSettings(settings_, error), error);
+    keep(ql::SaveSettings(settings_));
     ql::SettingsStore store;
     for (const auto& [key, box] : QueryFields())
-        keep(store.SetText(ql::kQueryParametersSection, key, ToStd(box->text()), error), error);
-    keep(store.SetNumber(ql::kMainSection, kGenerationMethodKey, ui_->cboGenerationMethod->currentIndex(),
-                         error),
-         error);
-    keep(store.SetNumber(ql::kMainSection, kCurrentTabKey, tabs_->CurrentTab(), error), error);
-    keep(store.Sync(error), error);
+        keep(store.SetText(ql::kQueryParametersSection, key, ToStd(box->text())));
+    keep(store.SetNumber(ql::kMainSection, kGenerationMethodKey, ui_->cboGenerationMethod->currentIndex()));
+    keep(store.SetNumber(ql::kMainSection, kCurrentTabKey, tabs_->CurrentTab()));
+    keep(store.Sync());
     if (!firstError.empty())
         ReportFailure(this, "Can't save settings.", firstError);
 }
@@ -240,9 +235,8 @@ void frmMain::OpenSettings() {
 }
 
 void frmMain::OpenReadMe() {
-    QString error;
-    if (!ql::OpenReadMeFile(error))
-        ql::MessageBox::Show(this, {ToStd(error), ql::MessageStyle::CriticalOk, {}});
+    if (ql::Status opened = ql::OpenReadMeFile(); !opened)
+        ql::MessageBox::Show(this, {opened.ErrorText(), ql::MessageStyle::CriticalOk, {}});
 }
 
 void frmMain::ShowAboutBox() {

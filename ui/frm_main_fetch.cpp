@@ -26,7 +26,7 @@ constexpr const char* kReceivedXmlFile = "Received.XML";
 
 ql::MessageAnswer ShowFailure(QWidget* parent, const std::string& lead, const std::string& reason,
                               ql::MessageStyle style) {
-    return ql::MessageBox::Show(parent, {reason.empty() ? lead : lead + "\r\n\r\n" + reason, style, {}});
+    return ql::MessageBox::Show(parent, {ql::LeadAndReason(lead, reason), style, {}});
 }
 
 // A query field's text trimmed, and written back into the field.
@@ -67,14 +67,13 @@ void frmMain::GetXml() {
                                               std::tuple{&count, ui_->txtNumRead, &countNumber}}) {
         if (text->empty())
             continue;
-        int32_t value = 0;
-        std::string error;
-        if (!ParseRoundedInt32(*text, value, error)) {
-            ShowFailure(this, "Invalid value.", error, ql::MessageStyle::CriticalOk);
+        const ql::Result<int32_t> value = ParseRoundedInt32(*text);
+        if (!value) {
+            ShowFailure(this, "Invalid value.", value.ErrorText(), ql::MessageStyle::CriticalOk);
             field->setFocus(Qt::OtherFocusReason);
             return;
         }
-        *number = value;
+        *number = value.Value();
     }
     fetchTarget_ = BuildReadTarget(tag, startNumber, countNumber);
 
@@ -106,7 +105,7 @@ void frmMain::OnFetchFinished(FetchRunner::RunId id, const std::shared_ptr<Fetch
         return;
     }
     ui_->txtHostName->setFocus(Qt::OtherFocusReason);
-    if (outcome->failureCode == ql::HttpRequest::kFailureCancelled)
+    if (outcome->failure == FetchFailure::Stopped)
         return; // stopped by the user: no message
     if (ShowFailure(this, "Can't get XML from Tumblr.", outcome->description,
                     ql::MessageStyle::CriticalRetryCancel) == ql::MessageAnswer::Retry)
@@ -119,9 +118,10 @@ void frmMain::ReceiveXml(const QByteArray& body) {
     const std::string path = ql::BuildFileName(dataFolder_, kReceivedXmlFile);
     const std::string_view bytes(body.constData(), size_t(body.size()));
     MakeReceivedCurrent(path, bytes);
-    std::string error;
-    while (!ql::WriteFileAtomically(path, bytes, error)) {
-        if (ShowFailure(this, path + "\r\n\r\nCan't write temporary XML file.", error,
+    for (;;) {
+        const ql::Status written = ql::WriteFileAtomically(path, bytes);
+        if (written ||
+            ShowFailure(this, ql::LeadAndReason(path, "Can't write temporary XML file."), written.ErrorText(),
                         ql::MessageStyle::CriticalRetryCancel) != ql::MessageAnswer::Retry)
             break;
     }
@@ -141,10 +141,11 @@ void frmMain::MakeReceivedCurrent(const std::string& path, std::string_view begi
 }
 
 void frmMain::CompressReceived(const std::string& path) {
-    std::string error;
-    while (!ql::CompressFile(path, error)) {
-        if (ShowFailure(this, path + "\r\n\r\nCan't compress temporary XML file.", error,
-                        ql::MessageStyle::CriticalRetryCancel) != ql::MessageAnswer::Retry)
+    for (;;) {
+        const ql::Status compressed = ql::CompressFile(path);
+        if (compressed || ShowFailure(this, ql::LeadAndReason(path, "Can't compress temporary XML file."),
+                                      compressed.ErrorText(),
+                                      ql::MessageStyle::CriticalRetryCancel) != ql::MessageAnswer::Retry)
             break;
     }
 }

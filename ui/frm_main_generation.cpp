@@ -129,12 +129,11 @@ void frmMain::ShowStatus(bool showIt, const QString& text) {
 
 void frmMain::CopyPost() {
     const QString post = QString::fromStdString(generatedPostText_);
-    QString error;
-    const bool copied = settings_.CopyPostAs == ql::copy_post_as::TextAndHtml
-                            ? ql::PutTextAndHtmlOnClipboard(post, "<HTML><BODY>", "</BODY></HTML>", error)
-                            : ql::PutTextOnClipboard(post, error);
+    const ql::Status copied = settings_.CopyPostAs == ql::copy_post_as::TextAndHtml
+                                  ? ql::PutTextAndHtmlOnClipboard(post, "<HTML><BODY>", "</BODY></HTML>")
+                                  : ql::PutTextOnClipboard(post);
     if (!copied)
-        ql::MessageBox::Show(this, {"Can't copy post to clipboard.\r\n\r\n" + error.toStdString(),
+        ql::MessageBox::Show(this, {ql::LeadAndReason("Can't copy post to clipboard.", copied.ErrorText()),
                                     ql::MessageStyle::CriticalOk,
                                     {}});
 }

@@ -51,8 +51,11 @@ QIcon ProgramIcon() {
 // window still works; the user is told once which library is missing).
 QWidget* CreatePanel(const ql::ComponentRegistry& registry, QWidget* parent,
                      const framewick::PropertyBag& layout, QString& error) {
-    QWidget* control = nullptr;
-    if (registry.CreateControl("Framewick.Panel", parent, control, error)) {
+    const ql::Result<QWidget*> created = registry.CreateControl("Framewick.Panel", parent);
+    if (!created)
+        error = QString::fromStdString(created.ErrorText());
+    if (created) {
+        QWidget* control = created.Value();
         if (auto* panel = qobject_cast<framewick::PanelInterface*>(control)) {
             panel->ReadProperties(layout);
             return control;

@@ -77,18 +77,16 @@ void frmSettings::done(int result) {
 
 void frmSettings::LoadHistory(const std::string& dataFolder) {
     defaultMoreLabelHistory_.Open(kHistoryFileName, dataFolder);
-    std::string error;
-    if (!defaultMoreLabelHistory_.LoadEntries(error))
-        ShowError(parentWidget(), "Can't load the default MORE label history.", error);
+    if (ql::Status loaded = defaultMoreLabelHistory_.LoadEntries(); !loaded)
+        ShowError(parentWidget(), "Can't load the default MORE label history.", loaded.ErrorText());
 }
 
 void frmSettings::SaveHistoryOnce() {
     if (historySaved_)
         return;
     historySaved_ = true;
-    std::string error;
-    if (!defaultMoreLabelHistory_.SaveEntries(error))
-        ShowError(this, "Can't save the default MORE label history.", error);
+    if (ql::Status saved = defaultMoreLabelHistory_.SaveEntries(); !saved)
+        ShowError(this, "Can't save the default MORE label history.", saved.ErrorText());
 }
 
 void frmSettings::ShowSettings() {
@@ -109,8 +107,7 @@ void frmSettings::ApplyAndSave() {
     settings_.LinkToPostFormat = ui_->cboLinkToPostFormat->currentIndex();
     settings_.CopyPostAs = ui_->cboCopyPostAsFormat->currentIndex();
     settings_.DefaultMoreLabel = label;
-    std::string error;
     // The new values stay in use for this run even when they could not be stored.
-    if (!ql::SaveSettings(settings_, error))
-        ShowError(this, "Can't save settings.", error);
+    if (ql::Status saved = ql::SaveSettings(settings_); !saved)
+        ShowError(this, "Can't save settings.", saved.ErrorText());
 }

@@ -16,7 +16,7 @@ bool IsValidHostName(std::string_view host) {
     return true;
 }
 
-bool ParseRoundedInt32(std::string_view text, int32_t& value, std::string& error) {
+ql::Result<int32_t> ParseRoundedInt32(std::string_view text) {
     const std::string copy(text);
     // The decimal point is '.', whatever the user's locale; a leading '+' is allowed.
     std::string_view digits = text;
@@ -27,16 +27,13 @@ bool ParseRoundedInt32(std::string_view text, int32_t& value, std::string& error
         std::from_chars(digits.data(), digits.data() + digits.size(), number, std::chars_format::general);
     if (digits.empty() || failure == std::errc::invalid_argument || end != digits.data() + digits.size() ||
         !std::isfinite(number) || (failure != std::errc() && failure != std::errc::result_out_of_range)) {
-        error = "\"" + copy + "\" is not a number.";
-        return false;
+        return ql::Error{"\"" + copy + "\" is not a number."};
     }
     const double rounded = std::nearbyint(number); // the default rounding: halves to even
-    if (failure == std::errc::result_out_of_range || rounded < -2147483648.0 || rounded > 2147483647.0) {
-        error = "\"" + copy + "\" is out of range: the number must lie between -2147483648 and 2147483647.";
-        return false;
-    }
-    value = static_cast<int32_t>(rounded);
-    return true;
+    if (failure == std::errc::result_out_of_range || rounded < -2147483648.0 || rounded > 2147483647.0)
+        return ql::Error{"\"" + copy +
+                         "\" is out of range: the number must lie between -2147483648 and 2147483647."};
+    return static_cast<int32_t>(rounded);
 }
 
 std::string PercentEncode(std::string_view text) {

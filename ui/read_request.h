@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/result.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,9 +14,9 @@
 bool IsValidHostName(std::string_view host);
 
 // A number as the user typed it: any decimal number, a fraction going to the nearest whole
-// number (halves to the even one). False, with the reason, for anything that is not a number
-// or lies outside the 32-bit range.
-bool ParseRoundedInt32(std::string_view text, int32_t& value, std::string& error);
+// number (halves to the even one). An error, with the reason, for anything that is not a
+// number or lies outside the 32-bit range.
+ql::Result<int32_t> ParseRoundedInt32(std::string_view text);
 
 // UTF-8 text percent-encoded for a query: everything but letters, digits, '-', '.', '_' and '~'.
 std::string PercentEncode(std::string_view text);

@@ -87,44 +87,43 @@ AtomicFile::~AtomicFile() {
     Discard();
 }
 
-bool AtomicFile::OpenInPlace(const std::string& path, std::string& error) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) {
-        error = lastError_ = SystemError("Can't write " + targetPath_);
-        return false;
-    }
-    inPlace_ = true;
-    return true;
+Status AtomicFile::Fail(std::string text) {
+    lastError_ = text;
+    return Error{std::move(text)};
 }
 
-bool AtomicFile::Open(std::string& error) {
+Status AtomicFile::OpenInPlace(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        return Fail(SystemError("Can't write " + targetPath_));
+    inPlace_ = true;
+    return {};
+}
+
+Status AtomicFile::Open() {
     Discard();
     if (std::filesystem::path(targetPath_).filename().empty()) {
-        error = lastError_ = "Not a file name: " + targetPath_;
-        return false;
+        return Fail("Not a file name: " + targetPath_);
     }
     struct stat existing {};
     const bool exists = ::stat(targetPath_.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT) { // a loop of links, a file where a folder belongs
-        error = lastError_ = SystemError("Can't write " + targetPath_);
-        return false;
+        return Fail(SystemError("Can't write " + targetPath_));
     }
     if (exists && S_ISDIR(existing.st_mode)) {
         errno = EISDIR;
-        error = lastError_ = SystemError("Can't write " + targetPath_);
-        return false;
+        return Fail(SystemError("Can't write " + targetPath_));
     }
     // A device, a FIFO or a terminal is written as a shell redirect writes it, never replaced.
     if (exists && !S_ISREG(existing.st_mode))
-        return OpenInPlace(targetPath_, error);
+        return OpenInPlace(targetPath_);
 
     std::optional<LinkEnd> end = FollowLinks(targetPath_);
     if (!end) {
-        error = lastError_ = SystemError("Can't write " + targetPath_);
-        return false;
+        return Fail(SystemError("Can't write " + targetPath_));
     }
     if (end->throughProcess) // standard output redirected to a file, say: that open file is meant
-        return OpenInPlace(targetPath_, error);
+        return OpenInPlace(targetPath_);
     const std::string& target = end->path;
 
     // The rename that replaces a file needs only the folder's permission. A file the user may
@@ -132,8 +131,7 @@ bool AtomicFile::Open(std::string& error) {
     if (exists) {
         int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (probe < 0) {
-            error = lastError_ = SystemError("Can't write " + targetPath_);
-            return false;
+            return Fail(SystemError("Can't write " + targetPath_));
         }
         ::close(probe);
     }
@@ -153,10 +151,9 @@ bool AtomicFile::Open(std::string& error) {
     if (fd_ < 0) {
         // A folder the user may not write, holding a file they may: written in place.
         if (exists && (createError == EACCES || createError == EPERM))
-            return OpenInPlace(target, error);
+            return OpenInPlace(target);
         errno = createError;
-        error = lastError_ = SystemError("Can't create " + targetPath_);
-        return false;
+        return Fail(SystemError("Can't create " + targetPath_));
     }
     tempPath_ = name.data();
     replacedPath_ = target;
@@ -164,58 +161,55 @@ bool AtomicFile::Open(std::string& error) {
         TakeOverAttributes(fd_, existing);
     else
         ::fchmod(fd_, 0666 & ~CurrentUmask());
-    return true;
+    return {};
 }
 
-bool AtomicFile::Write(const char* data, size_t size) {
+Status AtomicFile::Write(const char* data, size_t size) {
     if (fd_ < 0)
-        return false;
+        return Error{lastError_.empty() ? "The file is not open: " + targetPath_ : lastError_};
     while (size > 0) {
         ssize_t written = ::write(fd_, data, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            lastError_ = SystemError("Can't write " + targetPath_);
-            return false;
+            return Fail(SystemError("Can't write " + targetPath_));
         }
         data += written;
         size -= static_cast<size_t>(written);
     }
-    return true;
+    return {};
 }
 
-bool AtomicFile::Commit(std::string& error) {
-    if (fd_ < 0) {
-        error = lastError_.empty() ? "The file is not open: " + targetPath_ : lastError_;
-        return false;
-    }
+Status AtomicFile::Commit() {
+    if (fd_ < 0)
+        return Error{lastError_.empty() ? "The file is not open: " + targetPath_ : lastError_};
     // A pipe, a terminal or a device has nothing to flush to a disk.
     if (::fsync(fd_) != 0 && !(inPlace_ && (errno == EINVAL || errno == EROFS || errno == ENOTSUP))) {
-        error = lastError_ = SystemError("Can't write " + targetPath_);
+        Status failed = Fail(SystemError("Can't write " + targetPath_));
         Discard();
-        return false;
+        return failed;
     }
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
-        error = lastError_ = SystemError("Can't write " + targetPath_);
+        Status failed = Fail(SystemError("Can't write " + targetPath_));
         Discard();
-        return false;
+        return failed;
     }
     if (inPlace_) {
         inPlace_ = false;
-        return true;
+        return {};
     }
     CleanupSignalsHeld held;
     if (std::rename(tempPath_.c_str(), replacedPath_.c_str()) != 0) {
-        error = lastError_ = SystemError("Can't replace " + targetPath_);
+        Status failed = Fail(SystemError("Can't replace " + targetPath_));
         Discard();
-        return false;
+        return failed;
     }
     ForgetTemporaryFile(cleanupSlot_);
     cleanupSlot_ = -1;
     tempPath_.clear();
-    return true;
+    return {};
 }
 
 void AtomicFile::Discard() {
@@ -233,19 +227,17 @@ void AtomicFile::Discard() {
     }
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+Status WriteFileAtomically(const std::string& path, std::string_view bytes) {
     AtomicFile file(path);
-    if (!file.Open(error))
-        return false;
-    if (!file.Write(bytes.data(), bytes.size())) {
-        error = file.LastError();
-        return false;
-    }
-    return file.Commit(error);
+    if (Status opened = file.Open(); !opened)
+        return opened;
+    if (Status written = file.Write(bytes.data(), bytes.size()); !written)
+        return written;
+    return file.Commit();
 }
 
-bool WriteTextFile(const std::string& path, std::string_view utf8Text, std::string& error) {
-    return WriteFileAtomically(path, utf8Text, error);
+Status WriteTextFile(const std::string& path, std::string_view utf8Text) {
+    return WriteFileAtomically(path, utf8Text);
 }
 
 } // namespace ql

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/result.h>
+
 #include <string>
 #include <string_view>
 
@@ -20,16 +22,15 @@ class AtomicFile {
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    bool Open(std::string& error);
-    bool Write(const char* data, size_t size);
+    Status Open();
+    Status Write(const char* data, size_t size);
     // Flushes the data to disk and renames the temporary file over the target.
-    bool Commit(std::string& error);
+    Status Commit();
     void Discard();
 
-    const std::string& LastError() const { return lastError_; }
-
   private:
-    bool OpenInPlace(const std::string& path, std::string& error);
+    Status OpenInPlace(const std::string& path);
+    Status Fail(std::string text);
 
     std::string targetPath_;   // as given, for messages
     std::string replacedPath_; // the file the temporary file replaces, links followed
@@ -37,13 +38,13 @@ class AtomicFile {
     int fd_ = -1;
     bool inPlace_ = false;
     int cleanupSlot_ = -1;
-    std::string lastError_;
+    std::string lastError_; // the first failure, which a later Commit reports
 };
 
 // Replaces the file at path with exactly these bytes, atomically.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+Status WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // Writes UTF-8 text (no byte-order mark) to a file, atomically.
-bool WriteTextFile(const std::string& path, std::string_view utf8Text, std::string& error);
+Status WriteTextFile(const std::string& path, std::string_view utf8Text);
 
 } // namespace ql

@@ -17,12 +17,11 @@ bool IsUnsupported(int error) {
 
 } // namespace
 
-bool CompressFile(const std::string& path, std::string& error) {
+Status CompressFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "Can't open " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (fd < 0)
+        return Error{"Can't open " + path + ": " + std::strerror(errno)};
+    std::string error;
     bool done = true;
     int flags = 0;
     if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
@@ -38,7 +37,9 @@ bool CompressFile(const std::string& path, std::string& error) {
         }
     }
     ::close(fd);
-    return done;
+    if (!done)
+        return Error{error};
+    return {};
 }
 
 } // namespace ql

@@ -55,18 +55,18 @@ void HistoryList::Open(const std::string& fileName, const std::string& folder) {
     unreadFile_ = false;
 }
 
-bool HistoryList::LoadEntries(std::string& error) {
+Status HistoryList::LoadEntries() {
     entries_.clear();
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec) && !ec)
-        return true; // nothing recorded yet
+        return {}; // nothing recorded yet
     std::ifstream in(path_, std::ios::binary);
     if (!in) {
-        error = "Can't read " + path_ + ": " + std::strerror(errno);
+        Error failed{"Can't read " + path_ + ": " + std::strerror(errno)};
         // A file that holds entries (not a dangling or looping link) is kept for the user.
         std::error_code kind;
         unreadFile_ = std::filesystem::is_regular_file(path_, kind);
-        return false;
+        return failed;
     }
     std::string line;
     std::vector<std::string> read;
@@ -79,14 +79,12 @@ bool HistoryList::LoadEntries(std::string& error) {
     // Recorded oldest first, so the same rules (no duplicates, the limit) hold for any file.
     for (auto entry = read.rbegin(); entry != read.rend(); ++entry)
         AddEntry(*entry);
-    return true;
+    return {};
 }
 
-bool HistoryList::SaveEntries(std::string& error) const {
-    if (unreadFile_) {
-        error = path_ + " could not be read, so it is kept as it is rather than replaced.";
-        return false;
-    }
+Status HistoryList::SaveEntries() const {
+    if (unreadFile_)
+        return Error{path_ + " could not be read, so it is kept as it is rather than replaced."};
     std::string text;
     for (const std::string& entry : entries_)
         text += EscapeEntry(entry) + "\n";
@@ -95,7 +93,7 @@ bool HistoryList::SaveEntries(std::string& error) const {
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0 && errno == ELOOP)
         ::unlink(path_.c_str());
-    return WriteFileAtomically(path_, text, error);
+    return WriteFileAtomically(path_, text);
 }
 
 void HistoryList::AddEntry(const std::string& text) {

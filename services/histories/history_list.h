@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/result.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -17,10 +19,10 @@ class HistoryList {
     const std::string& FilePath() const { return path_; }
 
     // Reads the entries from the file. A missing file is an empty history, not a failure.
-    bool LoadEntries(std::string& error);
+    Status LoadEntries();
     // Writes the entries to the file, atomically. A file that exists but could not be read is
     // never replaced: it may hold entries the user wants back.
-    bool SaveEntries(std::string& error) const;
+    Status SaveEntries() const;
 
     // Records text as the newest entry; an earlier equal entry moves up instead of staying
     // twice, and the oldest entries beyond kMaxEntries are dropped. An empty text is nothing

@@ -98,6 +98,7 @@ size_t TakeBody(char* data, size_t size, size_t count, void* user) {
         transfer.sinkError = written.ErrorText();
         return 0;
     }
+    // A libcurl callback: no exception may cross libcurl's C code.
     try {
         if (transfer.body->empty()) {
             curl_off_t length = -1;
@@ -134,6 +135,7 @@ size_t ReadHeaderLine(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const std::string_view line(data, size * count);
     NoteArrival(transfer);
+    // A libcurl callback: no exception may cross libcurl's C code.
     try {
         if (line.starts_with("HTTP/"))
             transfer.location.clear(); // a new answer (after a proxy's or a 100 Continue)
@@ -167,6 +169,8 @@ int ReportProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, 
                    curl_off_t uploaded) {
     auto& transfer = *static_cast<Transfer*>(user);
     bool cancel = false;
+    // A libcurl callback: the caller's exception is kept and thrown again from Send, past
+    // libcurl's C code.
     try {
         transfer.callback->BlockSent(uploaded, uploadTotal, cancel);
         if (!cancel)
@@ -364,30 +368,28 @@ std::string HttpRequest::MakeAgentText() {
     return std::string(kProgramName) + "/" + FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision);
 }
 
-bool HttpRequest::Send(const std::string& host, int32_t port, const std::string& target, int32_t timeoutMs,
-                       const std::string& agent, IHTTPRequestCallback* callback) {
-    failed_ = false;
-    failureCode_ = 0;
-    httpStatus_ = 0;
-    proxyAskedForLogin_ = false;
+HttpResult HttpRequest::Send(const std::string& host, int32_t port, const std::string& target,
+                             int32_t timeoutMs, const std::string& agent, IHTTPRequestCallback* callback) {
     body_.clear();
-    failureText_.clear();
-    const auto fail = [this](int32_t code, std::string text) {
-        failed_ = true;
-        failureCode_ = code;
-        failureText_ = std::move(text);
+    HttpResult result;
+    const auto fail = [this, &result](HttpFailure failure, std::string text, int32_t transferCode = 0) {
+        result.failure = failure;
+        result.transferCode = transferCode;
+        result.text = std::move(text);
         body_.clear(); // only part of an answer, if anything
-        return false;
+        return result;
     };
 
     if (proxy_.mode == ProxyConfig::Mode::Manual &&
         (proxy_.host.empty() || proxy_.port < 1 || proxy_.port > 65535))
-        return fail(CURLE_COULDNT_RESOLVE_PROXY, "The proxy settings give no proxy host and port.");
+        return fail(HttpFailure::Transfer, "The proxy settings give no proxy host and port.",
+                    CURLE_COULDNT_RESOLVE_PROXY);
     const Result<std::string> asciiHost = HostNameToAscii(host);
     if (!asciiHost)
-        return fail(CURLE_URL_MALFORMAT, asciiHost.ErrorText());
+        return fail(HttpFailure::Transfer, asciiHost.ErrorText(), CURLE_URL_MALFORMAT);
     if (const CURLcode code = InitCurlOnce(); code != CURLE_OK)
-        return fail(code, std::string("Can't start the network library: ") + curl_easy_strerror(code) + ".");
+        return fail(HttpFailure::Transfer,
+                    std::string("Can't start the network library: ") + curl_easy_strerror(code) + ".", code);
 
     // The buffer and the transfer outlive the handle, which may use them until its cleanup.
     char errorBuffer[CURL_ERROR_SIZE] = "";
@@ -397,7 +399,7 @@ bool HttpRequest::Send(const std::string& host, int32_t port, const std::string&
     transfer.body = &body_;
     const EasyHandle handle(curl_easy_init());
     if (!handle)
-        return fail(CURLE_FAILED_INIT, "Can't start the network library.");
+        return fail(HttpFailure::Transfer, "Can't start the network library.", CURLE_FAILED_INIT);
     transfer.handle = handle.get();
 
     std::string url = http_internal::BuildRequestUrl(asciiHost.Value(), port, target);
@@ -410,8 +412,9 @@ bool HttpRequest::Send(const std::string& host, int32_t port, const std::string&
     SetTransferOptions(set, timeoutMs, agent, transfer, errorBuffer);
     SetProxyOptions(set, proxy_, hopProxy);
     if (set.Result() != CURLE_OK)
-        return fail(set.Result(),
-                    std::string("Can't set up the request: ") + curl_easy_strerror(set.Result()) + ".");
+        return fail(HttpFailure::Transfer,
+                    std::string("Can't set up the request: ") + curl_easy_strerror(set.Result()) + ".",
+                    set.Result());
 
     for (int32_t redirects = 0;; ++redirects) {
         errorBuffer[0] = '\0';
@@ -419,56 +422,59 @@ bool HttpRequest::Send(const std::string& host, int32_t port, const std::string&
         transfer.anyArrival = false;
         transfer.location.clear();
         if (const CURLcode code = curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str()); code != CURLE_OK)
-            return fail(code, std::string("Can't set up the request: ") + curl_easy_strerror(code) + ".");
+            return fail(HttpFailure::Transfer,
+                        std::string("Can't set up the request: ") + curl_easy_strerror(code) + ".", code);
         const CURLcode code = curl_easy_perform(handle.get());
         transfer.firstHop = false;
         long status = 0;
         long tunnelStatus = 0;
         curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
         curl_easy_getinfo(handle.get(), CURLINFO_HTTP_CONNECTCODE, &tunnelStatus);
-        httpStatus_ = static_cast<int32_t>(status);
-        proxyAskedForLogin_ = status == 407 || tunnelStatus == 407;
+        result.httpStatus = static_cast<int32_t>(status);
+        result.proxyAskedForLogin = status == 407 || tunnelStatus == 407;
 
         if (code == CURLE_ABORTED_BY_CALLBACK) {
-            fail(kFailureCancelled, "Stopped.");
+            HttpResult stopped = fail(HttpFailure::Cancelled, "Stopped.");
             if (transfer.callbackError)
                 std::rethrow_exception(transfer.callbackError);
-            return false;
+            return stopped;
         }
         if (transfer.refusedLocal)
-            return fail(kFailureRedirectRefused,
+            return fail(HttpFailure::RedirectRefused,
                         RefusedRedirect(WhereTo(ParseRedirect(url), url), kLocalAddress));
         if (!transfer.sinkError.empty())
-            return fail(kFailureBodyNotKept, transfer.sinkError);
+            return fail(HttpFailure::BodyNotKept, transfer.sinkError);
         // An answer whose body was left unread is complete as far as it matters.
         if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.skippedBody))
-            return fail(code,
+            return fail(HttpFailure::Transfer,
                         http_internal::DescribeCurlFailure(DescribeFailedTransfer(
-                            handle.get(), code, errorBuffer, timeoutMs, transfer, host, asciiHost.Value())));
+                            handle.get(), code, errorBuffer, timeoutMs, transfer, host, asciiHost.Value())),
+                        code);
         if (status >= 300 && status < 400) {
             if (transfer.location.empty())
-                return fail(1000 + httpStatus_, http_internal::DescribeHttpStatus(httpStatus_));
+                return fail(HttpFailure::HttpStatus, http_internal::DescribeHttpStatus(result.httpStatus));
             if (redirects == kMaxRedirects)
-                return fail(CURLE_TOO_MANY_REDIRECTS,
-                            "The server redirected more than " + std::to_string(kMaxRedirects) + " times.");
+                return fail(HttpFailure::Transfer,
+                            "The server redirected more than " + std::to_string(kMaxRedirects) + " times.",
+                            CURLE_TOO_MANY_REDIRECTS);
             std::string next = ResolveRedirect(url, transfer.location);
             if (next.empty())
-                return fail(kFailureRedirectRefused,
+                return fail(HttpFailure::RedirectRefused,
                             "Redirect refused: the server pointed to an address that is not valid.");
             if (std::string problem = RedirectProblem(proxy_, next, hopProxy, transfer.firstHostLocal);
                 !problem.empty())
-                return fail(kFailureRedirectRefused, std::move(problem));
+                return fail(HttpFailure::RedirectRefused, std::move(problem));
             url = std::move(next);
             continue;
         }
         if (status >= 400)
-            return fail(1000 + httpStatus_, http_internal::DescribeHttpStatus(httpStatus_));
-        return true;
+            return fail(HttpFailure::HttpStatus, http_internal::DescribeHttpStatus(result.httpStatus));
+        return result;
     }
 }
 
-std::string DescribeRequestFailure(const HttpRequest& request) {
-    return request.FailureText();
+std::string DescribeRequestFailure(const HttpResult& result) {
+    return result.text;
 }
 
 } // namespace ql

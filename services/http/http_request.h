@@ -11,7 +11,7 @@
 namespace ql {
 
 // What a request tells its caller while it runs. Each call may set cancel to stop the
-// transfer; the request then fails with kFailureCancelled. Calls come from the thread that
+// transfer; the request then fails with HttpFailure::Cancelled. Calls come from the thread that
 // called Send, at least once a second while the transfer runs, also while nothing arrives.
 // The byte counts are those of the current transfer; totalBytes is 0 while unknown. An
 // exception thrown by a call stops the transfer as a cancel does and then leaves Send.
@@ -24,23 +24,42 @@ class IHTTPRequestCallback {
 
 // Where a request puts the body of the final answer, piece by piece as it arrives, on the
 // thread that called Send; the bodies of redirects and error answers never come here. A Write
-// that fails stops the transfer, and Send fails with kFailureBodyNotKept and the error's text.
+// that fails stops the transfer, and Send fails with HttpFailure::BodyNotKept and the error's
+// text.
 class IResponseBodySink {
   public:
     virtual ~IResponseBodySink() = default;
     virtual Status Write(const char* data, size_t size) = 0;
 };
 
+// Why a request failed, for a caller that acts on the kind.
+enum class HttpFailure {
+    None,            // it did not fail
+    Cancelled,       // a callback stopped the transfer
+    BodyNotKept,     // the body sink refused a piece
+    RedirectRefused, // a redirect pointed where the request may not go
+    HttpStatus,      // the answer had an error status (400 and up, or a 3xx without Location)
+    Transfer,        // the transfer itself failed; transferCode holds libcurl's code
+};
+
+// How one Send ended; returned by value.
+struct [[nodiscard]] HttpResult {
+    HttpFailure failure = HttpFailure::None;
+    int32_t transferCode = 0;        // libcurl's error code, with HttpFailure::Transfer
+    int32_t httpStatus = 0;          // the HTTP status of the last answer (0 when none came)
+    bool proxyAskedForLogin = false; // HTTP 407, also to a tunnel for https
+    // The failure in words a user understands ("" after success): "Connection refused by
+    // blog.example.com.", "Host not found: ...", "No answer within 30 seconds.",
+    // "The server answered HTTP 404 Not Found.", ...
+    std::string text;
+
+    bool Ok() const { return failure == HttpFailure::None; }
+    explicit operator bool() const { return Ok(); }
+};
+
 // One HTTP GET, carried out synchronously on the calling thread (libcurl behind it).
 class HttpRequest {
   public:
-    // FailureCode when a callback stopped the transfer.
-    static constexpr int32_t kFailureCancelled = 9;
-    // FailureCode when the body sink refused a piece (libcurl's code for a failed write).
-    static constexpr int32_t kFailureBodyNotKept = 23;
-    // FailureCode when a redirect was not followed (where it pointed is not allowed).
-    static constexpr int32_t kFailureRedirectRefused = 2001;
-
     void SetProxy(const ProxyConfig& proxy) { proxy_ = proxy; }
     const ProxyConfig& Proxy() const { return proxy_; }
 
@@ -53,8 +72,7 @@ class HttpRequest {
 
     // GET http://host:port + target (target starts with "/") with HTTP/1.1 and the agent text.
     // A host with letters outside ASCII is sent in its IDNA ASCII form. An answer with an
-    // HTTP error status (400 and up) counts as failed. False when the request failed; Failed,
-    // FailureCode and the description tell why.
+    // HTTP error status (400 and up) counts as failed. The result tells how it ended.
     //
     // Time: connecting may take timeoutMs; then the transfer fails when nothing arrives for
     // timeoutMs ("No answer within ...") or when less than 100 bytes a second arrive for that
@@ -66,38 +84,21 @@ class HttpRequest {
     // this computer or a private network (loopback, private, link-local, unique-local) is
     // refused unless the first host was itself such an address; where no proxy is used, the
     // address actually connected to is checked, so a name that resolves there is caught too.
-    bool Send(const std::string& host, int32_t port, const std::string& target, int32_t timeoutMs,
-              const std::string& agent, IHTTPRequestCallback* callback);
+    HttpResult Send(const std::string& host, int32_t port, const std::string& target, int32_t timeoutMs,
+                    const std::string& agent, IHTTPRequestCallback* callback);
 
-    bool Failed() const { return failed_; }
-    // 0 after success; kFailureCancelled when a callback stopped it; otherwise another
-    // non-zero code (libcurl's error code, or 1000 + the HTTP status for an error status).
-    int32_t FailureCode() const { return failureCode_; }
-    // The HTTP status of the last answer (0 when none came).
-    int32_t HttpStatus() const { return httpStatus_; }
-    // Whether the proxy asked for a login (HTTP 407, also to a tunnel for https).
-    bool ProxyAskedForLogin() const { return proxyAskedForLogin_; }
     // The body of the answer, byte for byte, when no sink was set.
     const std::string& ResponseBody() const { return body_; }
     // The body handed over without a copy; the request holds none afterwards.
     std::string TakeResponseBody() { return std::move(body_); }
-    // The failure in words a user understands ("" after success): "Connection refused by
-    // blog.example.com.", "Host not found: ...", "No answer within 30 seconds.",
-    // "The server answered HTTP 404 Not Found.", ...
-    const std::string& FailureText() const { return failureText_; }
 
   private:
     ProxyConfig proxy_;
-    bool failed_ = false;
-    int32_t failureCode_ = 0;
-    int32_t httpStatus_ = 0;
-    bool proxyAskedForLogin_ = false;
     IResponseBodySink* sink_ = nullptr;
     std::string body_;
-    std::string failureText_;
 };
 
-// The failure of request's last Send, described for the user.
-std::string DescribeRequestFailure(const HttpRequest& request);
+// The failure of a Send, described for the user.
+std::string DescribeRequestFailure(const HttpResult& result);
 
 } // namespace ql

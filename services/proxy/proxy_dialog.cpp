@@ -22,8 +22,7 @@ constexpr const char* kPasswordUnknownNote =
     "No keyring answered, so the password of this user is not known: type it again.";
 
 void ShowError(QWidget* parent, const std::string& lead, const std::string& reason) {
-    const std::string text = reason.empty() ? lead : lead + "\r\n\r\n" + reason;
-    MessageBox::Show(parent, Message{text, MessageStyle::CriticalOk, {}});
+    MessageBox::Show(parent, Message{LeadAndReason(lead, reason), MessageStyle::CriticalOk, {}});
 }
 
 } // namespace
@@ -155,9 +154,8 @@ void ProxyDialog::Save() {
 
     SettingsStore store;
     const ProxyConfig previous = ReadStoredProxy(store, name_);
-    std::string error;
-    if (!WriteStoredProxy(store, name_, config, error)) {
-        ShowError(this, "Can't save the proxy settings.", error);
+    if (Status written = WriteStoredProxy(store, name_, config); !written) {
+        ShowError(this, "Can't save the proxy settings.", written.ErrorText());
         return;
     }
     const bool edited = ui_->txtPassword->isModified();

@@ -7,10 +7,12 @@
 
 namespace ql {
 
-bool LoadProxy(const std::string& name, ProxyConfig& config, std::string& error) {
+Status LoadProxy(const std::string& name, ProxyConfig& config) {
     SettingsStore store;
     config = ReadStoredProxy(store, name);
-    bool complete = store.CheckReadable(error);
+    const Status readable = store.CheckReadable();
+    bool complete = readable.Ok();
+    std::string error = readable.ErrorText();
     const std::string key = ProxyPasswordKey(name, config);
     if (config.mode == ProxyConfig::Mode::Manual && !key.empty()) {
         proxy_passwords::Lookup lookup = proxy_passwords::Load(key);
@@ -21,32 +23,31 @@ bool LoadProxy(const std::string& name, ProxyConfig& config, std::string& error)
             complete = false;
         }
     }
-    return complete;
+    if (!complete)
+        return Error{error};
+    return {};
 }
 
-bool SaveProxy(const std::string& name, const ProxyConfig& config, bool& keptInMemoryOnly,
-               std::string& error) {
-    keptInMemoryOnly = false;
+Result<ProxySaved> SaveProxy(const std::string& name, const ProxyConfig& config) {
+    ProxySaved saved;
     ProxyConfig stored = config;
     stored.host = NormalizeProxyHost(config.host);
     if (stored.mode == ProxyConfig::Mode::Manual) {
         const ProxyProblem problem = CheckManualProxy(stored);
-        if (problem.field != ProxyField::None) {
-            error = problem.message;
-            return false;
-        }
+        if (problem.field != ProxyField::None)
+            return Error{problem.message};
     }
 
     SettingsStore store;
     const ProxyConfig previous = ReadStoredProxy(store, name);
-    if (!WriteStoredProxy(store, name, stored, error))
-        return false;
+    if (Status written = WriteStoredProxy(store, name, stored); !written)
+        return Error{written.ErrorText()};
     const PasswordChange change = PlanPasswordChange(name, previous, stored, true);
     if (!change.removeKey.empty())
         proxy_passwords::Forget(change.removeKey);
     if (!change.writeKey.empty())
-        keptInMemoryOnly = proxy_passwords::Save(change.writeKey, change.password);
-    return true;
+        saved.keptInMemoryOnly = proxy_passwords::Save(change.writeKey, change.password);
+    return saved;
 }
 
 } // namespace ql

@@ -34,10 +34,13 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// A stored number, or nothing when it is missing or not a whole number.
+// A stored number, -1 when it is missing, or false when it is not a whole number (a value that
+// can't be read falls back to the default configuration: no message names it).
 bool ReadNumber(const SettingsStore& store, const std::string& name, const char* key, int32_t& value) {
-    std::string error;
-    return store.GetNumber(name, key, -1, value, error);
+    Result<int32_t> stored = store.ReadNumber(name, key, -1);
+    if (stored)
+        value = stored.Value();
+    return stored.Ok();
 }
 
 } // namespace
@@ -99,13 +102,18 @@ ProxyConfig ReadStoredProxy(const SettingsStore& store, const std::string& name)
     return config;
 }
 
-bool WriteStoredProxy(SettingsStore& store, const std::string& name, const ProxyConfig& config,
-                      std::string& error) {
-    return store.SetNumber(name, kModeKey, static_cast<int32_t>(config.mode), error) &&
-           store.SetNumber(name, kKindKey, static_cast<int32_t>(config.kind), error) &&
-           store.SetText(name, kHostKey, config.host, error) &&
-           store.SetNumber(name, kPortKey, config.port, error) &&
-           store.SetText(name, kUserKey, config.user, error) && store.Sync(error);
+Status WriteStoredProxy(SettingsStore& store, const std::string& name, const ProxyConfig& config) {
+    if (Status set = store.SetNumber(name, kModeKey, static_cast<int32_t>(config.mode)); !set)
+        return set;
+    if (Status set = store.SetNumber(name, kKindKey, static_cast<int32_t>(config.kind)); !set)
+        return set;
+    if (Status set = store.SetText(name, kHostKey, config.host); !set)
+        return set;
+    if (Status set = store.SetNumber(name, kPortKey, config.port); !set)
+        return set;
+    if (Status set = store.SetText(name, kUserKey, config.user); !set)
+        return set;
+    return store.Sync();
 }
 
 std::string ProxyPasswordKey(const std::string& name, const ProxyConfig& config) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <http/proxy_config.h>
+#include <support/result.h>
 
 #include <cstdint>
 #include <string>
@@ -18,8 +19,7 @@ class SettingsStore;
 // back to the default configuration, the system proxy.
 ProxyConfig ReadStoredProxy(const SettingsStore& store, const std::string& name);
 // Writes config's fields but the password, and syncs the file.
-bool WriteStoredProxy(SettingsStore& store, const std::string& name, const ProxyConfig& config,
-                      std::string& error);
+Status WriteStoredProxy(SettingsStore& store, const std::string& name, const ProxyConfig& config);
 
 // A host name of letters, digits, '-', '.' and '_', or an IPv4 or IPv6 address.
 bool IsValidProxyHost(const std::string& host);

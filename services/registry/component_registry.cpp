@@ -57,33 +57,32 @@ QString ComponentRegistry::FindLibraryFile(const QString& programmaticName) cons
     return {};
 }
 
-bool ComponentRegistry::CreateControl(const QString& programmaticName, QWidget* parent, QWidget*& control,
-                                      QString& error) const {
-    control = nullptr;
+Result<QWidget*> ComponentRegistry::CreateControl(const QString& programmaticName, QWidget* parent) const {
     const QString library = LibraryName(programmaticName);
     const QString fileName = FindLibraryFile(programmaticName);
     if (fileName.isEmpty()) {
-        error = QStringLiteral("Cannot create \"%1\": the control library \"%2\" was not found in %3.")
-                    .arg(programmaticName, library, pluginFolders_.join(QStringLiteral(", ")));
-        return false;
+        return Error{QStringLiteral("Cannot create \"%1\": the control library \"%2\" was not found in %3.")
+                         .arg(programmaticName, library, pluginFolders_.join(QStringLiteral(", ")))
+                         .toStdString()};
     }
 
     QPluginLoader loader(fileName);
     auto* factory = qobject_cast<framewick::ControlFactory*>(loader.instance());
     if (factory == nullptr) {
-        error =
+        return Error{
             QStringLiteral("Cannot create \"%1\": the control library \"%2\" (%3) could not be loaded: %4")
-                .arg(programmaticName, library, fileName, loader.errorString());
-        return false;
+                .arg(programmaticName, library, fileName, loader.errorString())
+                .toStdString()};
     }
     // The library stays loaded for the rest of the run: its controls may live that long.
-    control = factory->createControl(programmaticName, parent);
+    QWidget* control = factory->createControl(programmaticName, parent);
     if (control == nullptr) {
-        error = QStringLiteral("Cannot create \"%1\": the control library \"%2\" (%3) does not provide it.")
-                    .arg(programmaticName, library, fileName);
-        return false;
+        return Error{
+            QStringLiteral("Cannot create \"%1\": the control library \"%2\" (%3) does not provide it.")
+                .arg(programmaticName, library, fileName)
+                .toStdString()};
     }
-    return true;
+    return control;
 }
 
 } // namespace ql

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/result.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -17,10 +19,9 @@ class ComponentRegistry {
 
     explicit ComponentRegistry(QStringList pluginFolders = DefaultPluginFolders());
 
-    // A new control of that name with the given parent. False, with a message naming the
-    // library, when no library provides the name or the library cannot be loaded.
-    bool CreateControl(const QString& programmaticName, QWidget* parent, QWidget*& control,
-                       QString& error) const;
+    // A new control of that name with the given parent (never null). An error, with a message
+    // naming the library, when no library provides the name or the library cannot be loaded.
+    Result<QWidget*> CreateControl(const QString& programmaticName, QWidget* parent) const;
 
     // The plugin file that provides programmaticName, or "" when none does.
     QString FindLibraryFile(const QString& programmaticName) const;

@@ -153,9 +153,10 @@ SettingsStore::SettingsStore() : path_(StoreFilePath()), copyFolder_(std::make_u
 }
 
 SettingsStore::~SettingsStore() {
+    // A last save of changes no caller synced; a destructor has no one to tell of a failure,
+    // and every caller that must know syncs itself.
     if (changed_) {
-        std::string ignored;
-        Sync(ignored);
+        [[maybe_unused]] const Status synced = Sync();
     }
 }
 
@@ -166,26 +167,19 @@ QVariant SettingsStore::Stored(const std::string& section, const std::string& ke
     return stored;
 }
 
-bool SettingsStore::GetNumber(const std::string& section, const std::string& key, int32_t defaultValue,
-                              int32_t& value, std::string& error) const {
+Result<int32_t> SettingsStore::ReadNumber(const std::string& section, const std::string& key,
+                                          int32_t defaultValue) const {
     bool readable = true;
     QVariant stored = Stored(section, key, readable);
-    if (!readable) {
-        error = "The stored value of \"" + key + "\" can't be read.";
-        return false;
-    }
-    if (!stored.isValid()) {
-        value = defaultValue;
-        return true;
-    }
+    if (!readable)
+        return Error{"The stored value of \"" + key + "\" can't be read."};
+    if (!stored.isValid())
+        return defaultValue;
     bool ok = false;
     int number = stored.toString().trimmed().toInt(&ok);
-    if (!ok) {
-        error = "The stored value of \"" + key + "\" is not a whole number.";
-        return false;
-    }
-    value = number;
-    return true;
+    if (!ok)
+        return Error{"The stored value of \"" + key + "\" is not a whole number."};
+    return int32_t{number};
 }
 
 Result<std::string> SettingsStore::ReadText(const std::string& section, const std::string& key,
@@ -202,11 +196,10 @@ Result<std::string> SettingsStore::ReadText(const std::string& section, const st
     return value.toStdString();
 }
 
-bool SettingsStore::CheckReadable(std::string& error) const {
+Status SettingsStore::CheckReadable() const {
     if (readError_.empty())
-        return true;
-    error = readError_;
-    return false;
+        return {};
+    return Error{readError_};
 }
 
 std::string SettingsStore::GetText(const std::string& section, const std::string& key,
@@ -215,37 +208,32 @@ std::string SettingsStore::GetText(const std::string& section, const std::string
     return text ? text.Value() : defaultValue;
 }
 
-bool SettingsStore::SetNumber(const std::string& section, const std::string& key, int32_t value,
-                              std::string& error) {
+Status SettingsStore::SetNumber(const std::string& section, const std::string& key, int32_t value) {
     settings_->setValue(KeyPath(section, key), value);
     changed_ = true;
-    return CheckCopy(error);
+    return CheckCopy();
 }
 
-bool SettingsStore::SetText(const std::string& section, const std::string& key, const std::string& value,
-                            std::string& error) {
+Status SettingsStore::SetText(const std::string& section, const std::string& key, const std::string& value) {
     settings_->setValue(KeyPath(section, key), QString::fromStdString(value));
     changed_ = true;
-    return CheckCopy(error);
+    return CheckCopy();
 }
 
-bool SettingsStore::CheckCopy(std::string& error) const {
+Status SettingsStore::CheckCopy() const {
     if (settings_->status() == QSettings::NoError)
-        return true;
-    error = "Can't write the settings file " + path_;
-    return false;
+        return {};
+    return Error{"Can't write the settings file " + path_};
 }
 
-bool SettingsStore::Sync(std::string& error) {
+Status SettingsStore::Sync() {
     if (!changed_)
-        return true;
+        return {};
     changed_ = false;
     // The file is the program's own store: anything but a regular file there is left alone.
     Result<std::string> current = ReadSettingsFile(path_);
-    if (!current) {
-        error = "Can't write the settings file " + path_ + ": " + current.ErrorText() + ".";
-        return false;
-    }
+    if (!current)
+        return Error{"Can't write the settings file " + path_ + ": " + current.ErrorText() + "."};
     const QString copy = settings_->fileName();
     // Another store may have saved meanwhile: its values are read again and ours go on top.
     if (current.Value() != storedBytes_) {
@@ -256,15 +244,16 @@ bool SettingsStore::Sync(std::string& error) {
         QtWarningCatcher catcher;
         settings_->sync();
     }
-    if (!CheckCopy(error))
-        return false;
+    if (Status copied = CheckCopy(); !copied)
+        return copied;
     const std::string bytes = ReadCopy(copy);
+    // A folder that can't be made is told by the write below, in the words of the file it is for.
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
-    if (!WriteFileAtomically(path_, bytes, error))
-        return false;
+    if (Status written = WriteFileAtomically(path_, bytes); !written)
+        return written;
     storedBytes_ = bytes;
-    return true;
+    return {};
 }
 
 std::string SettingsStore::FileName() const {

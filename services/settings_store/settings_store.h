@@ -34,10 +34,10 @@ class SettingsStore {
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // The stored number, or defaultValue when the key is not stored. False (with error)
-    // when the stored value is not a 32-bit whole number.
-    bool GetNumber(const std::string& section, const std::string& key, int32_t defaultValue, int32_t& value,
-                   std::string& error) const;
+    // The stored number, or defaultValue when the key is not stored; an error when the stored
+    // value is not a 32-bit whole number.
+    Result<int32_t> ReadNumber(const std::string& section, const std::string& key,
+                               int32_t defaultValue) const;
     // The stored text, or defaultValue when the key is not stored; an error when the stored value
     // cannot be read as text (a bare comma makes it a list; bytes that are not UTF-8).
     Result<std::string> ReadText(const std::string& section, const std::string& key,
@@ -46,25 +46,24 @@ class SettingsStore {
     std::string GetText(const std::string& section, const std::string& key,
                         const std::string& defaultValue) const;
 
-    bool SetNumber(const std::string& section, const std::string& key, int32_t value, std::string& error);
-    bool SetText(const std::string& section, const std::string& key, const std::string& value,
-                 std::string& error);
+    Status SetNumber(const std::string& section, const std::string& key, int32_t value);
+    Status SetText(const std::string& section, const std::string& key, const std::string& value);
 
-    // False (with error, one line that names the file and the reason) when the settings file
-    // exists but could not be read: not a regular file, a dangling link or a loop of links, not
-    // readable by the user, or damaged. The getters then give the defaults.
-    bool CheckReadable(std::string& error) const;
+    // An error (one line that names the file and the reason) when the settings file exists but
+    // could not be read: not a regular file, a dangling link or a loop of links, not readable by
+    // the user, or damaged. The getters then give the defaults.
+    Status CheckReadable() const;
 
-    // Writes pending changes to disk; false when the file could not be written, or when
+    // Writes pending changes to disk; an error when the file could not be written, or when
     // something other than a regular file stands where it belongs.
-    bool Sync(std::string& error);
+    Status Sync();
 
     // Where the values are kept.
     std::string FileName() const;
 
   private:
     QVariant Stored(const std::string& section, const std::string& key, bool& readable) const;
-    bool CheckCopy(std::string& error) const;
+    Status CheckCopy() const;
 
     std::string path_;
     std::unique_ptr<QTemporaryDir> copyFolder_;

@@ -22,6 +22,7 @@ inline void RunBesides(const std::function<void()>& side, const std::function<vo
     std::thread helper;
     try {
         helper = std::thread([&] {
+            // The thread's entry: side's failure is handed to the caller once both have ended.
             try {
                 side();
             } catch (...) {

@@ -25,13 +25,12 @@ std::string BuildFileName(std::string_view folder, std::string_view name) {
     return joined;
 }
 
-bool CreateComplexDirectory(const std::string& path, std::string& error) {
+Status CreateComplexDirectory(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     if (std::filesystem::is_directory(path))
-        return true;
-    error = "Can't create folder " + path + (ec ? ": " + ec.message() : std::string());
-    return false;
+        return {};
+    return Error{"Can't create folder " + path + (ec ? ": " + ec.message() : std::string())};
 }
 
 std::string GetFilePath(std::string_view path) {

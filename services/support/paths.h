@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/result.h>
+
 #include <string>
 #include <string_view>
 
@@ -7,8 +9,8 @@ namespace ql {
 
 // folder and name joined by exactly one "/".
 std::string BuildFileName(std::string_view folder, std::string_view name);
-// Creates the folder with all missing parents; true when it exists afterwards.
-bool CreateComplexDirectory(const std::string& path, std::string& error);
+// Creates the folder with all missing parents; a success when it exists afterwards.
+Status CreateComplexDirectory(const std::string& path);
 
 // The folder part of a path (without the final "/"), its file-name part, and its extension
 // without the dot ("" when there is none).

@@ -10,11 +10,9 @@ namespace {
 
 // Hands data to the clipboard in one change, then reads back what the clipboard holds: where
 // another program keeps the clipboard (X11, Windows), taking it can fail quietly.
-bool PutOnClipboard(const QString& text, const QString* html, QString& error) {
-    if (!qGuiApp) {
-        error = QStringLiteral("There is no clipboard without a window system.");
-        return false;
-    }
+Status PutOnClipboard(const QString& text, const QString* html) {
+    if (!qGuiApp)
+        return Error{"There is no clipboard without a window system."};
     auto* data = new QMimeData;
     data->setText(text);
     if (html)
@@ -27,23 +25,20 @@ bool PutOnClipboard(const QString& text, const QString* html, QString& error) {
     const QMimeData* held = clipboard->mimeData();
     const bool taken = held && (held == ours.data() ||
                                 (held->text() == text && (html ? held->html() == *html : !held->hasHtml())));
-    if (!taken) {
-        error = QStringLiteral("The clipboard did not take the text; another program may be holding it.");
-        return false;
-    }
-    return true;
+    if (!taken)
+        return Error{"The clipboard did not take the text; another program may be holding it."};
+    return {};
 }
 
 } // namespace
 
-bool PutTextOnClipboard(const QString& text, QString& error) {
-    return PutOnClipboard(text, nullptr, error);
+Status PutTextOnClipboard(const QString& text) {
+    return PutOnClipboard(text, nullptr);
 }
 
-bool PutTextAndHtmlOnClipboard(const QString& text, const QString& htmlPrefix, const QString& htmlSuffix,
-                               QString& error) {
+Status PutTextAndHtmlOnClipboard(const QString& text, const QString& htmlPrefix, const QString& htmlSuffix) {
     const QString html = htmlPrefix + text + htmlSuffix;
-    return PutOnClipboard(text, &html, error);
+    return PutOnClipboard(text, &html);
 }
 
 } // namespace ql

@@ -1,5 +1,7 @@
 #include "read_me.h"
 
+#include <messages/message.h>
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -39,23 +41,20 @@ QString ReadMeFilePath() {
     return {};
 }
 
-bool OpenReadMeFile(QString& error) {
+Status OpenReadMeFile() {
     const QString path = ReadMeFilePath();
     if (path.isEmpty()) {
-        error =
-            QStringLiteral("Can't find the user guide (%1) beside the program or in share/doc/quiverleaf.")
-                .arg(QLatin1String(kGuideName));
-        return false;
+        return Error{std::string("Can't find the user guide (") + kGuideName +
+                     ") beside the program or in share/doc/quiverleaf."};
     }
     const QUrl url = QUrl::fromLocalFile(path);
     const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
     if (!opened) {
         // The path lets the user open the guide by hand.
-        error =
-            QStringLiteral("No program is set up to show HTML documents.\r\n\r\nThe guide is %1").arg(path);
-        return false;
+        return Error{LeadAndReason("No program is set up to show HTML documents.",
+                                   "The guide is " + path.toStdString())};
     }
-    return true;
+    return {};
 }
 
 void SetDocumentOpener(std::function<bool(const QUrl&)> opener) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/result.h>
+
 #include <QString>
 #include <QUrl>
 
@@ -12,9 +14,9 @@ namespace ql {
 // lib/quiverleaf/ (the window's program). "" when there is none.
 QString ReadMeFilePath();
 
-// Opens the user guide in the desktop's default viewer. False, with a message for the user,
-// when there is no guide or no viewer would take it.
-bool OpenReadMeFile(QString& error);
+// Opens the user guide in the desktop's default viewer. An error, with a message for the
+// user, when there is no guide or no viewer would take it.
+Status OpenReadMeFile();
 
 // Test hooks, for the GUI thread. Replaces the desktop's opener (nullptr restores it).
 void SetDocumentOpener(std::function<bool(const QUrl&)> opener);

@@ -46,13 +46,15 @@ class AtomicFileWriter : public pugi::xml_writer {
   public:
     explicit AtomicFileWriter(AtomicFile& file) : file_(file) {}
     void write(const void* data, size_t size) override {
-        ok_ = ok_ && file_.Write(static_cast<const char*>(data), size);
+        if (written_)
+            written_ = file_.Write(static_cast<const char*>(data), size);
     }
-    bool Ok() const { return ok_; }
+    // The first failure; pugixml's writer interface has no way to return it.
+    const Status& Written() const { return written_; }
 
   private:
     AtomicFile& file_;
-    bool ok_ = true;
+    Status written_;
 };
 
 } // namespace
@@ -85,15 +87,13 @@ bool ParseStatusHasPlace(pugi::xml_parse_status status) {
            status != pugi::status_out_of_memory && status != pugi::status_internal_error;
 }
 
-bool XmlDocument::Fail(std::string reason, int64_t line, int64_t column) {
-    parseError_ = MakeParseError(std::move(reason), line, column);
+XmlLoadResult XmlDocument::Fail(std::string reason, int64_t line, int64_t column) {
     document_.reset();
     source_.Release();
-    return false;
+    return MakeParseError(std::move(reason), line, column);
 }
 
-bool XmlDocument::Load(const std::string& path, bool async) {
-    parseError_ = {};
+XmlLoadResult XmlDocument::Load(const std::string& path, bool async) {
     document_.reset();
     source_.Release();
     if (async)
@@ -103,6 +103,8 @@ bool XmlDocument::Load(const std::string& path, bool async) {
         return Fail(sourceFault.reason, sourceFault.line, sourceFault.column);
     XmlTextFault textFault;
     bool wellFormed = false;
+    // The check builds tables as it goes; running out of memory is this load's failure, told in
+    // our words, and Load promises not to throw.
     try {
         wellFormed = CheckXmlText(source_.Text(), textFault);
     } catch (const std::bad_alloc&) {
@@ -118,7 +120,7 @@ bool XmlDocument::Load(const std::string& path, bool async) {
         document_.load_buffer_inplace(source_.Data(), source_.Size(),
                                       keepLayout_ ? kLayoutParseOptions : kParseOptions, pugi::encoding_utf8);
     if (result)
-        return true;
+        return {};
     int64_t line = 0;
     int64_t column = 0;
     if (ParseStatusHasPlace(result.status)) {
@@ -183,10 +185,10 @@ std::string_view XmlDocument::NodeTextView(const XmlNode& node, std::string& scr
     return scratch;
 }
 
-bool XmlDocument::Save(const std::string& path, std::string& error) const {
+Status XmlDocument::Save(const std::string& path) const {
     AtomicFile file(path);
-    if (!file.Open(error))
-        return false;
+    if (Status opened = file.Open(); !opened)
+        return opened;
     AtomicFileWriter writer(file);
     if (keepLayout_) {
         // The text was read into UTF-8 whatever its encoding, and is written as UTF-8: a
@@ -204,11 +206,9 @@ bool XmlDocument::Save(const std::string& path, std::string& error) const {
     } else {
         document_.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
     }
-    if (!writer.Ok()) {
-        error = file.LastError();
-        return false;
-    }
-    return file.Commit(error);
+    if (!writer.Written())
+        return writer.Written();
+    return file.Commit();
 }
 
 } // namespace ql

@@ -3,17 +3,37 @@
 #include "xml_node.h"
 #include "xml_source.h"
 
+#include <support/result.h>
+
 #include <pugixml.hpp>
 
 #include <string>
+#include <utility>
 
 namespace ql {
 
-// Why the last Load failed, with the line and column of the fault where there is one.
+// Why a Load failed, with the line and column of the fault where there is one.
 struct XmlParseError {
     std::string Reason;
     int64_t Line = 0;   // 1-based; 0 when the fault has no place in the text
     int64_t Column = 0; // 1-based, in characters
+};
+
+// What a Load gave: success, or the fault with its place; returned by value.
+class [[nodiscard]] XmlLoadResult {
+  public:
+    XmlLoadResult() = default; // success
+    XmlLoadResult(XmlParseError fault) : failed_(true), fault_(std::move(fault)) {}
+
+    bool Ok() const { return !failed_; }
+    explicit operator bool() const { return Ok(); }
+    // Empty after success.
+    const XmlParseError& Fault() const { return fault_; }
+    Status AsStatus() const { return Ok() ? Status() : Status(Error{fault_.Reason}); }
+
+  private:
+    bool failed_ = false;
+    XmlParseError fault_;
 };
 
 // The error for a fault: the reason, and " at line L, column C" where it has a place (line > 0),
@@ -28,15 +48,13 @@ bool ParseStatusHasPlace(pugi::xml_parse_status status);
 class XmlDocument {
   public:
     // Loads and parses the file. Never throws: a missing, unreadable or ill-formed file, or a
-    // folder, gives false and fills ParseError. The second argument (asynchronous loading) must
-    // be false.
-    bool Load(const std::string& path, bool async = false);
+    // folder, gives the fault. The second argument (asynchronous loading) must be false.
+    XmlLoadResult Load(const std::string& path, bool async = false);
     // Keeps, from the next Load on, what rewriting a file must not lose: the declaration, the
     // document type, comments, processing instructions and the blanks between elements; Save
     // then writes the nodes as they were instead of indenting them anew. Reading needs none of
     // it, so it is off by default (it costs memory on big files).
     void KeepLayout(bool keep) { keepLayout_ = keep; }
-    const XmlParseError& ParseError() const { return parseError_; }
 
     XmlNode DocumentElement() const;
 
@@ -51,17 +69,16 @@ class XmlDocument {
     static std::string_view NodeTextView(const XmlNode& node, std::string& scratch);
 
     // Writes the document atomically: on failure any existing file is left as it was.
-    bool Save(const std::string& path, std::string& error) const;
+    Status Save(const std::string& path) const;
 
     pugi::xml_document& Raw() { return document_; }
 
   private:
-    // Records why Load failed (with the place when line > 0) and drops what was loaded.
-    bool Fail(std::string reason, int64_t line, int64_t column);
+    // Why Load failed (with the place when line > 0); drops what was loaded.
+    XmlLoadResult Fail(std::string reason, int64_t line, int64_t column);
 
     XmlSource source_; // the text the document was parsed from in place; it outlives the document
     pugi::xml_document document_;
-    XmlParseError parseError_;
     bool keepLayout_ = false;
 };
 

@@ -115,6 +115,8 @@ struct XmlPostIndexLoader {
 };
 
 XmlIndexLoad LoadPostIndex(const std::string& path, const std::atomic<bool>* cancel) {
+    // The one boundary of the load: running out of memory anywhere inside is this file's failure,
+    // told in our words.
     try {
         return XmlPostIndexLoader::Load(path, cancel);
     } catch (const std::bad_alloc&) {

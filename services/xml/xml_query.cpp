@@ -24,6 +24,7 @@ std::string ReadName(std::string_view text, size_t& pos) {
 } // namespace
 
 XmlQuery::XmlQuery(std::string_view text) : text_(text) {
+    // pugixml reports a query it cannot compile only by throwing.
     try {
         general_ = std::make_unique<pugi::xpath_query>(text_.c_str());
     } catch (const pugi::xpath_exception&) {
@@ -143,6 +144,7 @@ void XmlQuery::SelectAll(const pugi::xpath_node& context, std::vector<pugi::xpat
         Walk(StartNode(context), 0, collect);
         return;
     }
+    // pugixml throws for an expression that gives no node-set.
     try {
         pugi::xpath_node_set found = general_->evaluate_node_set(context);
         found.sort();
@@ -164,6 +166,7 @@ pugi::xpath_node XmlQuery::SelectFirst(const pugi::xpath_node& context) const {
         Walk(StartNode(context), 0, takeFirst);
         return first;
     }
+    // pugixml throws for an expression that gives no node-set.
     try {
         return general_->evaluate_node(context);
     } catch (const pugi::xpath_exception&) {

@@ -387,6 +387,8 @@ void XmlSource::Release() {
 bool XmlSource::Read(const std::string& path, XmlSourceFault& fault, Access access) {
     Release();
     fault = {};
+    // Reading and converting allocate the whole text; running out of memory is this file's
+    // fault, told in our words.
     try {
         std::unique_ptr<char[]> bytes;
         size_t size = 0;

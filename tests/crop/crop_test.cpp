@@ -73,8 +73,8 @@ std::string Backup(const std::vector<std::string>& posts) {
 // The ids of the posts in a file, in order, read back through the XML layer.
 std::string PostIds(const std::string& path) {
     XmlDocument document;
-    if (!document.Load(path))
-        return "unreadable: " + document.ParseError().Reason;
+    if (XmlLoadResult loaded = document.Load(path); !loaded)
+        return "unreadable: " + loaded.Fault().Reason;
     std::string ids;
     XmlNodeList posts = document.DocumentElement().SelectNodes("/tumblr/posts/post/@id");
     for (int32_t k = 0; k < posts.Length(); ++k)

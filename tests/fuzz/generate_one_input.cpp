@@ -102,11 +102,12 @@ std::string Attributes(const XmlNode& element) {
 // parses alone into the element the document holds.
 void CheckPostIndex() {
     XmlDocument document;
-    const bool loaded = document.Load(InputFile(), false);
+    const XmlLoadResult loadResult = document.Load(InputFile(), false);
+    const bool loaded = loadResult.Ok();
     XmlIndexLoad load = LoadPostIndex(InputFile());
     Check(loaded == static_cast<bool>(load), "the post index accepts what a document load accepts");
     if (!loaded) {
-        Check(load.error.Reason == document.ParseError().Reason,
+        Check(load.error.Reason == loadResult.Fault().Reason,
               "the post index refuses with the document load's reason");
         return;
     }

@@ -51,8 +51,8 @@ HttpRequest DirectRequest() {
     return request;
 }
 
-bool GetFromLoopback(HttpRequest& request, int32_t port, const std::string& target = "/",
-                     IHTTPRequestCallback* callback = nullptr, int32_t timeoutMs = kTimeoutMs) {
+HttpResult GetFromLoopback(HttpRequest& request, int32_t port, const std::string& target = "/",
+                           IHTTPRequestCallback* callback = nullptr, int32_t timeoutMs = kTimeoutMs) {
     return request.Send("127.0.0.1", port, target, timeoutMs, HttpRequest::MakeAgentText(), callback);
 }
 
@@ -84,11 +84,12 @@ TEST(HttpRequestTest, ReceivesBodiesByteForByte) {
             [&](const std::string&) { return LoopbackServer::Respond("200 OK", c.body, "", c.withLength); });
         HttpRequest request = DirectRequest();
         RecordingCallback callback;
-        ASSERT_TRUE(GetFromLoopback(request, server.Port(), "/", &callback)) << request.FailureText();
-        EXPECT_FALSE(request.Failed());
-        EXPECT_EQ(request.FailureCode(), 0);
-        EXPECT_EQ(request.FailureText(), "");
-        EXPECT_EQ(request.HttpStatus(), 200);
+        const HttpResult sent = GetFromLoopback(request, server.Port(), "/", &callback);
+        ASSERT_TRUE(sent) << sent.text;
+        EXPECT_TRUE(sent.Ok());
+        EXPECT_EQ(sent.failure, HttpFailure::None);
+        EXPECT_EQ(sent.text, "");
+        EXPECT_EQ(sent.httpStatus, 200);
         EXPECT_EQ(request.ResponseBody().size(), c.body.size());
         EXPECT_TRUE(request.ResponseBody() == c.body);
         EXPECT_GT(callback.Calls(), 0);
@@ -111,7 +112,8 @@ TEST(HttpRequestTest, ServerSeesRequestLineAndHeaders) {
         LoopbackServer server(
             [](const std::string&) { return LoopbackServer::Respond("200 OK", "<tumblr/>"); });
         HttpRequest request = DirectRequest();
-        ASSERT_TRUE(GetFromLoopback(request, server.Port(), target)) << request.FailureText();
+        const HttpResult sent = GetFromLoopback(request, server.Port(), target);
+        ASSERT_TRUE(sent) << sent.text;
         ASSERT_EQ(server.Requests().size(), 1u);
         const std::string seen = server.Requests().front();
         EXPECT_EQ(RequestLine(seen), requestLine);
@@ -145,12 +147,13 @@ TEST(HttpRequestTest, ErrorStatusFailsWithTheStandardPhraseOnly) {
             return LoopbackServer::Respond(c.statusLineRest, "<html>sorry</html>");
         });
         HttpRequest request = DirectRequest();
-        EXPECT_FALSE(GetFromLoopback(request, server.Port()));
-        EXPECT_TRUE(request.Failed());
-        EXPECT_EQ(request.FailureCode(), c.code);
-        EXPECT_EQ(request.HttpStatus(), c.code - 1000);
-        EXPECT_EQ(request.FailureText(), c.text);
-        EXPECT_EQ(DescribeRequestFailure(request), c.text);
+        const HttpResult sent = GetFromLoopback(request, server.Port());
+        EXPECT_FALSE(sent);
+        EXPECT_FALSE(sent.Ok());
+        EXPECT_EQ(sent.failure, HttpFailure::HttpStatus);
+        EXPECT_EQ(sent.httpStatus, c.code - 1000);
+        EXPECT_EQ(sent.text, c.text);
+        EXPECT_EQ(DescribeRequestFailure(sent), c.text);
     }
 }
 
@@ -158,20 +161,22 @@ TEST(HttpRequestTest, RefusedConnectionNamesServerOrProxy) {
     const int32_t port = test::ClosedLoopbackPort();
     const std::string where = "127.0.0.1:" + std::to_string(port);
     HttpRequest request = DirectRequest();
-    EXPECT_FALSE(GetFromLoopback(request, port));
-    EXPECT_TRUE(request.Failed());
-    EXPECT_EQ(request.FailureCode(), 7) << "libcurl's code for a failed connect";
-    EXPECT_EQ(request.HttpStatus(), 0);
-    EXPECT_EQ(request.FailureText(), "Connection refused by " + where + ".");
+    HttpResult sent = GetFromLoopback(request, port);
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(sent.Ok());
+    EXPECT_EQ(sent.failure, HttpFailure::Transfer);
+    EXPECT_EQ(sent.transferCode, 7) << "libcurl's code for a failed connect";
+    EXPECT_EQ(sent.httpStatus, 0);
+    EXPECT_EQ(sent.text, "Connection refused by " + where + ".");
 
     ProxyConfig deadProxy;
     deadProxy.mode = ProxyConfig::Mode::Manual;
     deadProxy.host = "127.0.0.1";
     deadProxy.port = port;
     request.SetProxy(deadProxy);
-    EXPECT_FALSE(
-        request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr));
-    EXPECT_EQ(request.FailureText(), "Connection refused by the proxy " + where + ".");
+    sent = request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(sent.text, "Connection refused by the proxy " + where + ".");
 }
 
 TEST(HttpRequestTest, StalledTransferStopsSoonAfterCancel) {
@@ -184,13 +189,13 @@ TEST(HttpRequestTest, StalledTransferStopsSoonAfterCancel) {
         cancelledAt = Clock::now().time_since_epoch().count();
         callback.RequestCancel();
     });
-    const bool sent = GetFromLoopback(request, server.Port(), "/", &callback);
+    const HttpResult sent = GetFromLoopback(request, server.Port(), "/", &callback);
     const Clock::duration sinceCancel = Clock::now().time_since_epoch() - Clock::duration(cancelledAt.load());
     canceller.join();
 
     EXPECT_FALSE(sent);
-    EXPECT_EQ(request.FailureCode(), HttpRequest::kFailureCancelled);
-    EXPECT_EQ(request.FailureText(), "Stopped.");
+    EXPECT_EQ(sent.failure, HttpFailure::Cancelled);
+    EXPECT_EQ(sent.text, "Stopped.");
     EXPECT_EQ(request.ResponseBody(), "");
     EXPECT_LT(sinceCancel, std::chrono::milliseconds(1500));
     EXPECT_EQ(server.Requests().size(), 1u);
@@ -200,10 +205,12 @@ TEST(HttpRequestTest, StalledTransferTimesOut) {
     LoopbackServer server([](const std::string&) { return LoopbackServer::Stall(); });
     HttpRequest request = DirectRequest();
     const Clock::time_point start = Clock::now();
-    EXPECT_FALSE(GetFromLoopback(request, server.Port(), "/", nullptr, 1000));
+    const HttpResult sent = GetFromLoopback(request, server.Port(), "/", nullptr, 1000);
+    EXPECT_FALSE(sent);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
-    EXPECT_EQ(request.FailureCode(), 28) << "libcurl's code for a time-out";
-    EXPECT_EQ(request.FailureText(), "No answer within 1 second.");
+    EXPECT_EQ(sent.failure, HttpFailure::Transfer);
+    EXPECT_EQ(sent.transferCode, 28) << "libcurl's code for a time-out";
+    EXPECT_EQ(sent.text, "No answer within 1 second.");
 }
 
 TEST(HttpRequestTest, FollowsRedirectToAnotherServer) {
@@ -212,9 +219,10 @@ TEST(HttpRequestTest, FollowsRedirectToAnotherServer) {
         return LoopbackServer::Redirect("http://127.0.0.1:" + std::to_string(target.Port()) + "/next?x=1");
     });
     HttpRequest request = DirectRequest();
-    ASSERT_TRUE(GetFromLoopback(request, origin.Port(), "/first")) << request.FailureText();
+    const HttpResult sent = GetFromLoopback(request, origin.Port(), "/first");
+    ASSERT_TRUE(sent) << sent.text;
     EXPECT_EQ(request.ResponseBody(), "<moved/>");
-    EXPECT_EQ(request.HttpStatus(), 200);
+    EXPECT_EQ(sent.httpStatus, 200);
     ASSERT_EQ(target.Requests().size(), 1u);
     EXPECT_EQ(RequestLine(target.Requests().front()), "GET /next?x=1 HTTP/1.1");
 }
@@ -222,17 +230,19 @@ TEST(HttpRequestTest, FollowsRedirectToAnotherServer) {
 TEST(HttpRequestTest, RedirectsOutsideHttpOrTooManyFail) {
     LoopbackServer looping([](const std::string&) { return LoopbackServer::Redirect("/again"); });
     HttpRequest request = DirectRequest();
-    EXPECT_FALSE(GetFromLoopback(request, looping.Port()));
-    EXPECT_EQ(request.FailureText(), "The server redirected more than 5 times.");
+    HttpResult sent = GetFromLoopback(request, looping.Port());
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(sent.text, "The server redirected more than 5 times.");
     EXPECT_EQ(looping.Requests().size(), 6u);
 
     LoopbackServer toFtp(
         [](const std::string&) { return LoopbackServer::Redirect("ftp://127.0.0.1/backup.xml"); });
     request = DirectRequest();
-    EXPECT_FALSE(GetFromLoopback(request, toFtp.Port()));
-    EXPECT_EQ(request.FailureText(),
+    sent = GetFromLoopback(request, toFtp.Port());
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(sent.text,
               "Redirect refused: the server pointed to ftp://127.0.0.1, which is neither http nor https.");
-    EXPECT_EQ(request.FailureCode(), HttpRequest::kFailureRedirectRefused);
+    EXPECT_EQ(sent.failure, HttpFailure::RedirectRefused);
 }
 
 TEST(HttpRequestTest, RedirectToHttpsIsAttemptedSecurely) {
@@ -243,8 +253,9 @@ TEST(HttpRequestTest, RedirectToHttpsIsAttemptedSecurely) {
         return LoopbackServer::Redirect("https://127.0.0.1:" + std::to_string(plain.Port()) + "/");
     });
     HttpRequest request = DirectRequest();
-    EXPECT_FALSE(GetFromLoopback(request, origin.Port()));
-    EXPECT_EQ(request.FailureText().rfind("The secure connection failed: ", 0), 0u) << request.FailureText();
+    const HttpResult sent = GetFromLoopback(request, origin.Port());
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(sent.text.rfind("The secure connection failed: ", 0), 0u) << sent.text;
     ASSERT_EQ(plain.Requests().size(), 1u);
     EXPECT_EQ(plain.Requests().front().substr(0, 1), "\x16") << "a TLS handshake record";
 }
@@ -272,9 +283,9 @@ TEST(HttpRequestTest, ManualProxyCarriesRequestWithItsLogin) {
     config.password = "secret";
     HttpRequest request;
     request.SetProxy(config);
-    ASSERT_TRUE(request.Send("blog.example.com", 80, "/api/read?filter=text&type=photo", kTimeoutMs,
-                             HttpRequest::MakeAgentText(), nullptr))
-        << request.FailureText();
+    HttpResult sent = request.Send("blog.example.com", 80, "/api/read?filter=text&type=photo", kTimeoutMs,
+                                   HttpRequest::MakeAgentText(), nullptr);
+    ASSERT_TRUE(sent) << sent.text;
     EXPECT_EQ(request.ResponseBody(), "<via-proxy/>");
     ASSERT_FALSE(proxy.Requests().empty());
     const std::string seen = proxy.Requests().back();
@@ -283,10 +294,11 @@ TEST(HttpRequestTest, ManualProxyCarriesRequestWithItsLogin) {
 
     config.password = "wrong";
     request.SetProxy(config);
-    EXPECT_FALSE(
-        request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr));
-    EXPECT_EQ(request.FailureCode(), 1407);
-    EXPECT_EQ(request.FailureText(),
+    sent = request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(sent.failure, HttpFailure::HttpStatus);
+    EXPECT_EQ(sent.httpStatus, 407);
+    EXPECT_EQ(sent.text,
               "The proxy asks for a valid user name and password (HTTP 407 Proxy Authentication Required).");
 }
 
@@ -299,14 +311,15 @@ TEST(HttpRequestTest, EnvironmentProxyIsUsedOnlyInSystemMode) {
     const ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
 
     HttpRequest request = DirectRequest();
-    ASSERT_TRUE(GetFromLoopback(request, direct.Port())) << request.FailureText();
+    const HttpResult sent = GetFromLoopback(request, direct.Port());
+    ASSERT_TRUE(sent) << sent.text;
     EXPECT_EQ(request.ResponseBody(), "<direct/>");
     EXPECT_TRUE(proxy.Requests().empty());
 
     HttpRequest systemRequest; // the system proxy is the default
-    ASSERT_TRUE(systemRequest.Send("blog.example.com", 80, "/api/read", kTimeoutMs,
-                                   HttpRequest::MakeAgentText(), nullptr))
-        << systemRequest.FailureText();
+    const HttpResult sentThroughSystem = systemRequest.Send("blog.example.com", 80, "/api/read", kTimeoutMs,
+                                                            HttpRequest::MakeAgentText(), nullptr);
+    ASSERT_TRUE(sentThroughSystem) << sentThroughSystem.text;
     EXPECT_EQ(systemRequest.ResponseBody(), "<via-proxy/>");
     ASSERT_EQ(proxy.Requests().size(), 1u);
     EXPECT_EQ(RequestLine(proxy.Requests().front()), "GET http://blog.example.com/api/read HTTP/1.1");
@@ -321,9 +334,11 @@ TEST(HttpRequestTest, AnAnswerThatTricklesInFailsWithItsOwnMessage) {
         return answer;
     });
     HttpRequest request = DirectRequest();
-    EXPECT_FALSE(GetFromLoopback(request, server.Port(), "/", nullptr, 2000));
-    EXPECT_EQ(request.FailureCode(), 28);
-    EXPECT_EQ(request.FailureText(), "The server sent less than 100 bytes a second for 2 seconds.");
+    const HttpResult sent = GetFromLoopback(request, server.Port(), "/", nullptr, 2000);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(sent.failure, HttpFailure::Transfer);
+    EXPECT_EQ(sent.transferCode, 28);
+    EXPECT_EQ(sent.text, "The server sent less than 100 bytes a second for 2 seconds.");
 }
 
 // Takes the body up to a limit, then refuses, as a full disk does.
@@ -355,21 +370,24 @@ TEST(HttpRequestTest, BodySinkTakesOnlyTheFinalAnswerAndItsRefusalEndsTheRequest
     HttpRequest request = DirectRequest();
     LimitedSink roomy(body.size());
     request.SetBodySink(&roomy);
-    ASSERT_TRUE(GetFromLoopback(request, server.Port(), "/first")) << request.FailureText();
+    HttpResult sent = GetFromLoopback(request, server.Port(), "/first");
+    ASSERT_TRUE(sent) << sent.text;
     EXPECT_TRUE(roomy.Received() == body) << "the redirect's body is not part of the answer";
     EXPECT_EQ(request.ResponseBody(), "");
 
     LimitedSink refusing(body.size());
     request.SetBodySink(&refusing);
-    EXPECT_FALSE(GetFromLoopback(request, server.Port(), "/error"));
-    EXPECT_EQ(request.FailureText(), "The server answered HTTP 500 Internal Server Error.");
+    sent = GetFromLoopback(request, server.Port(), "/error");
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(sent.text, "The server answered HTTP 500 Internal Server Error.");
     EXPECT_EQ(refusing.Received(), "") << "an error answer's body is not the answer";
 
     LimitedSink small(1000);
     request.SetBodySink(&small);
-    EXPECT_FALSE(GetFromLoopback(request, server.Port(), "/final"));
-    EXPECT_EQ(request.FailureCode(), HttpRequest::kFailureBodyNotKept);
-    EXPECT_EQ(request.FailureText(), "Can't write Received.XML: No space left on device.");
+    sent = GetFromLoopback(request, server.Port(), "/final");
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(sent.failure, HttpFailure::BodyNotKept);
+    EXPECT_EQ(sent.text, "Can't write Received.XML: No space left on device.");
 }
 
 // A proxy on the loopback address that answers every request for blog.example.com with a
@@ -436,10 +454,11 @@ TEST(HttpRequestTest, RedirectsIntoTheLocalNetworkOrOffTheProxyAreRefused) {
         HttpRequest request;
         if (!c.systemProxy)
             request.SetProxy(ManualProxyAt(proxy.server.Port()));
-        EXPECT_FALSE(request.Send("blog.example.com", 80, "/api/read", kTimeoutMs,
-                                  HttpRequest::MakeAgentText(), nullptr));
-        EXPECT_EQ(request.FailureCode(), HttpRequest::kFailureRedirectRefused);
-        EXPECT_EQ(request.FailureText(), c.text);
+        const HttpResult sent = request.Send("blog.example.com", 80, "/api/read", kTimeoutMs,
+                                             HttpRequest::MakeAgentText(), nullptr);
+        EXPECT_FALSE(sent);
+        EXPECT_EQ(sent.failure, HttpFailure::RedirectRefused);
+        EXPECT_EQ(sent.text, c.text);
         EXPECT_EQ(proxy.server.Requests().size(), 1u)
             << "the redirect is not followed through the proxy either";
     }
@@ -449,8 +468,9 @@ TEST(HttpRequestTest, RedirectsIntoTheLocalNetworkOrOffTheProxyAreRefused) {
     RedirectingProxy proxy("http://media.example.org/next");
     HttpRequest request;
     request.SetProxy(ManualProxyAt(proxy.server.Port()));
-    ASSERT_TRUE(request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr))
-        << request.FailureText();
+    const HttpResult followed =
+        request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
+    ASSERT_TRUE(followed) << followed.text;
     EXPECT_EQ(request.ResponseBody(), "<followed/>");
     ASSERT_EQ(proxy.server.Requests().size(), 2u);
     EXPECT_EQ(RequestLine(proxy.server.Requests()[1]), "GET http://media.example.org/next HTTP/1.1");
@@ -460,10 +480,10 @@ TEST(HttpRequestTest, InternationalHostNamesAreSentInTheirAsciiForm) {
     LoopbackServer proxy([](const std::string&) { return LoopbackServer::Respond("200 OK", "<idn/>"); });
     HttpRequest request;
     request.SetProxy(ManualProxyAt(proxy.Port()));
-    ASSERT_TRUE(request.Send("b\xC3\xBC"
-                             "cher.example",
-                             80, "/api/read", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr))
-        << request.FailureText();
+    const HttpResult sent = request.Send("b\xC3\xBC"
+                                         "cher.example",
+                                         80, "/api/read", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
+    ASSERT_TRUE(sent) << sent.text;
     ASSERT_EQ(proxy.Requests().size(), 1u);
     EXPECT_EQ(RequestLine(proxy.Requests()[0]), "GET http://xn--bcher-kva.example/api/read HTTP/1.1");
     EXPECT_NE(proxy.Requests()[0].find(HeaderLine("Host", "xn--bcher-kva.example")), std::string::npos);
@@ -477,9 +497,10 @@ TEST(HttpRequestTest, AProxyUserWithoutAKnownPasswordIsNotSent) {
     config.passwordUnknown = true;
     HttpRequest request;
     request.SetProxy(config);
-    EXPECT_FALSE(
-        request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr));
-    EXPECT_TRUE(request.ProxyAskedForLogin());
+    const HttpResult sent =
+        request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
+    EXPECT_FALSE(sent);
+    EXPECT_TRUE(sent.proxyAskedForLogin);
     ASSERT_FALSE(proxy.Requests().empty());
     for (const std::string& seen : proxy.Requests())
         EXPECT_EQ(seen.find("Proxy-Authorization"), std::string::npos) << seen;

@@ -54,9 +54,10 @@ class PanelTest : public ::testing::Test {
         host_ = std::make_unique<QWidget>();
         host_->setPalette(DistinctPalette());
         host_->resize(140, 90);
-        QString error;
-        ASSERT_TRUE(registry_.CreateControl(QStringLiteral("Framewick.Panel"), host_.get(), widget, error))
-            << error.toStdString();
+        const ql::Result<QWidget*> created =
+            registry_.CreateControl(QStringLiteral("Framewick.Panel"), host_.get());
+        ASSERT_TRUE(created) << created.ErrorText();
+        widget = created.Value();
         panel = qobject_cast<framewick::PanelInterface*>(widget);
         ASSERT_NE(panel, nullptr);
         widget->setGeometry(0, 0, 100, 50);

@@ -59,20 +59,20 @@ TEST(ComponentRegistry, MissingLibraryIsNamedInTheError) {
          QStringLiteral("Framewick.Panel"), QStringLiteral("\"Framewick\"")},
     };
     for (const Case& c : cases) {
-        QWidget* control = reinterpret_cast<QWidget*>(1);
-        QString error;
-        EXPECT_FALSE(c.registry.CreateControl(c.name, nullptr, control, error));
+        const ql::Result<QWidget*> created = c.registry.CreateControl(c.name, nullptr);
+        QWidget* control = created ? created.Value() : nullptr;
+        const QString error = QString::fromStdString(created.ErrorText());
+        EXPECT_FALSE(created);
         EXPECT_EQ(control, nullptr);
         EXPECT_TRUE(error.contains(c.library)) << error.toStdString();
     }
 }
 
 TEST(ComponentRegistry, ProgrammaticNameIsMatchedWithoutRegardToCase) {
-    QWidget* control = nullptr;
-    QString error;
-    ASSERT_TRUE(
-        ql::ComponentRegistry().CreateControl(QStringLiteral("framewick.PANEL"), nullptr, control, error))
-        << error.toStdString();
+    const ql::Result<QWidget*> created =
+        ql::ComponentRegistry().CreateControl(QStringLiteral("framewick.PANEL"), nullptr);
+    ASSERT_TRUE(created) << created.ErrorText();
+    QWidget* control = created.Value();
     std::unique_ptr<QWidget> owner(control);
     EXPECT_STREQ(control->metaObject()->className(), "framewick::Panel");
 }

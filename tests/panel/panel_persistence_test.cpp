@@ -44,9 +44,9 @@ TEST_F(PanelTest, StoredPropertiesLoadBackIntoANewPanel) {
     EXPECT_EQ(bag.names().size(), 11);
 
     ql::ComponentRegistry registry;
-    QWidget* control = nullptr;
-    QString error;
-    ASSERT_TRUE(registry.CreateControl(QStringLiteral("Framewick.Panel"), nullptr, control, error));
+    const ql::Result<QWidget*> created = registry.CreateControl(QStringLiteral("Framewick.Panel"), nullptr);
+    ASSERT_TRUE(created);
+    QWidget* control = created.Value();
     std::unique_ptr<QWidget> owner(control);
     auto* loaded = qobject_cast<framewick::PanelInterface*>(control);
     ASSERT_NE(loaded, nullptr);

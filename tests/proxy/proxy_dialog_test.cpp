@@ -73,14 +73,13 @@ class ProxyDialogTest : public DialogTest<ProxyDialog> {
     }
 
     static void Save(const ProxyConfig& config) {
-        bool keptInMemoryOnly = false;
-        std::string error;
-        ASSERT_TRUE(SaveProxy(kHttpProxyName, config, keptInMemoryOnly, error)) << error;
+        Result<ProxySaved> saved = SaveProxy(kHttpProxyName, config);
+        ASSERT_TRUE(saved) << saved.ErrorText();
     }
     static ProxyConfig Stored() {
         ProxyConfig config;
-        std::string error;
-        LoadProxy(kHttpProxyName, config, error);
+        // What could be read is all a check needs; a password no keyring told stays empty.
+        [[maybe_unused]] const Status loaded = LoadProxy(kHttpProxyName, config);
         return config;
     }
 
@@ -211,11 +210,11 @@ TEST_F(ProxyDialogTest, NoProxyIsSavedAndTheManualProxyKeptForLater) {
 // with the empty field.
 TEST_F(ProxyDialogTest, UnreadPasswordIsLeftAsItWas) {
     SettingsStore store;
-    std::string error;
+    Status status;
     for (const auto& [key, value] :
          {std::pair{"Mode", "2"}, {"Kind", "0"}, {"Host", "proxy"}, {"Port", "3128"}, {"User", "ida"}})
-        ASSERT_TRUE(store.SetText(kHttpProxyName, key, value, error)) << error;
-    ASSERT_TRUE(store.Sync(error)) << error;
+        ASSERT_TRUE((status = store.SetText(kHttpProxyName, key, value))) << status.ErrorText();
+    ASSERT_TRUE((status = store.Sync())) << status.ErrorText();
     ASSERT_TRUE(Open());
     // The empty field is not taken for a user without a password.
     auto* note = Control<QLabel>("lblKeyringNote");

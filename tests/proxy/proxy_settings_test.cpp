@@ -46,26 +46,25 @@ class ProxySettingsTest : public ::testing::Test {
 
     static ProxyConfig Loaded(const std::string& name = kHttpProxyName) {
         ProxyConfig config;
-        std::string error;
-        EXPECT_TRUE(LoadProxy(name, config, error)) << error;
+        Status status;
+        EXPECT_TRUE((status = LoadProxy(name, config))) << status.ErrorText();
         return config;
     }
 
     // Saves config; whether only memory took the password.
     static bool Saved(const ProxyConfig& config, const std::string& name = kHttpProxyName) {
-        bool keptInMemoryOnly = false;
-        std::string error;
-        EXPECT_TRUE(SaveProxy(name, config, keptInMemoryOnly, error)) << error;
-        return keptInMemoryOnly;
+        Result<ProxySaved> saved = SaveProxy(name, config);
+        EXPECT_TRUE(saved) << saved.ErrorText();
+        return saved && saved.Value().keptInMemoryOnly;
     }
 
     // Stores raw texts under the proxy's section, as a hand-edited or damaged file would hold.
     static void StoreRaw(std::initializer_list<std::pair<const char*, const char*>> values) {
         SettingsStore store;
-        std::string error;
+        Status status;
         for (const auto& [key, value] : values)
-            ASSERT_TRUE(store.SetText(kHttpProxyName, key, value, error)) << error;
-        ASSERT_TRUE(store.Sync(error)) << error;
+            ASSERT_TRUE((status = store.SetText(kHttpProxyName, key, value))) << status.ErrorText();
+        ASSERT_TRUE((status = store.Sync())) << status.ErrorText();
     }
 
     static std::string SettingsFileText() {
@@ -149,10 +148,10 @@ TEST_F(ProxySettingsTest, ManualProxyWithBadHostOrPortIsRefusedAndNothingChanges
         Manual(Kind::Http, "proxy", 65536),
     };
     for (const ProxyConfig& config : bad) {
-        bool keptInMemoryOnly = true;
-        std::string error;
-        EXPECT_FALSE(SaveProxy(kHttpProxyName, config, keptInMemoryOnly, error)) << config.host;
-        EXPECT_FALSE(error.empty());
+        Result<ProxySaved> saved = SaveProxy(kHttpProxyName, config);
+        const bool keptInMemoryOnly = saved && saved.Value().keptInMemoryOnly;
+        EXPECT_FALSE(saved) << config.host;
+        EXPECT_FALSE(saved.ErrorText().empty());
         EXPECT_FALSE(keptInMemoryOnly);
         EXPECT_EQ(Loaded(), good) << config.host << ":" << config.port;
     }
@@ -185,11 +184,11 @@ TEST_F(ProxySettingsTest, UnknownPasswordIsReportedAndTheRestStillLoads) {
     StoreRaw(
         {{"Mode", "2"}, {"Kind", "1"}, {"Host", "proxy"}, {"Port", "1080"}, {"User", "nobody-saved-me"}});
     ProxyConfig config;
-    std::string error;
+    Status status;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(LoadProxy(kHttpProxyName, config, error));
+    EXPECT_FALSE((status = LoadProxy(kHttpProxyName, config)));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
-    EXPECT_NE(error.find("keyring"), std::string::npos) << error;
+    EXPECT_NE(status.ErrorText().find("keyring"), std::string::npos) << status.ErrorText();
     ProxyConfig expected = Manual(Kind::Socks5, "proxy", 1080, "nobody-saved-me");
     expected.passwordUnknown = true; // so that no empty password is sent in its place
     EXPECT_EQ(config, expected);
@@ -231,14 +230,15 @@ TEST_F(ProxySettingsTest, SaveAndLoadWorkFromAThreadWithoutEventLoop) {
     ProxyConfig loaded;
     bool saved = false;
     bool loadedOk = false;
-    std::string error;
+    Status status;
     std::thread worker([&] {
-        bool keptInMemoryOnly = false;
-        saved = SaveProxy(kHttpProxyName, config, keptInMemoryOnly, error);
-        loadedOk = saved && LoadProxy(kHttpProxyName, loaded, error);
+        Result<ProxySaved> save = SaveProxy(kHttpProxyName, config);
+        status = save.AsStatus();
+        saved = save.Ok();
+        loadedOk = saved && (status = LoadProxy(kHttpProxyName, loaded));
     });
     worker.join();
-    EXPECT_TRUE(saved && loadedOk) << error;
+    EXPECT_TRUE(saved && loadedOk) << status.ErrorText();
     EXPECT_EQ(loaded, config);
 }
 

@@ -25,13 +25,13 @@ size_t EntriesIn(const std::string& folder) {
 TEST(AtomicFileTest, WritesExactBytesAndReplaces) {
     TempDir dir;
     std::string path = dir.File("out.txt");
-    std::string error;
+    Status status;
     const std::string text("\xD0\x9A\xD0\xBE\xD1\x82\r\nline\0two", 16); // UTF-8, no byte-order mark
-    ASSERT_TRUE(WriteTextFile(path, text, error)) << error;
+    ASSERT_TRUE((status = WriteTextFile(path, text))) << status.ErrorText();
     EXPECT_EQ(ReadFile(path), text);
-    ASSERT_TRUE(WriteTextFile(path, "short", error));
+    ASSERT_TRUE((status = WriteTextFile(path, "short")));
     EXPECT_EQ(ReadFile(path), "short");
-    ASSERT_TRUE(WriteTextFile(path, "", error));
+    ASSERT_TRUE((status = WriteTextFile(path, "")));
     EXPECT_EQ(ReadFile(path), "");
     EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "no temporary file is left behind";
 }
@@ -42,20 +42,20 @@ TEST(AtomicFileTest, FailuresLeaveTheOldFileAndNoLeftovers) {
     WriteFile(path, "precious");
     {
         AtomicFile file(path);
-        std::string error;
-        ASSERT_TRUE(file.Open(error));
+        Status status;
+        ASSERT_TRUE((status = file.Open()));
         ASSERT_TRUE(file.Write("half", 4));
         // abandoned without Commit, as when a write fails halfway
     }
     EXPECT_EQ(ReadFile(path), "precious");
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 
-    std::string error;
-    EXPECT_FALSE(WriteTextFile(dir.File("missing/out.txt"), "x", error));
-    EXPECT_NE(error.find("missing/out.txt"), std::string::npos) << error;
+    Status status;
+    EXPECT_FALSE((status = WriteTextFile(dir.File("missing/out.txt"), "x")));
+    EXPECT_NE(status.ErrorText().find("missing/out.txt"), std::string::npos) << status.ErrorText();
 
     std::filesystem::create_directory(dir.File("folder"));
-    EXPECT_FALSE(WriteTextFile(dir.File("folder"), "x", error)) << "a folder is not replaced by a file";
+    EXPECT_FALSE((status = WriteTextFile(dir.File("folder"), "x"))) << "a folder is not replaced by a file";
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
     EXPECT_EQ(EntriesIn(dir.Path()), 2u);
 }
@@ -65,15 +65,15 @@ TEST(AtomicFileTest, KeepsPermissionsAndWritesThroughLinks) {
     std::string path = dir.File("out.txt");
     WriteFile(path, "old");
     chmod(path.c_str(), 0640);
-    std::string error;
-    ASSERT_TRUE(WriteTextFile(path, "new", error));
+    Status status;
+    ASSERT_TRUE((status = WriteTextFile(path, "new")));
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 
     std::string link = dir.File("link.txt");
     std::filesystem::create_symlink(path, link);
-    ASSERT_TRUE(WriteTextFile(link, "through the link", error));
+    ASSERT_TRUE((status = WriteTextFile(link, "through the link")));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(path), "through the link");
 }
@@ -94,8 +94,8 @@ pid_t ChildHoldingATemporaryFile(const std::string& folder, int ignoredSignal) {
         if (ignoredSignal != 0)
             std::signal(ignoredSignal, SIG_IGN);
         AtomicFile file(folder + "/out.txt");
-        std::string error;
-        if (!file.Open(error) || !file.Write("half", 4))
+        Status status;
+        if (!(status = file.Open()) || !file.Write("half", 4))
             _exit(3);
         for (;;)
             pause();

@@ -16,13 +16,13 @@ TEST(CompressFileTest, ContentStaysAndOnlyARealFailureIsReported) {
     const std::string path = dir.File("Received.XML");
     const std::string body = "<tumblr>\r\n\xD0\x9A\xD0\xBE\xD1\x82</tumblr>";
     WriteFile(path, body);
-    std::string error;
-    EXPECT_TRUE(CompressFile(path, error)) << error;
-    EXPECT_TRUE(CompressFile(path, error)) << "twice is fine: " << error;
+    Status status;
+    EXPECT_TRUE((status = CompressFile(path))) << status.ErrorText();
+    EXPECT_TRUE((status = CompressFile(path))) << "twice is fine: " << status.ErrorText();
     EXPECT_EQ(ReadFile(path), body);
 
-    EXPECT_FALSE(CompressFile(dir.File("missing.XML"), error));
-    EXPECT_NE(error.find("missing.XML"), std::string::npos) << error;
+    EXPECT_FALSE((status = CompressFile(dir.File("missing.XML"))));
+    EXPECT_NE(status.ErrorText().find("missing.XML"), std::string::npos) << status.ErrorText();
 }
 
 } // namespace

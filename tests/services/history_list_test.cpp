@@ -31,13 +31,13 @@ TEST(HistoryListTest, EntriesSurviveASaveAndALoadWhateverTheyHold) {
     saved.Open("Search For History.DAT", dir.Path());
     for (const std::string& text : texts)
         saved.AddEntry(text);
-    std::string error;
-    ASSERT_TRUE(saved.SaveEntries(error)) << error;
+    Status status;
+    ASSERT_TRUE((status = saved.SaveEntries())) << status.ErrorText();
     EXPECT_EQ(saved.FilePath(), dir.File("Search For History.DAT"));
 
     HistoryList loaded;
     loaded.Open("Search For History.DAT", dir.Path());
-    ASSERT_TRUE(loaded.LoadEntries(error)) << error;
+    ASSERT_TRUE((status = loaded.LoadEntries())) << status.ErrorText();
     EXPECT_EQ(loaded.Entries(), saved.Entries());
 }
 
@@ -45,12 +45,12 @@ TEST(HistoryListTest, MissingFileIsEmptyAndAHandEditedFileFollowsTheRules) {
     TempDir dir;
     HistoryList history;
     history.Open("Tag Name History.DAT", dir.Path());
-    std::string error;
-    ASSERT_TRUE(history.LoadEntries(error)) << error;
+    Status status;
+    ASSERT_TRUE((status = history.LoadEntries())) << status.ErrorText();
     EXPECT_TRUE(history.Entries().empty());
 
     WriteFile(dir.File("Tag Name History.DAT"), "newest\r\n\r\nolder\nnewest\n");
-    ASSERT_TRUE(history.LoadEntries(error)) << error;
+    ASSERT_TRUE((status = history.LoadEntries())) << status.ErrorText();
     EXPECT_EQ(history.Entries(), (std::vector<std::string>{"newest", "older"}));
 }
 
@@ -59,9 +59,9 @@ TEST(HistoryListTest, AFailedSaveIsReported) {
     HistoryList history;
     history.Open("History.DAT", dir.Path() + "/no/such/folder");
     history.AddEntry("x");
-    std::string error;
-    EXPECT_FALSE(history.SaveEntries(error));
-    EXPECT_NE(error.find("no/such/folder"), std::string::npos) << error;
+    Status status;
+    EXPECT_FALSE((status = history.SaveEntries()));
+    EXPECT_NE(status.ErrorText().find("no/such/folder"), std::string::npos) << status.ErrorText();
 }
 
 } // namespace

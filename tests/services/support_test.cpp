@@ -65,13 +65,13 @@ TEST(PathsTest, DataFolderFollowsXdgAndIsCreated) {
     std::string saved = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
     setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
     EXPECT_EQ(AppDataFolderPath(), dir.Path() + "/Fernhollow/Quiverleaf");
-    std::string error;
-    EXPECT_TRUE(CreateComplexDirectory(AppDataFolderPath(), error)) << error;
+    Status status;
+    EXPECT_TRUE((status = CreateComplexDirectory(AppDataFolderPath()))) << status.ErrorText();
     EXPECT_TRUE(std::filesystem::is_directory(AppDataFolderPath()));
-    EXPECT_TRUE(CreateComplexDirectory(AppDataFolderPath(), error)) << "an existing folder is fine";
+    EXPECT_TRUE((status = CreateComplexDirectory(AppDataFolderPath()))) << "an existing folder is fine";
     test::WriteFile(dir.File("file"), "x");
-    EXPECT_FALSE(CreateComplexDirectory(dir.File("file/below"), error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE((status = CreateComplexDirectory(dir.File("file/below"))));
+    EXPECT_FALSE(status.ErrorText().empty());
     setenv("XDG_DATA_HOME", saved.c_str(), 1);
 }
 

@@ -55,11 +55,12 @@ void AddPost(std::string& posts, const std::string& id, bool photo) {
 LoadOutcome LoadDocument(const std::string& path) {
     XmlDocument document;
     LoadOutcome outcome;
-    outcome.accepted = document.Load(path, false);
+    const XmlLoadResult loaded = document.Load(path, false);
+    outcome.accepted = loaded.Ok();
     if (!outcome.accepted) {
-        outcome.reason = document.ParseError().Reason;
-        outcome.line = document.ParseError().Line;
-        outcome.column = document.ParseError().Column;
+        outcome.reason = loaded.Fault().Reason;
+        outcome.line = loaded.Fault().Line;
+        outcome.column = loaded.Fault().Column;
         return outcome;
     }
     XmlNode root = document.DocumentElement();

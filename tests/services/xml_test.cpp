@@ -28,7 +28,8 @@ class XmlTest : public ::testing::Test {
     void SetUp() override {
         path_ = dir_.File("sample.xml");
         WriteFile(path_, kSample);
-        ASSERT_TRUE(document_.Load(path_, false)) << document_.ParseError().Reason;
+        XmlLoadResult loaded = document_.Load(path_, false);
+        ASSERT_TRUE(loaded) << loaded.Fault().Reason;
     }
 
     // The nodes the general XPath engine selects, for comparison with our evaluation.
@@ -119,8 +120,9 @@ TEST_F(XmlTest, LoadFailuresGiveFalseAndAReason) {
         else if (c.content)
             WriteFile(path, c.content);
         XmlDocument document;
-        EXPECT_FALSE(document.Load(path, false)) << c.name;
-        const std::string& reason = document.ParseError().Reason;
+        XmlLoadResult loaded = document.Load(path, false);
+        EXPECT_FALSE(loaded) << c.name;
+        const std::string& reason = loaded.Fault().Reason;
         EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << c.name << ": " << reason;
         EXPECT_TRUE(!reason.empty() && reason.back() == '.') << c.name << ": " << reason;
         EXPECT_TRUE(document.DocumentElement().IsNull());
@@ -138,15 +140,16 @@ TEST_F(XmlTest, RemovedNodesLeaveTheListAndSaveWritesTheRest) {
     EXPECT_EQ(document_.DocumentElement().SelectNodes("posts/post").Length(), 3);
 
     std::string saved = dir_.File("saved.xml");
-    std::string error;
-    ASSERT_TRUE(document_.Save(saved, error)) << error;
+    Status savedStatus = document_.Save(saved);
+    ASSERT_TRUE(savedStatus) << savedStatus.ErrorText();
     XmlDocument reloaded;
     ASSERT_TRUE(reloaded.Load(saved, false));
     EXPECT_EQ(reloaded.DocumentElement().SelectNodes("posts/post").Length(), 3);
     EXPECT_EQ(reloaded.DocumentElement().SelectNodes("posts/post[@id='2']").Length(), 0);
 
-    EXPECT_FALSE(document_.Save(dir_.File("no/such/folder/out.xml"), error));
-    EXPECT_FALSE(error.empty());
+    Status failed = document_.Save(dir_.File("no/such/folder/out.xml"));
+    EXPECT_FALSE(failed);
+    EXPECT_FALSE(failed.ErrorText().empty());
 }
 
 TEST(XmlEncodingTest, ByteOrderMarkAndUtf16AreRead) {
@@ -162,7 +165,8 @@ TEST(XmlEncodingTest, ByteOrderMarkAndUtf16AreRead) {
     const char kUtf16[] = "\xFF\xFE<\0a\0>\0\xE9\0<\0/\0a\0>\0";
     static_assert(sizeof kUtf16 - 1 == 18);
     WriteFile(utf16, std::string(kUtf16, sizeof kUtf16 - 1));
-    ASSERT_TRUE(document.Load(utf16, false)) << document.ParseError().Reason;
+    XmlLoadResult loadedUtf16 = document.Load(utf16, false);
+    ASSERT_TRUE(loadedUtf16) << loadedUtf16.Fault().Reason;
     EXPECT_EQ(XmlDocument::NodeText(document.DocumentElement()), "\xC3\xA9");
 }
 
@@ -186,7 +190,8 @@ TEST(XmlBigFileTest, ReadWholeInTwoHalves) {
     EXPECT_TRUE(source.Text() == text); // not EXPECT_EQ: it would print 11 MB
 
     XmlDocument document;
-    ASSERT_TRUE(document.Load(path, false)) << document.ParseError().Reason;
+    XmlLoadResult loaded = document.Load(path, false);
+    ASSERT_TRUE(loaded) << loaded.Fault().Reason;
     XmlNodeList posts = document.DocumentElement().SelectNodes("posts/post");
     ASSERT_EQ(posts.Length(), kPosts);
     EXPECT_EQ(XmlDocument::NodeText(posts.Item(kPosts - 1)), "t" + std::to_string(kPosts - 1));
@@ -194,9 +199,9 @@ TEST(XmlBigFileTest, ReadWholeInTwoHalves) {
     size_t late = text.find("<tag>t140000<");
     text.replace(late + 5, 1, "\x01");
     WriteFile(path, text);
-    ASSERT_FALSE(document.Load(path, false));
-    EXPECT_EQ(document.ParseError().Reason,
-              "Character U+0001 is not allowed in XML at line 140002, column 37.");
+    XmlLoadResult refused = document.Load(path, false);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Fault().Reason, "Character U+0001 is not allowed in XML at line 140002, column 37.");
 }
 
 } // namespace

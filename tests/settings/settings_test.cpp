@@ -23,9 +23,9 @@ class SettingsTest : public ::testing::Test {
 
     void Store(const std::string& key, const std::string& value) {
         SettingsStore store;
-        std::string error;
-        ASSERT_TRUE(store.SetText("", key, value, error)) << error;
-        ASSERT_TRUE(store.Sync(error)) << error;
+        Status status;
+        ASSERT_TRUE((status = store.SetText("", key, value))) << status.ErrorText();
+        ASSERT_TRUE((status = store.Sync())) << status.ErrorText();
     }
 
     TempDir dir_;
@@ -33,8 +33,8 @@ class SettingsTest : public ::testing::Test {
 };
 
 TEST_F(SettingsTest, FirstRunGivesTheDefaults) {
-    std::string error;
-    ASSERT_TRUE(LoadSettings(settings_, error)) << error;
+    Status status;
+    ASSERT_TRUE((status = LoadSettings(settings_))) << status.ErrorText();
     const GenerationSettings& s = settings_;
     EXPECT_EQ(s.SearchWhere, 2);
     EXPECT_EQ(s.PostFormat, 0);
@@ -66,18 +66,18 @@ TEST_F(SettingsTest, OutOfRangeValuesFallBack) {
     };
     for (const auto& c : cases) {
         Store(c.key, c.stored);
-        std::string error;
-        ASSERT_TRUE(LoadSettings(settings_, error)) << error;
+        Status status;
+        ASSERT_TRUE((status = LoadSettings(settings_))) << status.ErrorText();
         EXPECT_EQ(settings_.*c.field, c.expected) << c.key << " = " << c.stored;
     }
 }
 
 TEST_F(SettingsTest, SavedValuesComeBackAndLabelsKeepTheirBlanks) {
     GenerationSettings s = {1, 3, 2, 1, 1, "  Read more, please  "};
-    std::string error;
-    ASSERT_TRUE(SaveSettings(s, error)) << error;
+    Status status;
+    ASSERT_TRUE((status = SaveSettings(s))) << status.ErrorText();
     s = {};
-    ASSERT_TRUE(LoadSettings(s, error)) << error;
+    ASSERT_TRUE((status = LoadSettings(s))) << status.ErrorText();
     EXPECT_EQ(s.SearchWhere, 1);
     EXPECT_EQ(s.PostFormat, 3);
     EXPECT_EQ(s.LineBreaks, 2);
@@ -94,9 +94,9 @@ TEST_F(SettingsTest, AValueThatIsNoNumberStopsTheLoadAtItsKey) {
     Store("Search Where", "1");
     Store("Line Breaks", "many");
     Store("Copy Post As", "1");
-    std::string error;
-    EXPECT_FALSE(LoadSettings(settings_, error));
-    EXPECT_NE(error.find("Line Breaks"), std::string::npos) << error;
+    Status status;
+    EXPECT_FALSE((status = LoadSettings(settings_)));
+    EXPECT_NE(status.ErrorText().find("Line Breaks"), std::string::npos) << status.ErrorText();
     EXPECT_EQ(settings_.SearchWhere, 1) << "read before the fault";
     EXPECT_EQ(settings_.CopyPostAs, 0) << "not read after it";
 }
@@ -108,8 +108,8 @@ TEST_F(SettingsTest, SavingFollowsALinkKeepsTheModeAndLeavesWhatIsNotAFileAlone)
     ASSERT_EQ(chmod((dir_.Path() + "/real.ini").c_str(), 0600), 0);
     std::filesystem::create_symlink("../real.ini", folder + "/Quiverleaf.ini");
     GenerationSettings s = {1, 3, 2, 1, 1, "more"};
-    std::string error;
-    ASSERT_TRUE(SaveSettings(s, error)) << error;
+    Status status;
+    ASSERT_TRUE((status = SaveSettings(s))) << status.ErrorText();
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "/Quiverleaf.ini"));
     EXPECT_NE(ReadFile(dir_.Path() + "/real.ini").find("Post%20Format=3"), std::string::npos);
     struct stat info {};
@@ -120,11 +120,12 @@ TEST_F(SettingsTest, SavingFollowsALinkKeepsTheModeAndLeavesWhatIsNotAFileAlone)
     std::filesystem::remove(folder + "/Quiverleaf.ini");
     ASSERT_EQ(mkfifo((folder + "/Quiverleaf.ini").c_str(), 0600), 0);
     settings_ = {};
-    EXPECT_FALSE(LoadSettings(settings_, error));
-    EXPECT_EQ(error, "Can't read the settings file " + folder +
-                         "/Quiverleaf.ini: it is not a file. Every setting keeps its initial value.");
+    EXPECT_FALSE((status = LoadSettings(settings_)));
+    EXPECT_EQ(status.ErrorText(),
+              "Can't read the settings file " + folder +
+                  "/Quiverleaf.ini: it is not a file. Every setting keeps its initial value.");
     EXPECT_EQ(settings_.SearchWhere, 0) << "the initial value, not the default";
-    EXPECT_FALSE(SaveSettings(s, error));
+    EXPECT_FALSE((status = SaveSettings(s)));
     EXPECT_TRUE(std::filesystem::is_fifo(folder + "/Quiverleaf.ini"));
 }
 

@@ -138,15 +138,15 @@ class SettingsDialogTest : public DialogTest<frmSettings> {
     std::vector<std::string> HistoryEntries() {
         HistoryList history;
         history.Open(kHistoryFileName, DataFolder());
-        std::string error;
-        EXPECT_TRUE(history.LoadEntries(error)) << error;
+        Status status;
+        EXPECT_TRUE((status = history.LoadEntries())) << status.ErrorText();
         return history.Entries();
     }
 
     static GenerationSettings Stored() {
         GenerationSettings stored;
-        std::string error;
-        EXPECT_TRUE(LoadSettings(stored, error)) << error;
+        Status status;
+        EXPECT_TRUE((status = LoadSettings(stored))) << status.ErrorText();
         return stored;
     }
 
@@ -263,8 +263,8 @@ TEST_F(SettingsDialogTest, EnterCopiesTheChosenItemsIntoTheSettingsSavesThemAndC
 
 TEST_F(SettingsDialogTest, CancelEscAndTheCloseBoxKeepTheSettingsButStillWriteTheHistory) {
     settings_ = {0, 2, 1, 0, 1, "old"};
-    std::string error;
-    ASSERT_TRUE(SaveSettings(settings_, error)) << error;
+    Status status;
+    ASSERT_TRUE((status = SaveSettings(settings_))) << status.ErrorText();
     const SettingsFields before = Fields(settings_);
 
     for (const CloseWay way : {CloseWay::CancelButton, CloseWay::Esc, CloseWay::CloseBox}) {
@@ -337,8 +337,8 @@ TEST_F(SettingsDialogTest, TheHistoryButtonPutsThePickedLabelInTheBox) {
     recorded.Open(kHistoryFileName, DataFolder());
     recorded.AddEntry("older label");
     recorded.AddEntry("newest label");
-    std::string error;
-    ASSERT_TRUE(recorded.SaveEntries(error)) << error;
+    Status status;
+    ASSERT_TRUE((status = recorded.SaveEntries())) << status.ErrorText();
     settings_.DefaultMoreLabel = "typed";
     ASSERT_TRUE(Open());
 

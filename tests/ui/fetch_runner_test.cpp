@@ -63,9 +63,8 @@ class FetchRunnerTest : public MainWindowTest {
         proxy.host = "127.0.0.1";
         proxy.port = server.Port();
         proxy.user = user;
-        bool inMemory = false;
-        std::string error;
-        ASSERT_TRUE(SaveProxy(kHttpProxyName, proxy, inMemory, error)) << error;
+        Result<ProxySaved> saved = SaveProxy(kHttpProxyName, proxy);
+        ASSERT_TRUE(saved) << saved.ErrorText();
     }
 
     std::shared_ptr<FetchOutcome> Fetch(int32_t timeoutMs = 30000,
@@ -200,7 +199,7 @@ TEST_F(FetchRunnerTest, AnEmptyAnswerOrAStopChangesNothing) {
     ProxyThrough(endless);
     const std::shared_ptr<FetchOutcome> stopped = Fetch(30000, cancel);
     EXPECT_TRUE(stopped->failed);
-    EXPECT_EQ(stopped->failureCode, HttpRequest::kFailureCancelled);
+    EXPECT_EQ(stopped->failure, FetchFailure::Stopped);
     ExpectPreviousKept();
 }
 
@@ -235,7 +234,7 @@ TEST_F(FetchRunnerTest, AWriteThatFailsEndsTheFetchWithNothingHalfWritten) {
         outcome = Fetch();
     }
     EXPECT_TRUE(outcome->failed);
-    EXPECT_EQ(outcome->failureCode, HttpRequest::kFailureBodyNotKept);
+    EXPECT_EQ(outcome->failure, FetchFailure::BodyNotKept);
     EXPECT_EQ(outcome->description, "Can't write " + ReceivedPath() +
                                         ": File too large. The XML received before is left as it was.");
     ExpectPreviousKept();
@@ -252,14 +251,14 @@ TEST_F(FetchRunnerTest, ALoginRequestForAUserWithoutAKnownPasswordSaysSo) {
                                        "Proxy-Authenticate: Basic realm=\"lan\"\r\n");
     });
     SettingsStore store;
-    std::string error;
+    Status status;
     for (const auto& [key, value] : {std::pair<const char*, std::string>{"Mode", "2"},
                                      {"Kind", "0"},
                                      {"Host", "127.0.0.1"},
                                      {"Port", std::to_string(proxy.Port())},
                                      {"User", "alice"}})
-        ASSERT_TRUE(store.SetText(kHttpProxyName, key, value, error)) << error;
-    ASSERT_TRUE(store.Sync(error)) << error;
+        ASSERT_TRUE((status = store.SetText(kHttpProxyName, key, value))) << status.ErrorText();
+    ASSERT_TRUE((status = store.Sync())) << status.ErrorText();
 
     const std::shared_ptr<FetchOutcome> outcome = Fetch();
     EXPECT_TRUE(outcome->failed);

@@ -27,9 +27,8 @@ class MainWindowFetchTest : public MainWindowTest {
         proxy.mode = ProxyConfig::Mode::Manual;
         proxy.host = "127.0.0.1";
         proxy.port = server_->Port();
-        bool inMemory = false;
-        std::string error;
-        ASSERT_TRUE(SaveProxy(kHttpProxyName, proxy, inMemory, error)) << error;
+        Result<ProxySaved> saved = SaveProxy(kHttpProxyName, proxy);
+        ASSERT_TRUE(saved) << saved.ErrorText();
     }
 
     void Fill(const char* host, const char* tag, const char* start, const char* count) {

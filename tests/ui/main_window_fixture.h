@@ -59,15 +59,15 @@ class MainWindowTest : public ::testing::Test {
 
     void StoreText(const char* section, const char* key, const std::string& value) {
         SettingsStore store;
-        std::string error;
-        ASSERT_TRUE(store.SetText(section, key, value, error)) << error;
-        ASSERT_TRUE(store.Sync(error)) << error;
+        Status status;
+        ASSERT_TRUE((status = store.SetText(section, key, value))) << status.ErrorText();
+        ASSERT_TRUE((status = store.Sync())) << status.ErrorText();
     }
     void StoreNumber(const char* section, const char* key, int32_t value) {
         SettingsStore store;
-        std::string error;
-        ASSERT_TRUE(store.SetNumber(section, key, value, error)) << error;
-        ASSERT_TRUE(store.Sync(error)) << error;
+        Status status;
+        ASSERT_TRUE((status = store.SetNumber(section, key, value))) << status.ErrorText();
+        ASSERT_TRUE((status = store.Sync())) << status.ErrorText();
     }
 
     TempDir settingsDir_;

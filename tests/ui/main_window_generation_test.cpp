@@ -303,10 +303,9 @@ TEST_F(MainWindowGenerationTest, OneOffFormatAppliesToThatGenerationOnly) {
     }
     ASSERT_TRUE(Close());
     SettingsStore store;
-    int32_t stored = -1;
-    std::string error;
-    ASSERT_TRUE(store.GetNumber(kMainSection, kPostFormatKey, -1, stored, error)) << error;
-    EXPECT_EQ(stored, post_format::BBCode);
+    Result<int32_t> stored = store.ReadNumber(kMainSection, kPostFormatKey, -1);
+    ASSERT_TRUE(stored) << stored.ErrorText();
+    EXPECT_EQ(stored.Value(), post_format::BBCode);
 }
 
 TEST_F(MainWindowGenerationTest, OneOffGenerationLeavesTheCaretAtTheStartAlsoWhenTheWindowWasNotActive) {

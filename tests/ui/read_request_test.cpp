@@ -35,17 +35,16 @@ TEST(ReadRequestTest, NumbersRoundHalvesToEvenAndStayWithin32Bits) {
                                                     {"2147483647", 2147483647},
                                                     {"-2147483648", -2147483647 - 1}};
     for (const auto& [text, expected] : good) {
-        int32_t value = 0;
-        std::string error;
-        EXPECT_TRUE(ParseRoundedInt32(text, value, error)) << text << ": " << error;
+        const ql::Result<int32_t> parsed = ParseRoundedInt32(text);
+        const int32_t value = parsed ? parsed.Value() : 0;
+        EXPECT_TRUE(parsed) << text << ": " << parsed.ErrorText();
         EXPECT_EQ(value, expected) << text;
     }
     for (const char* bad :
          {"abc", "2147483648", "-2147483649", "1e99", "0x10", "nan", "inf", "5 5", "", "."}) {
-        int32_t value = 0;
-        std::string error;
-        EXPECT_FALSE(ParseRoundedInt32(bad, value, error)) << bad;
-        EXPECT_FALSE(error.empty()) << bad;
+        const ql::Result<int32_t> parsed = ParseRoundedInt32(bad);
+        EXPECT_FALSE(parsed) << bad;
+        EXPECT_FALSE(parsed.ErrorText().empty()) << bad;
     }
 }
 

@@ -13,23 +13,23 @@ namespace {
 
 TEST(ClipboardWriterTest, TextAloneOrWithItsHtmlFormReplacesWhatWasThere) {
     const QString post = "[url=http://a.example/1][img]http://a.example/1.jpg[/img][/url]\r\nМосква & co";
-    QString error;
-    ASSERT_TRUE(PutTextAndHtmlOnClipboard(post, "<HTML><BODY>", "</BODY></HTML>", error))
-        << error.toStdString();
+    Status status;
+    ASSERT_TRUE((status = PutTextAndHtmlOnClipboard(post, "<HTML><BODY>", "</BODY></HTML>")))
+        << status.ErrorText();
     const QMimeData* held = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(held);
     EXPECT_EQ(held->text(), post);
     EXPECT_EQ(held->html(), "<HTML><BODY>" + post + "</BODY></HTML>");
 
     // Text alone leaves no HTML of an earlier copy behind.
-    ASSERT_TRUE(PutTextOnClipboard("second", error)) << error.toStdString();
+    ASSERT_TRUE((status = PutTextOnClipboard("second"))) << status.ErrorText();
     held = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(held);
     EXPECT_EQ(held->text(), "second");
     EXPECT_FALSE(held->hasHtml());
 
     // An empty post is still put there (Copy before any generation).
-    ASSERT_TRUE(PutTextOnClipboard("", error)) << error.toStdString();
+    ASSERT_TRUE((status = PutTextOnClipboard(""))) << status.ErrorText();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
 }
 

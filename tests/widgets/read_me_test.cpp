@@ -42,16 +42,17 @@ class ReadMeTest : public ::testing::Test {
 
 TEST_F(ReadMeTest, NoGuideAnywhereIsReportedAndNothingIsOpened) {
     EXPECT_EQ(ReadMeFilePath(), "");
-    QString error;
-    EXPECT_FALSE(OpenReadMeFile(error));
-    EXPECT_TRUE(error.contains("quiverleaf-guide.html")) << error.toStdString();
+    Status status;
+    EXPECT_FALSE((status = OpenReadMeFile()));
+    EXPECT_TRUE(QString::fromStdString(status.ErrorText()).contains("quiverleaf-guide.html"))
+        << status.ErrorText();
     EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(ReadMeTest, InstalledGuideIsOpenedAndOneBesideTheProgramComesFirst) {
     CreateGuide("share/doc/quiverleaf/quiverleaf-guide.html");
-    QString error;
-    ASSERT_TRUE(OpenReadMeFile(error)) << error.toStdString();
+    Status status;
+    ASSERT_TRUE((status = OpenReadMeFile())) << status.ErrorText();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(prefix.filePath("share/doc/quiverleaf/quiverleaf-guide.html")))
         << "a clean path, without bin/..";
@@ -70,9 +71,11 @@ TEST_F(ReadMeTest, TheWindowsProgramInLibFindsTheInstalledGuide) {
 TEST_F(ReadMeTest, NoViewerIsReported) {
     CreateGuide("bin/quiverleaf-guide.html");
     viewerAvailable = false;
-    QString error;
-    EXPECT_FALSE(OpenReadMeFile(error));
-    EXPECT_TRUE(error.startsWith("No program is set up to show HTML documents.")) << error.toStdString();
+    Status status;
+    EXPECT_FALSE((status = OpenReadMeFile()));
+    EXPECT_TRUE(
+        QString::fromStdString(status.ErrorText()).startsWith("No program is set up to show HTML documents."))
+        << status.ErrorText();
     EXPECT_EQ(opened.size(), 1);
 }
 
