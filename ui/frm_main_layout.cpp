@@ -49,24 +49,28 @@ QIcon ProgramIcon() {
 
 // A panel of the control library, or a plain framed area when the library is missing (the
 // window still works; the user is told once which library is missing).
-QWidget* CreatePanel(const ql::ComponentRegistry& registry, QWidget* parent,
-                     const framewick::PropertyBag& layout, QString& error) {
-    const ql::Result<QWidget*> created = registry.CreateControl("Framewick.Panel", parent);
-    if (!created)
-        error = QString::fromStdString(created.ErrorText());
+struct CreatedPanel {
+    QWidget* widget = nullptr;
+    std::string problem; // why the plain area stands in, "" for a panel
+};
+
+CreatedPanel CreatePanel(const ql::ComponentRegistry& registry, QWidget* parent,
+                         const framewick::PropertyBag& layout) {
+    ql::Result<QWidget*> created = registry.CreateControl("Framewick.Panel", parent);
+    std::string problem = created.ErrorText();
     if (created) {
         QWidget* control = created.Value();
         if (auto* panel = qobject_cast<framewick::PanelInterface*>(control)) {
             panel->ReadProperties(layout);
-            return control;
+            return {control, {}};
         }
         delete control;
-        error = "Framewick.Panel is not a panel control.";
+        problem = "Framewick.Panel is not a panel control.";
     }
     auto* frame = new QFrame(parent);
     frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
     frame->setAutoFillBackground(true);
-    return frame;
+    return {frame, problem};
 }
 
 } // namespace
@@ -193,7 +197,6 @@ void frmMain::BuildMenus() {
 
 void frmMain::CreateProgressPanel() {
     const ql::ComponentRegistry registry;
-    QString error;
     // The window's stored layout: the outer panel keeps every default (a raised panel), the
     // inner one is inset.
     framewick::VariantPropertyBag outerLayout;
@@ -202,33 +205,36 @@ void frmMain::CreateProgressPanel() {
 
     // A child of the window, not of the central widget: it stays enabled while the controls
     // are disabled, and lies above them.
-    pnlProgress_ = CreatePanel(registry, this, outerLayout, error);
+    const CreatedPanel outer = CreatePanel(registry, this, outerLayout);
+    pnlProgress_ = outer.widget;
     pnlProgress_->setObjectName("pnlProgress");
     pnlProgress_->setFixedSize(kProgressPanelSize);
-    pnlProgressInner_ = CreatePanel(registry, pnlProgress_, innerLayout, error);
+    const CreatedPanel inner = CreatePanel(registry, pnlProgress_, innerLayout);
+    pnlProgressInner_ = inner.widget;
     pnlProgressInner_->setObjectName("pnlProgressInner");
     pnlProgressInner_->setGeometry(kProgressInnerMargin, kProgressInnerMargin,
                                    kProgressPanelSize.width() - 2 * kProgressInnerMargin,
                                    kProgressPanelSize.height() - 2 * kProgressInnerMargin);
 
-    const QRect inner = pnlProgressInner_->rect();
+    const QRect area = pnlProgressInner_->rect();
     lblStatus_ = new QLabel(pnlProgressInner_);
     lblStatus_->setObjectName("lblStatus");
     lblStatus_->setAlignment(Qt::AlignCenter);
     lblStatus_->setWordWrap(true);
-    lblStatus_->setGeometry(8, 8, inner.width() - 16, inner.height() - 52);
+    lblStatus_->setGeometry(8, 8, area.width() - 16, area.height() - 52);
     cmdCancel_ = new QPushButton("Cancel", pnlProgressInner_);
     cmdCancel_->setObjectName("cmdCancel");
     connect(cmdCancel_, &QPushButton::clicked, this, &frmMain::CancelGeneration);
-    cmdCancel_->setGeometry((inner.width() - 88) / 2, inner.height() - 38, 88, 28);
+    cmdCancel_->setGeometry((area.width() - 88) / 2, area.height() - 38, 88, 28);
     pnlProgress_->hide();
 
-    if (!error.isEmpty())
+    // The library is missing for both panels alike: one message says so.
+    const std::string& problem = outer.problem.empty() ? inner.problem : outer.problem;
+    if (!problem.empty())
         ql::MessageBox::Show(
-            this,
-            {"Can't create the progress display; a plain one is used instead.\r\n\r\n" + error.toStdString(),
-             ql::MessageStyle::CriticalOk,
-             {}});
+            this, {ql::LeadAndReason("Can't create the progress display; a plain one is used instead.", problem),
+                   ql::MessageStyle::CriticalOk,
+                   {}});
 }
 
 void frmMain::AttachDefaultButtons() {

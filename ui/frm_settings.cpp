@@ -27,8 +27,7 @@ void SelectPosition(QComboBox& list, int32_t value) {
 
 // A failure as the program reports one: the lead text, an empty line, the reason.
 void ShowError(QWidget* parent, const std::string& lead, const std::string& reason) {
-    const std::string text = reason.empty() ? lead : lead + "\r\n\r\n" + reason;
-    ql::MessageBox::Show(parent, ql::Message{text, ql::MessageStyle::CriticalOk, {}});
+    ql::MessageBox::Show(parent, ql::Message{ql::LeadAndReason(lead, reason), ql::MessageStyle::CriticalOk, {}});
 }
 
 } // namespace
