@@ -3,8 +3,16 @@
 # compiled once for it, holding the headers its sources include most; what goes in follows from
 # what the target links, so a plain C++ target gets nothing of Qt (the engine stays Qt-free).
 # Turn off with -DQUIVERLEAF_PCH=OFF (to check that every file includes what it uses).
+#
+# Off by default with GCC: GCC 12 forgets that the code it reads from a precompiled header comes
+# from system headers, so its false -Warray-bounds findings inside std::string's inlined copies
+# (which it keeps quiet about in system headers) become errors in our files.
 
-option(QUIVERLEAF_PCH "Precompile the Qt and GoogleTest headers for each target" ON)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  option(QUIVERLEAF_PCH "Precompile the Qt and GoogleTest headers for each target" OFF)
+else()
+  option(QUIVERLEAF_PCH "Precompile the Qt and GoogleTest headers for each target" ON)
+endif()
 
 set(QUIVERLEAF_PCH_STD <string> <vector> <memory> <functional> <algorithm> <map> <optional>)
 set(QUIVERLEAF_PCH_GTEST <gtest/gtest.h>)
