@@ -185,7 +185,11 @@ TEST(HttpRequestTest, StalledTransferStopsSoonAfterCancel) {
     RecordingCallback callback;
     std::atomic<Clock::rep> cancelledAt = 0;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the transfer is waiting by now
+        // The transfer is waiting once the server holds its request; a request that never comes
+        // ends in the request's own timeout, and the checks below fail.
+        const auto giveUpAt = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        while (server.Requests().empty() && Clock::now() < giveUpAt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         cancelledAt = Clock::now().time_since_epoch().count();
         callback.RequestCancel();
     });

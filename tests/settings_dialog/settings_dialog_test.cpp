@@ -54,10 +54,11 @@ SettingsFields Fields(const GenerationSettings& s) {
     return {s.SearchWhere, s.PostFormat, s.LineBreaks, s.LinkToPostFormat, s.CopyPostAs, s.DefaultMoreLabel};
 }
 
-// Lets events run until condition holds or five seconds pass; the checks after it say what is
-// wrong when it never does.
+// Lets events run until condition holds; fails the test when five seconds pass without it (the
+// checks after it say what is wrong).
 template <typename Condition> void WaitUntil(Condition condition) {
-    (void)QTest::qWaitFor(condition);
+    if (!QTest::qWaitFor(condition))
+        ADD_FAILURE() << "the awaited condition did not come true within five seconds";
 }
 
 enum class CloseWay { OkButton, Enter, CancelButton, Esc, CloseBox };

@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -32,10 +31,6 @@ namespace ql::test {
 namespace {
 
 enum Method : int { DirectLinks = 17, DirectLinksPlain = 18 };
-
-// A cancelled run that has not stopped is left behind after 200 ms; the rest is room for a
-// loaded machine.
-constexpr qint64 kIdleAfterCancelMs = 350;
 
 // Photo posts enough that reading and walking them takes far longer than the window takes to
 // see a cancel.
@@ -383,12 +378,11 @@ TEST_F(MainWindowGenerationTest, CancelledRunThatDoesNotStopIsLeftBehindAndItsLa
     EXPECT_SOON_EQ(QApplication::focusWidget(), static_cast<QWidget*>(cancel));
     ExpectBusy();
 
-    // The run cannot stop while it reads: the window stops waiting for it.
-    QElapsedTimer sinceCancel;
-    sinceCancel.start();
+    // The run cannot stop while it reads: the window stops waiting for it, and is idle while the
+    // run is still stuck (how soon it gives up is measured by bench/window_bench, not here).
     cancel->click();
     ASSERT_SOON(!window.IsOnline());
-    EXPECT_LT(sinceCancel.elapsed(), kIdleAfterCancelMs);
+    EXPECT_EQ(finished.count(), 0);
     ExpectIdleAndEnabled();
     EXPECT_EQ(Current(), previous);
 
@@ -421,11 +415,9 @@ TEST_F(MainWindowGenerationTest, EscDuringALargeGenerationStopsItAndKeepsThePrev
     UseFile(WriteLargeXml("large.xml", kLargePostCount));
     StartGeneration();
     ASSERT_SOON(Find("pnlProgress")->isVisible());
-    QElapsedTimer sinceCancel;
-    sinceCancel.start();
+    // How soon the window answers a cancel is measured by bench/window_bench, not here.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_SOON(!window.IsOnline());
-    EXPECT_LT(sinceCancel.elapsed(), kIdleAfterCancelMs);
     ExpectIdleAndEnabled();
     EXPECT_TRUE(window.isVisible()) << "Esc while busy does not close the window";
     EXPECT_EQ(Current(), previous);
@@ -457,11 +449,9 @@ TEST_F(MainWindowGenerationTest, GenerationWaitingBehindAnAbandonedRunCanBeCance
     EXPECT_TRUE(QTest::qWaitFor([&] { return Find("pnlProgress")->isVisible(); }, 1000))
         << "no Cancel button while the run waits";
     ASSERT_TRUE(Find<QPushButton>("cmdCancel")->isVisible());
-    QElapsedTimer sinceCancel;
-    sinceCancel.start();
+    // Idle again while the abandoned run still reads (how soon: bench/window_bench).
     Find<QPushButton>("cmdCancel")->click();
     ASSERT_SOON(!window.IsOnline());
-    EXPECT_LT(sinceCancel.elapsed(), kIdleAfterCancelMs);
     ExpectIdleAndEnabled();
 }
 
