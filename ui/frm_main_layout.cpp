@@ -232,9 +232,10 @@ void frmMain::CreateProgressPanel() {
     const std::string& problem = outer.problem.empty() ? inner.problem : outer.problem;
     if (!problem.empty())
         ql::MessageBox::Show(
-            this, {ql::LeadAndReason("Can't create the progress display; a plain one is used instead.", problem),
-                   ql::MessageStyle::CriticalOk,
-                   {}});
+            this,
+            {ql::LeadAndReason("Can't create the progress display; a plain one is used instead.", problem),
+             ql::MessageStyle::CriticalOk,
+             {}});
 }
 
 void frmMain::AttachDefaultButtons() {

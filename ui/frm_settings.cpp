@@ -27,7 +27,8 @@ void SelectPosition(QComboBox& list, int32_t value) {
 
 // A failure as the program reports one: the lead text, an empty line, the reason.
 void ShowError(QWidget* parent, const std::string& lead, const std::string& reason) {
-    ql::MessageBox::Show(parent, ql::Message{ql::LeadAndReason(lead, reason), ql::MessageStyle::CriticalOk, {}});
+    ql::MessageBox::Show(parent,
+                         ql::Message{ql::LeadAndReason(lead, reason), ql::MessageStyle::CriticalOk, {}});
 }
 
 } // namespace
