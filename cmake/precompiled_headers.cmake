@@ -4,13 +4,15 @@
 # what the target links, so a plain C++ target gets nothing of Qt (the engine stays Qt-free).
 # Turn off with -DQUIVERLEAF_PCH=OFF (to check that every file includes what it uses).
 #
-# GCC 12 forgets that the code it reads from a precompiled header comes from system headers, so
-# its known false findings inside std::string's inlined copies (-Warray-bounds,
-# -Wstringop-overflow, -Wstringop-overread), which it keeps quiet about in system headers, would
-# land in our files; GCC leaves those three out for such targets. Clang keeps them, and the
-# sanitizer build checks bounds as the tests run.
+# Off by default with GCC: GCC 12 forgets that the code it reads from a precompiled header comes
+# from system headers, so its false -Warray-bounds findings inside std::string's inlined copies
+# (which it keeps quiet about in system headers) become errors in our files.
 
-option(QUIVERLEAF_PCH "Precompile the Qt and GoogleTest headers for each target" ON)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  option(QUIVERLEAF_PCH "Precompile the Qt and GoogleTest headers for each target" OFF)
+else()
+  option(QUIVERLEAF_PCH "Precompile the Qt and GoogleTest headers for each target" ON)
+endif()
 
 set(QUIVERLEAF_PCH_STD <string> <vector> <memory> <functional> <algorithm> <map> <optional>)
 set(QUIVERLEAF_PCH_GTEST <gtest/gtest.h>)
@@ -69,9 +71,6 @@ function(quiverleaf_precompile_headers target)
   list(LENGTH sources source_count)
   if(headers AND source_count GREATER 1)
     target_precompile_headers(${target} PRIVATE ${QUIVERLEAF_PCH_STD} ${headers})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
-    endif()
   endif()
 endfunction()
 
