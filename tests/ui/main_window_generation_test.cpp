@@ -72,24 +72,34 @@ class StuckFile {
     bool Ok() const { return made_; }
     const std::string& Path() const { return path_; }
 
+    // Waits until a reader has opened the file, and keeps the writing end open so that the
+    // reader then waits in its read; false when no reader came.
+    bool WaitForReader(int timeoutMs = 5000) {
+        if (!made_ || released_)
+            return false;
+        // Opening without a reader fails at once instead of waiting for one.
+        return fd_ >= 0 ||
+               QTest::qWaitFor(
+                   [&] { return (fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+                   timeoutMs);
+    }
+
     // Hands text to the waiting reader, then the end of the file; false when no reader came.
     bool Release(const std::string& text, int timeoutMs = 5000) {
         if (!made_ || released_)
             return released_;
-        int fd = -1;
-        // Opening without a reader fails at once instead of waiting for one.
-        if (!QTest::qWaitFor(
-                [&] { return (fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
-                timeoutMs))
+        if (!WaitForReader(timeoutMs))
             return false;
-        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-        ::close(fd);
+        const bool written = ::write(fd_, text.data(), text.size()) == ssize_t(text.size());
+        ::close(fd_);
+        fd_ = -1;
         released_ = true;
         return written;
     }
 
   private:
     std::string path_;
+    int fd_ = -1;
     bool made_ = false;
     bool released_ = false;
 };
@@ -368,6 +378,8 @@ TEST_F(MainWindowGenerationTest, CancelledRunThatDoesNotStopIsLeftBehindAndItsLa
     auto* panel = Find("pnlProgress");
     auto* cancel = Find<QPushButton>("cmdCancel");
     ASSERT_SOON(panel->isVisible());
+    // The run has begun its read (a Cancel before that would end it before it reads).
+    ASSERT_TRUE(stuck.WaitForReader());
     // The progress display: in front, centred over the window's client area, Cancel usable.
     const QRect client = window.centralWidget()->geometry();
     EXPECT_LE((panel->geometry().center() - client.center()).manhattanLength(), 2);
@@ -441,6 +453,7 @@ TEST_F(MainWindowGenerationTest, GenerationWaitingBehindAnAbandonedRunCanBeCance
     UseFile(stuck.Path());
     StartGeneration();
     ASSERT_SOON(Find("pnlProgress")->isVisible());
+    ASSERT_TRUE(stuck.WaitForReader());
     Find<QPushButton>("cmdCancel")->click();
     ASSERT_SOON(!window.IsOnline());
 
