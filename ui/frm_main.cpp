@@ -70,7 +70,6 @@ frmMain::~frmMain() {
     // focus on as they are destroyed.
     for (ql::DefaultButtonSwitch* buttonSwitch : defaultButtonSwitches_)
         delete buttonSwitch;
-    ql::MessageBox::InstallAsMessageHandler(nullptr);
 }
 
 void frmMain::FillMethodList() {

@@ -49,11 +49,11 @@ class CropToolTest : public MainWindowTest {
 };
 
 TEST_F(CropToolTest, CropsTheChosenBackupAndShowsTheSummary) {
-    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     RunCrop({Work("blog.xml"), Work("blog [Cropped].xml")});
 
-    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
-    const Message summary = MessageBox::ShownMessages()[0];
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
+    const Message summary = test::MessageBoxes::ShownMessages()[0];
     EXPECT_EQ(summary.style, MessageStyle::Information);
     EXPECT_EQ(summary.title, kProgramTitle);
     EXPECT_EQ(
@@ -66,7 +66,7 @@ TEST_F(CropToolTest, CropsTheChosenBackupAndShowsTheSummary) {
     EXPECT_NE(cropped.find("<post id=\"1\""), std::string::npos) << cropped;
     EXPECT_EQ(cropped.find("<post id=\"3\""), std::string::npos) << cropped;
 
-    const QList<FileDialogOptions> asked = FileDialog::AskedOptions();
+    const QList<FileDialogOptions> asked = test::FileDialogs::AskedOptions();
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[0].initialFolder, "/remembered");
     EXPECT_EQ(asked[1].initialFolder, QString::fromStdString(work_.Path()));
