@@ -248,7 +248,7 @@ TEST_F(MainWindowGenerationTest, LongPostIsShownCutAndCopiedWhole) {
     };
     for (const Case& c : {Case{copy_post_as::TextOnly, false}, Case{copy_post_as::TextAndHtml, true}}) {
         SCOPED_TRACE(c.copyPostAs);
-        StoreNumber(kMainSection, kCopyPostAsKey, c.copyPostAs);
+        StoreNumber(kMainSection, settings_keys::kCopyPostAs.key, c.copyPostAs);
         frmMain& window = Open();
         UseFile(WriteXml("long.xml", posts));
         SelectMethod(DirectLinksPlain);
@@ -272,13 +272,13 @@ TEST_F(MainWindowGenerationTest, LongPostIsShownCutAndCopiedWhole) {
                 EXPECT_EQ(data->html(), "<HTML><BODY>" + full + "</BODY></HTML>") << "copy " << copy;
             }
         }
-        EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+        EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
         ASSERT_TRUE(Close());
     }
 }
 
 TEST_F(MainWindowGenerationTest, OneOffFormatAppliesToThatGenerationOnly) {
-    StoreNumber(kMainSection, kPostFormatKey, post_format::BBCode);
+    StoreNumber(kMainSection, settings_keys::kPostFormat.key, post_format::BBCode);
     frmMain& window = Open();
     UseFile(WriteXml("posts.xml", {{.pictures = {Pic("P")}}}));
     SelectMethod(DirectLinks);
@@ -298,7 +298,7 @@ TEST_F(MainWindowGenerationTest, OneOffFormatAppliesToThatGenerationOnly) {
     }
     ASSERT_TRUE(Close());
     SettingsStore store;
-    Result<int32_t> stored = store.ReadNumber(kMainSection, kPostFormatKey, -1);
+    Result<int32_t> stored = store.ReadNumber(kMainSection, settings_keys::kPostFormat.key, -1);
     ASSERT_TRUE(stored) << stored.ErrorText();
     EXPECT_EQ(stored.Value(), post_format::BBCode);
 }
