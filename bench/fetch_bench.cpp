@@ -7,6 +7,7 @@
 // process's peak resident memory (VmHWM). Prints the figures; --json also writes them for
 // bench/run. Settings and data go to temporary folders, never the user's own.
 
+#include "dialog_hooks.h"
 #include "gui_stall_monitor.h"
 #include "spin_until.h"
 
@@ -191,7 +192,7 @@ bool Run(const Options& options, Figures& figures) {
             return Fail("a stopped fetch changed Received.XML or left its temporary file");
     }
     figures.peakRssKiB = PeakRssKiB();
-    for (const ql::Message& message : ql::MessageBox::ShownMessages())
+    for (const ql::Message& message : ql::test::MessageBoxes::ShownMessages())
         messages += QString::fromStdString(message.text) + "\n";
     if (!messages.isEmpty())
         return Fail("the window showed messages:\n" + messages);

@@ -10,6 +10,7 @@
 // temporary folders, never the user's own.
 
 #include "cpu_time.h"
+#include "dialog_hooks.h"
 #include "gui_stall_monitor.h"
 #include "rng.h"
 #include "spin_until.h"
@@ -118,7 +119,7 @@ class DialogCloser {
     // Every message the window asked for, shown or not; empty when all went well.
     QString Messages() const {
         QString texts = closed_;
-        for (const ql::Message& message : ql::MessageBox::ShownMessages())
+        for (const ql::Message& message : ql::test::MessageBoxes::ShownMessages())
             if (!texts.contains(QString::fromStdString(message.text)))
                 texts += QString::fromStdString(message.text) + "\n";
         return texts;
@@ -198,25 +199,25 @@ bool TimeCrop(frmMain& window, GuiStallMonitor& monitor, const Options& options,
         return Fail("no Tools > Crop command");
     if (!SpinUntil([&] { return command->isEnabled(); }, 10'000))
         return Fail("Tools > Crop stayed disabled");
-    ql::FileDialog::SetNextFileNames({options.backup, output});
-    ql::MessageBox::SetNextAnswer(ql::MessageAnswer::Ok);
-    const qsizetype shownBefore = ql::MessageBox::ShownMessages().size();
+    ql::test::FileDialogs::SetNextFileNames({options.backup, output});
+    ql::test::MessageBoxes::SetNextAnswer(ql::MessageAnswer::Ok);
+    const qsizetype shownBefore = ql::test::MessageBoxes::ShownMessages().size();
     QElapsedTimer clock;
     clock.start();
     monitor.Start();
     command->trigger();
     const bool ended =
-        SpinUntil([&] { return ql::MessageBox::ShownMessages().size() > shownBefore; }, 600'000);
+        SpinUntil([&] { return ql::test::MessageBoxes::ShownMessages().size() > shownBefore; }, 600'000);
     monitor.Stop();
     figures.cropMs = double(clock.nsecsElapsed()) / 1e6;
     figures.cropLongestGap = monitor.Longest();
     if (!ended)
         return Fail("the crop did not end");
-    const ql::Message summary = ql::MessageBox::ShownMessages().back();
+    const ql::Message summary = ql::test::MessageBoxes::ShownMessages().back();
     QFile::remove(output);
     if (summary.style != ql::MessageStyle::Information)
         return Fail("the crop failed: " + QString::fromStdString(summary.text));
-    ql::MessageBox::ClearShownMessages();
+    ql::test::MessageBoxes::ClearShownMessages();
     return true;
 }
 

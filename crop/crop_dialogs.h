@@ -15,8 +15,4 @@ QString ChooseXMLFileToOpen(QWidget* owner);
 // again. A confirmed choice becomes the remembered folder.
 QString ChooseCroppedFileToSave(QWidget* owner, const QString& suggestedName, const QString& input);
 
-// Stores the folder of fileName as the remembered XML folder, which every XML file dialog of
-// the program opens in; a failure is reported in a message box owned by owner.
-void RememberXmlFolder(QWidget* owner, const QString& fileName);
-
 } // namespace ql

@@ -3,6 +3,7 @@
 #include "guid_text.h"
 
 #include <support/fork_join.h>
+#include <xml/backup_queries.h>
 #include <xml/xml_document.h>
 #include <xml/xml_post_index.h>
 #include <xml/xml_post_reader.h>
@@ -37,8 +38,8 @@ namespace {
 void PlanPosts(const XmlPostIndex& index, size_t first, size_t last, std::vector<uint8_t>& removed,
                CropCounts& counts) {
     const std::vector<PostRange>& posts = index.Posts();
-    const XmlQuery captionQuery("photo-caption");
-    const XmlQuery tagQuery("tag");
+    const XmlQuery& captionQuery = CaptionQuery();
+    const XmlQuery& tagQuery = TagsQuery();
     XmlPostReader reader;
     std::vector<pugi::xpath_node> tags;
     std::string scratch;

@@ -4,9 +4,9 @@
 #include "crop_run.h"
 #include "cropped_file_name.h"
 
+#include <threads/worker_thread.h>
 #include <widgets/message_box.h>
 
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -14,10 +14,8 @@ namespace ql {
 CropTool::CropTool(QWidget* window) : QObject(window), window_(window) {}
 
 CropTool::~CropTool() {
-    if (thread_) {
-        thread_->wait();
-        delete thread_;
-    }
+    // Waits for a crop that runs; its report to this object is dropped with the object.
+    thread_.reset();
 }
 
 void CropTool::CropSavedXMLFile() {
@@ -40,18 +38,18 @@ void CropTool::CropXMLFile() {
         return EndRun();
 
     emit workStarted();
-    auto outcome = std::make_shared<CropOutcome>();
-    thread_ = QThread::create(
-        [outcome, in = input.toStdString(), out = output.toStdString()] { *outcome = CropFile(in, out); });
-    thread_->setObjectName("Crop");
-    connect(thread_, &QThread::finished, this, [this, outcome] {
-        thread_->wait();
-        delete thread_;
-        thread_ = nullptr;
-        emit workFinished();
-        FinishCrop(*outcome);
+    if (!thread_)
+        thread_ = std::make_unique<WorkerThread>("Crop");
+    thread_->Post([this, in = input.toStdString(), out = output.toStdString()] {
+        CropOutcome outcome = CropFile(in, out);
+        QMetaObject::invokeMethod(
+            this,
+            [this, outcome = std::move(outcome)] {
+                emit workFinished();
+                FinishCrop(outcome);
+            },
+            Qt::QueuedConnection);
     });
-    thread_->start();
 }
 
 void CropTool::FinishCrop(const CropOutcome& outcome) {

@@ -5,12 +5,12 @@
 
 #include <memory>
 
-class QThread;
 class QWidget;
 
 namespace ql {
 
 struct CropOutcome;
+class WorkerThread;
 
 // Tools > "Crop saved XML file...": asks for a backup and a name for its cropped copy, crops
 // it on a thread of its own so the window stays responsive, and shows the summary or what
@@ -41,7 +41,7 @@ class CropTool final : public QObject {
     void EndRun();
 
     QPointer<QWidget> window_;
-    QThread* thread_ = nullptr;
+    std::unique_ptr<WorkerThread> thread_; // made for the first crop
     bool running_ = false;
 };
 

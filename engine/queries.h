@@ -1,24 +1,16 @@
 #pragma once
 
+#include <xml/backup_queries.h>
 #include <xml/xml_query.h>
 
 #include <cstdint>
 
 namespace ql {
 
-// Every XPath the engine runs, compiled once per process and never changed afterwards, so
-// generations on several threads share them safely.
-
-// The photo posts of a read response: "/tumblr/posts/post[@type='photo']".
-const XmlQuery& PhotoPostsQuery();
-// The pictures of a photoset post, in file order: "photoset/photo".
-const XmlQuery& PhotosetPhotosQuery();
-// The post itself, standing as its single picture: ".".
-const XmlQuery& SelfQuery();
-// The post's caption: "photo-caption".
-const XmlQuery& CaptionQuery();
-// The post's tags: "tag".
-const XmlQuery& TagsQuery();
+// The queries that depend on a generation's choices (the picture size, the link format),
+// compiled once per process and never changed afterwards, so generations on several threads
+// share them safely. The queries on a backup's posts themselves, which the crop runs too, are
+// in xml/backup_queries.h.
 // A picture's address at the width of a size code (PictureWidthText):
 // photo-url[@max-width="W"]; code 0 is the 1280-pixel picture.
 const XmlQuery& PictureUrlQuery(int32_t sizeCode);

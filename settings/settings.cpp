@@ -7,12 +7,11 @@
 namespace ql {
 namespace {
 
-// One numeric setting: its key, its default, its valid range and the value that replaces an
-// out-of-range one.
+// One numeric setting: its stored key and default, its field, its valid range and the value
+// that replaces an out-of-range one.
 struct NumericSetting {
-    const char* key;
+    NumberSetting stored;
     int32_t GenerationSettings::*field;
-    int32_t defaultValue;
     int32_t minimum;
     int32_t maximum;
     int32_t fallback;
@@ -20,11 +19,11 @@ struct NumericSetting {
 
 // In the order they are read and written. "Search Where" falls back to its default, 2.
 constexpr NumericSetting kNumericSettings[] = {
-    {kSearchWhereKey, &GenerationSettings::SearchWhere, 2, 0, 2, 2},
-    {kPostFormatKey, &GenerationSettings::PostFormat, 0, 0, 3, 0},
-    {kLineBreaksKey, &GenerationSettings::LineBreaks, 0, 0, 2, 0},
-    {kLinkToPostFormatKey, &GenerationSettings::LinkToPostFormat, 0, 0, 1, 0},
-    {kCopyPostAsKey, &GenerationSettings::CopyPostAs, 0, 0, 1, 0},
+    {settings_keys::kSearchWhere, &GenerationSettings::SearchWhere, 0, 2, 2},
+    {settings_keys::kPostFormat, &GenerationSettings::PostFormat, 0, 3, 0},
+    {settings_keys::kLineBreaks, &GenerationSettings::LineBreaks, 0, 2, 0},
+    {settings_keys::kLinkToPostFormat, &GenerationSettings::LinkToPostFormat, 0, 1, 0},
+    {settings_keys::kCopyPostAs, &GenerationSettings::CopyPostAs, 0, 1, 0},
 };
 
 } // namespace
@@ -40,14 +39,14 @@ Status LoadSettings(GenerationSettings& settings) {
                      "; it and the settings after it keep their initial values."};
     };
     for (const NumericSetting& setting : kNumericSettings) {
-        Result<int32_t> value = store.ReadNumber(kMainSection, setting.key, setting.defaultValue);
+        Result<int32_t> value = store.ReadNumber(setting.stored);
         if (!value)
             return stopped(value.ErrorText());
         settings.*setting.field = (value.Value() < setting.minimum || value.Value() > setting.maximum)
                                       ? setting.fallback
                                       : value.Value();
     }
-    Result<std::string> label = store.ReadText(kMainSection, kDefaultMoreLabelKey, "");
+    Result<std::string> label = store.ReadText(settings_keys::kDefaultMoreLabel);
     if (!label)
         return stopped(label.ErrorText());
     settings.DefaultMoreLabel = std::move(label).Value();
@@ -57,10 +56,10 @@ Status LoadSettings(GenerationSettings& settings) {
 Status SaveSettings(const GenerationSettings& settings) {
     SettingsStore store;
     for (const NumericSetting& setting : kNumericSettings) {
-        if (Status set = store.SetNumber(kMainSection, setting.key, settings.*setting.field); !set)
+        if (Status set = store.SetNumber(setting.stored, settings.*setting.field); !set)
             return set;
     }
-    if (Status set = store.SetText(kMainSection, kDefaultMoreLabelKey, settings.DefaultMoreLabel); !set)
+    if (Status set = store.SetText(settings_keys::kDefaultMoreLabel, settings.DefaultMoreLabel); !set)
         return set;
     return store.Sync();
 }

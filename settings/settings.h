@@ -7,13 +7,8 @@
 
 namespace ql {
 
-// Stored keys of the six generation settings, in the section "" of the settings store.
-inline constexpr const char* kSearchWhereKey = "Search Where";
-inline constexpr const char* kPostFormatKey = "Post Format";
-inline constexpr const char* kLineBreaksKey = "Line Breaks";
-inline constexpr const char* kLinkToPostFormatKey = "Link To Post Format";
-inline constexpr const char* kCopyPostAsKey = "Copy Post As";
-inline constexpr const char* kDefaultMoreLabelKey = "Default MORE Label";
+// The six generation settings are stored under the keys of services' settings table
+// (settings_store/settings_keys.h), in the section "" of the settings store.
 
 // Reads the six settings into settings, with defaults for missing keys and fallbacks for
 // values out of range. Stops at the first value that cannot be read (a number that is not one,

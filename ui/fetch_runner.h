@@ -1,6 +1,6 @@
 #pragma once
 
-#include "worker_thread.h"
+#include <threads/worker_thread.h>
 
 #include <QObject>
 
@@ -66,5 +66,5 @@ class FetchRunner final : public QObject {
   private:
     RunId lastId_ = 0;
     Limits limits_;
-    WorkerThread thread_{"fetch"}; // last: it ends first, while the rest is still there
+    ql::WorkerThread thread_{"fetch"}; // last: it ends first, while the rest is still there
 };

@@ -4,7 +4,6 @@
 #include "ui_frm_main.h"
 
 #include <app_info.h>
-#include <crop_dialogs.h>
 #include <crop_tool.h>
 #include <histories/history_list.h>
 #include <method_catalogue.h>
@@ -13,11 +12,11 @@
 #include <support/paths.h>
 #include <widgets/about_box.h>
 #include <widgets/default_button_switch.h>
-#include <widgets/file_dialog.h>
 #include <widgets/message_box.h>
 #include <widgets/pick_entry.h>
 #include <widgets/read_me.h>
 #include <widgets/tab_set.h>
+#include <widgets/xml_file_dialog.h>
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,12 +24,7 @@
 
 namespace {
 
-constexpr const char* kHostNameKey = "Host Name";
-constexpr const char* kTagNameKey = "Tag Name";
-constexpr const char* kStartFromKey = "Start From";
-constexpr const char* kNumReadKey = "Num Read";
-constexpr const char* kGenerationMethodKey = "Generation Method";
-constexpr const char* kCurrentTabKey = "Current Tab";
+namespace keys = ql::settings_keys;
 
 constexpr const char* kHostNameHistoryFile = "Host Name History.DAT";
 constexpr const char* kTagNameHistoryFile = "Tag Name History.DAT";
@@ -70,7 +64,6 @@ frmMain::~frmMain() {
     // focus on as they are destroyed.
     for (ql::DefaultButtonSwitch* buttonSwitch : defaultButtonSwitches_)
         delete buttonSwitch;
-    ql::MessageBox::InstallAsMessageHandler(nullptr);
 }
 
 void frmMain::FillMethodList() {
@@ -108,11 +101,11 @@ void frmMain::SetUpTabs() {
     tabs_->ShowTab(1);
 }
 
-std::array<std::pair<const char*, QLineEdit*>, 4> frmMain::QueryFields() const {
-    return {{{kHostNameKey, ui_->txtHostName},
-             {kTagNameKey, ui_->txtTagName},
-             {kStartFromKey, ui_->txtStartFrom},
-             {kNumReadKey, ui_->txtNumRead}}};
+std::array<std::pair<ql::TextSetting, QLineEdit*>, 4> frmMain::QueryFields() const {
+    return {{{keys::kHostName, ui_->txtHostName},
+             {keys::kTagName, ui_->txtTagName},
+             {keys::kStartFrom, ui_->txtStartFrom},
+             {keys::kNumRead, ui_->txtNumRead}}};
 }
 
 void frmMain::LoadQueryParameters() {
@@ -121,18 +114,18 @@ void frmMain::LoadQueryParameters() {
                       loaded.ErrorText());
 
     ql::SettingsStore store;
-    for (const auto& [key, box] : QueryFields())
-        box->setText(QString::fromStdString(store.GetText(ql::kQueryParametersSection, key, "")));
+    for (const auto& [setting, box] : QueryFields())
+        box->setText(QString::fromStdString(store.GetText(setting)));
 
     // A stored value that cannot be read or selected keeps the defaults, method 0 and page 1,
     // without a message: the window works as on a first run.
-    const ql::Result<int32_t> storedMethod = store.ReadNumber(ql::kMainSection, kGenerationMethodKey, 0);
-    int32_t method = storedMethod ? storedMethod.Value() : 0;
+    const ql::Result<int32_t> storedMethod = store.ReadNumber(keys::kGenerationMethod);
+    int32_t method = storedMethod ? storedMethod.Value() : keys::kGenerationMethod.defaultValue;
     if (method < 0 || method >= ui_->cboGenerationMethod->count())
         method = 0;
     ui_->cboGenerationMethod->setCurrentIndex(method);
 
-    if (const ql::Result<int32_t> tab = store.ReadNumber(ql::kMainSection, kCurrentTabKey, 1))
+    if (const ql::Result<int32_t> tab = store.ReadNumber(keys::kCurrentTab))
         tabs_->ShowTab(tab.Value());
 }
 
@@ -145,10 +138,10 @@ void frmMain::SaveQueryParameters() {
     };
     keep(ql::SaveSettings(settings_));
     ql::SettingsStore store;
-    for (const auto& [key, box] : QueryFields())
-        keep(store.SetText(ql::kQueryParametersSection, key, ToStd(box->text())));
-    keep(store.SetNumber(ql::kMainSection, kGenerationMethodKey, ui_->cboGenerationMethod->currentIndex()));
-    keep(store.SetNumber(ql::kMainSection, kCurrentTabKey, tabs_->CurrentTab()));
+    for (const auto& [setting, box] : QueryFields())
+        keep(store.SetText(setting, ToStd(box->text())));
+    keep(store.SetNumber(keys::kGenerationMethod, ui_->cboGenerationMethod->currentIndex()));
+    keep(store.SetNumber(keys::kCurrentTab, tabs_->CurrentTab()));
     keep(store.Sync());
     if (!firstError.empty())
         ReportFailure(this, "Can't save settings.", firstError);
@@ -176,14 +169,8 @@ void frmMain::OnTabShown(int currentTab) {
 }
 
 void frmMain::ChooseXmlFile() {
-    ql::SettingsStore store;
-    ql::FileDialogOptions options;
-    options.title = "Choose XML file";
-    // Backups are saved with either letter case of the extension.
-    options.filter = "XML files (*.xml *.XML);;All files (*)";
-    options.initialFolder =
-        QString::fromStdString(store.GetText(ql::kOfnPathsSection, ql::kLastOpenXmlDirectoryKey, ""));
-    const QString path = ql::FileDialog::GetOpenFileName(this, options);
+    // The choice becomes the remembered folder as the window takes the file.
+    const QString path = ql::AskForXmlFileToOpen(this, "Choose XML file");
     if (!path.isEmpty())
         TakeXmlFile(path);
 }

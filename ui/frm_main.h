@@ -5,6 +5,7 @@
 
 #include <generation_settings.h>
 #include <histories/history_list.h>
+#include <settings_store/settings_keys.h>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -87,7 +88,7 @@ class frmMain final : public QMainWindow {
     void SetUpTabs();
     void LoadQueryParameters();
     // The query fields with their stored keys, in the order they are stored.
-    std::array<std::pair<const char*, QLineEdit*>, 4> QueryFields() const;
+    std::array<std::pair<ql::TextSetting, QLineEdit*>, 4> QueryFields() const;
 
     // Closing.
     void SaveHistories();

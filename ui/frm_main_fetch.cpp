@@ -54,7 +54,7 @@ void frmMain::GetXml() {
     // Only a plain host name goes into the request: anything else could change what it asks.
     // One with letters outside ASCII is judged by the ASCII form that is sent.
     const ql::Result<std::string> asciiHost = ql::HostNameToAscii(host);
-    if (!asciiHost || !IsValidHostName(asciiHost.Value())) {
+    if (!asciiHost || !ql::IsValidHostName(asciiHost.Value())) {
         ShowFailure(this, "Invalid value.",
                     "\"" + host + "\" is not a host name: use only letters, digits, '-', '.' and '_'.",
                     ql::MessageStyle::CriticalOk);

@@ -145,8 +145,6 @@ void frmMain::SetUpWindow() {
     // Right-click on Generate! offers the one-off post formats.
     ui_->cmdGeneratePost->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui_->cmdGeneratePost, &QWidget::customContextMenuRequested, this, [this] { ShowFormatMenu(); });
-
-    ql::MessageBox::InstallAsMessageHandler(this);
 }
 
 void frmMain::BuildMenus() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "worker_thread.h"
+#include <threads/worker_thread.h>
 
 #include <generation_request.h>
 
@@ -49,5 +49,5 @@ class GenerationRunner final : public QObject {
     std::shared_ptr<ql::XmlPostIndexCache> indexes_;
     RunId lastId_ = 0;
     std::map<RunId, std::shared_ptr<std::atomic<bool>>> cancelFlags_; // runs not finished yet
-    WorkerThread thread_{"generation"}; // last: it ends first, while the rest is still there
+    ql::WorkerThread thread_{"generation"}; // last: it ends first, while the rest is still there
 };

@@ -4,18 +4,6 @@
 #include <cmath>
 #include <string>
 
-bool IsValidHostName(std::string_view host) {
-    if (host.empty())
-        return false;
-    for (unsigned char c : host) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                             c == '-' || c == '.' || c == '_';
-        if (!allowed)
-            return false;
-    }
-    return true;
-}
-
 ql::Result<int32_t> ParseRoundedInt32(std::string_view text) {
     const std::string copy(text);
     // The decimal point is '.', whatever the user's locale; a leading '+' is allowed.

@@ -9,10 +9,6 @@
 
 // The pieces of a read request to the web API, from the texts of the query fields.
 
-// A host name holds only letters, digits, '-', '.' and '_'; anything else could change what
-// the request line says.
-bool IsValidHostName(std::string_view host);
-
 // A number as the user typed it: any decimal number, a fraction going to the nearest whole
 // number (halves to the even one). An error, with the reason, for anything that is not a
 // number or lies outside the 32-bit range.

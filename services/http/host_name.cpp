@@ -21,6 +21,18 @@ bool IsAscii(const std::string& text) {
 
 } // namespace
 
+bool IsValidHostName(std::string_view host) {
+    if (host.empty())
+        return false;
+    for (const unsigned char c : host) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == '-' || c == '.' || c == '_';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
 Result<std::string> HostNameToAscii(const std::string& utf8Host) {
     if (IsAscii(utf8Host))
         return utf8Host;

@@ -16,21 +16,11 @@ MessageAnswer WriteToStandardError(const Message& message) {
     return message.style == MessageStyle::CriticalRetryCancel ? MessageAnswer::Cancel : MessageAnswer::Ok;
 }
 
-MessageHandler& CurrentHandler() {
-    static MessageHandler handler;
-    return handler;
-}
-
 } // namespace
-
-void SetMessageHandler(MessageHandler handler) {
-    CurrentHandler() = std::move(handler);
-}
 
 MessageAnswer ShowMessage(const std::string& text, MessageStyle style, const std::string& title) {
     Message message{text, style, title.empty() ? std::string(kProgramTitle) : title};
-    const MessageHandler& handler = CurrentHandler();
-    return handler ? handler(message) : WriteToStandardError(message);
+    return WriteToStandardError(message);
 }
 
 MessageAnswer ShowMessage(const Message& message) {

@@ -2,16 +2,12 @@
 
 #include "message.h"
 
-#include <functional>
 #include <string>
 
 namespace ql {
 
-using MessageHandler = std::function<MessageAnswer(const Message&)>;
-
-// The window installs message boxes here; until then (and in batch mode) every message
-// goes to standard error. Passing an empty handler restores that.
-void SetMessageHandler(MessageHandler handler);
+// Messages of the command line: written to standard error, where nobody can answer Retry.
+// The window shows its messages in message boxes of its own (services/widgets/message_box.h).
 
 // Shows a message titled with the program's title unless another is given.
 MessageAnswer ShowMessage(const std::string& text, MessageStyle style, const std::string& title = {});

@@ -1,12 +1,12 @@
 #include "keyring_client.h"
 
+#include <threads/worker_thread.h>
+
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QObject>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kService = "Quiverleaf";
 // How long the program's end waits for the keyring thread to leave its event loop.
-constexpr int kStopWaitMs = 1000;
+constexpr std::chrono::milliseconds kStopWait{1000};
 
 using DirectReply = std::function<void(const Reply&)>;
 
@@ -124,8 +124,8 @@ class KeyringWorker final : public QObject {
 // as the application object goes.
 struct KeyringThread {
     std::mutex mutex;
-    QThread* thread = nullptr;
-    KeyringWorker* worker = nullptr;
+    WorkerThread* thread = nullptr;
+    KeyringWorker* worker = nullptr; // lives on thread
 };
 
 KeyringThread& Keyring() {
@@ -138,34 +138,27 @@ void StopKeyringThread() {
     std::lock_guard<std::mutex> lock(keyring.mutex);
     if (!keyring.thread)
         return;
-    keyring.thread->quit();
     // A thread stuck in a call to the session bus is left to end with the process.
-    if (keyring.thread->wait(QDeadlineTimer(kStopWaitMs)))
+    if (keyring.thread->Stop(kStopWait))
         delete keyring.thread;
     keyring.thread = nullptr;
     keyring.worker = nullptr; // deleted by the thread as it finished
 }
 
-// Runs use(worker) under the thread's lock, starting the thread when needed; false (without
+// Runs use(thread, worker) under the thread's lock, starting the thread when needed; false (without
 // calling use) when there is no application object to run it.
 template <typename Use> bool WithWorker(Use use) {
     KeyringThread& keyring = Keyring();
     std::lock_guard<std::mutex> lock(keyring.mutex);
     if (!keyring.worker) {
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application)
+        if (!QCoreApplication::instance())
             return false;
-        keyring.thread = new QThread;
-        keyring.thread->setObjectName(QStringLiteral("keyring"));
+        keyring.thread = new WorkerThread("keyring");
         keyring.worker = new KeyringWorker;
-        keyring.worker->moveToThread(keyring.thread);
-        QObject::connect(keyring.thread, &QThread::finished, keyring.worker, &QObject::deleteLater);
-        keyring.thread->start();
-        // The thread object itself belongs with the application, whichever thread started it.
-        keyring.thread->moveToThread(application->thread());
+        keyring.thread->Adopt(keyring.worker);
         qAddPostRoutine(StopKeyringThread);
     }
-    use(keyring.worker);
+    use(*keyring.thread, keyring.worker);
     return true;
 }
 
@@ -175,10 +168,9 @@ quint64 NextId() {
 }
 
 bool Post(const Request& request, DirectReply direct, quint64 id = NextId()) {
-    return WithWorker([&](KeyringWorker* worker) {
-        QMetaObject::invokeMethod(
-            worker, [worker, id, request, direct = std::move(direct)] { worker->Start(id, request, direct); },
-            Qt::QueuedConnection);
+    return WithWorker([&](WorkerThread& thread, KeyringWorker* worker) {
+        thread.Post(
+            [worker, id, request, direct = std::move(direct)] { worker->Start(id, request, direct); });
     });
 }
 
@@ -227,7 +219,7 @@ void RunAsync(const Request& request, QObject* context, std::function<void(const
     };
 
     const quint64 id = NextId();
-    const bool started = WithWorker([&](KeyringWorker* worker) {
+    const bool started = WithWorker([&](WorkerThread&, KeyringWorker* worker) {
         pending->connection = QObject::connect(
             worker, &KeyringWorker::Replied, context,
             [id, finish](quint64 replyId, const Reply& reply) {

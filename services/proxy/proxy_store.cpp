@@ -1,26 +1,16 @@
 #include "proxy_store.h"
 
+#include <http/host_name.h>
 #include <settings_store/settings_store.h>
 
 #include <arpa/inet.h>
 
-#include <algorithm>
-
 namespace ql {
 namespace {
 
-constexpr const char* kModeKey = "Mode";
-constexpr const char* kKindKey = "Kind";
-constexpr const char* kHostKey = "Host";
-constexpr const char* kPortKey = "Port";
-constexpr const char* kUserKey = "User";
+namespace keys = settings_keys;
 
 const int32_t kDefaultPort = ProxyConfig{}.port;
-
-bool IsHostNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_';
-}
 
 bool IsIpv6Address(const std::string& text) {
     in6_addr address{};
@@ -34,10 +24,12 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// A stored number, -1 when it is missing, or false when it is not a whole number (a value that
-// can't be read falls back to the default configuration: no message names it).
-bool ReadNumber(const SettingsStore& store, const std::string& name, const char* key, int32_t& value) {
-    Result<int32_t> stored = store.ReadNumber(name, key, -1);
+// A stored number, the table's default (-1) when it is missing, or false when it is not a whole
+// number (a value that can't be read falls back to the default configuration: no message names
+// it).
+bool ReadNumber(const SettingsStore& store, const std::string& name, const NumberSetting& setting,
+                int32_t& value) {
+    Result<int32_t> stored = store.ReadNumber(name, setting.key, setting.defaultValue);
     if (stored)
         value = stored.Value();
     return stored.Ok();
@@ -48,7 +40,7 @@ bool ReadNumber(const SettingsStore& store, const std::string& name, const char*
 bool IsValidProxyHost(const std::string& host) {
     if (host.empty())
         return false;
-    if (std::all_of(host.begin(), host.end(), IsHostNameCharacter))
+    if (IsValidHostName(host))
         return true;
     const bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
     return IsIpv6Address(bracketed ? host.substr(1, host.size() - 2) : host);
@@ -81,21 +73,22 @@ ProxyProblem CheckManualProxy(const ProxyConfig& config) {
 ProxyConfig ReadStoredProxy(const SettingsStore& store, const std::string& name) {
     ProxyConfig config;
     int32_t mode = -1;
-    if (!ReadNumber(store, name, kModeKey, mode) || mode < 0 || mode > 2)
+    if (!ReadNumber(store, name, keys::kProxyMode, mode) || mode < 0 || mode > 2)
         return {};
     config.mode = static_cast<ProxyConfig::Mode>(mode);
 
     int32_t kind = -1;
-    const bool kindValid = ReadNumber(store, name, kKindKey, kind) && (kind == 0 || kind == 1);
+    const bool kindValid = ReadNumber(store, name, keys::kProxyKind, kind) && (kind == 0 || kind == 1);
     if (kindValid)
         config.kind = static_cast<ProxyConfig::Kind>(kind);
-    const std::string host = NormalizeProxyHost(store.GetText(name, kHostKey, ""));
+    const std::string host =
+        NormalizeProxyHost(store.GetText(name, keys::kProxyHost.key, keys::kProxyHost.defaultValue));
     if (IsValidProxyHost(host))
         config.host = host;
     int32_t port = -1;
-    const bool portValid = ReadNumber(store, name, kPortKey, port) && IsValidProxyPort(port);
+    const bool portValid = ReadNumber(store, name, keys::kProxyPort, port) && IsValidProxyPort(port);
     config.port = portValid ? port : kDefaultPort;
-    config.user = store.GetText(name, kUserKey, "");
+    config.user = store.GetText(name, keys::kProxyUser.key, keys::kProxyUser.defaultValue);
 
     if (config.mode == ProxyConfig::Mode::Manual && (!kindValid || config.host.empty() || !portValid))
         return {};
@@ -103,15 +96,15 @@ ProxyConfig ReadStoredProxy(const SettingsStore& store, const std::string& name)
 }
 
 Status WriteStoredProxy(SettingsStore& store, const std::string& name, const ProxyConfig& config) {
-    if (Status set = store.SetNumber(name, kModeKey, static_cast<int32_t>(config.mode)); !set)
+    if (Status set = store.SetNumber(name, keys::kProxyMode.key, static_cast<int32_t>(config.mode)); !set)
         return set;
-    if (Status set = store.SetNumber(name, kKindKey, static_cast<int32_t>(config.kind)); !set)
+    if (Status set = store.SetNumber(name, keys::kProxyKind.key, static_cast<int32_t>(config.kind)); !set)
         return set;
-    if (Status set = store.SetText(name, kHostKey, config.host); !set)
+    if (Status set = store.SetText(name, keys::kProxyHost.key, config.host); !set)
         return set;
-    if (Status set = store.SetNumber(name, kPortKey, config.port); !set)
+    if (Status set = store.SetNumber(name, keys::kProxyPort.key, config.port); !set)
         return set;
-    if (Status set = store.SetText(name, kUserKey, config.user); !set)
+    if (Status set = store.SetText(name, keys::kProxyUser.key, config.user); !set)
         return set;
     return store.Sync();
 }

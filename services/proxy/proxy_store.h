@@ -10,9 +10,9 @@ namespace ql {
 
 class SettingsStore;
 
-// The part of a proxy configuration kept in the settings store, in the section of its name:
-// "Mode" (0 system, 1 none, 2 manual), "Kind" (0 HTTP, 1 SOCKS5), "Host", "Port", "User".
-// The password is never among them.
+// The part of a proxy configuration kept in the settings store, in the section of its name,
+// under the proxy keys of the settings table (settings_store/settings_keys.h): mode, kind,
+// host, port and user. The password is never among them.
 
 // The stored configuration, password left empty. Missing or out-of-range values fall back to
 // their defaults; a manual proxy that is not usable so (no valid host, port or kind) falls

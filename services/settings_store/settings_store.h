@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings_keys.h"
+
 #include <support/result.h>
 
 #include <cstdint>
@@ -13,14 +15,6 @@ class QTemporaryDir;
 class QVariant;
 
 namespace ql {
-
-// The sections of the store.
-inline constexpr const char* kMainSection = "";
-inline constexpr const char* kQueryParametersSection = "Query Parameters";
-inline constexpr const char* kOfnPathsSection = "OFN Paths";
-// The folder of the last XML file opened or saved: the window's open dialog and the crop tool's
-// dialogs share it.
-inline constexpr const char* kLastOpenXmlDirectoryKey = "Last open XML directory";
 
 // Named values in named sections, per user and program, kept across runs.
 // Section "" holds the main settings; others are "Query Parameters" and "OFN Paths".
@@ -48,6 +42,23 @@ class SettingsStore {
 
     Status SetNumber(const std::string& section, const std::string& key, int32_t value);
     Status SetText(const std::string& section, const std::string& key, const std::string& value);
+
+    // The same for a setting of the table (settings_keys.h), in its section with its default.
+    Result<int32_t> ReadNumber(const NumberSetting& setting) const {
+        return ReadNumber(setting.section, setting.key, setting.defaultValue);
+    }
+    Result<std::string> ReadText(const TextSetting& setting) const {
+        return ReadText(setting.section, setting.key, setting.defaultValue);
+    }
+    std::string GetText(const TextSetting& setting) const {
+        return GetText(setting.section, setting.key, setting.defaultValue);
+    }
+    Status SetNumber(const NumberSetting& setting, int32_t value) {
+        return SetNumber(setting.section, setting.key, value);
+    }
+    Status SetText(const TextSetting& setting, const std::string& value) {
+        return SetText(setting.section, setting.key, value);
+    }
 
     // An error (one line that names the file and the reason) when the settings file exists but
     // could not be read: not a regular file, a dangling link or a loop of links, not readable by

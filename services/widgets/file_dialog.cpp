@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QTreeView>
 
-#include <deque>
 #include <utility>
 
 namespace ql {
@@ -30,20 +29,8 @@ void WidenSizeColumn(QFileDialog* dialog) {
         view->header()->resizeSection(1, wanted);
 }
 
-std::deque<QString>& NextFileNames() {
-    static std::deque<QString> fileNames;
-    return fileNames;
-}
-
-QList<FileDialogOptions>& Asked() {
-    static QList<FileDialogOptions> asked;
-    return asked;
-}
-
-FileDialogOptions& Last() {
-    static FileDialogOptions options;
-    return options;
-}
+// Set by tests only; the program shows every dialog.
+FileDialogHook* g_hook = nullptr;
 
 QFileDialog* CreateDialog(QWidget* parent, const FileDialogOptions& options, DialogKind kind) {
     auto* dialog = new QFileDialog(parent, options.title, options.initialFolder, options.filter);
@@ -71,12 +58,9 @@ QFileDialog* CreateDialog(QWidget* parent, const FileDialogOptions& options, Dia
 }
 
 QString Run(QWidget* parent, const FileDialogOptions& options, DialogKind kind) {
-    Last() = options;
-    Asked().append(options);
-    if (!NextFileNames().empty()) {
-        QString fileName = std::move(NextFileNames().front());
-        NextFileNames().pop_front();
-        return fileName;
+    if (g_hook) {
+        if (std::optional<QString> fileName = g_hook->Answer(options))
+            return *std::move(fileName);
     }
 
     // The owner may go away while the dialog runs (its own event loop); the dialog goes with it.
@@ -97,21 +81,8 @@ QString FileDialog::GetSaveFileName(QWidget* parent, const FileDialogOptions& op
     return Run(parent, options, DialogKind::Save);
 }
 
-void FileDialog::SetNextFileName(const QString& fileName) {
-    SetNextFileNames({fileName});
-}
-
-void FileDialog::SetNextFileNames(const QStringList& fileNames) {
-    NextFileNames().assign(fileNames.begin(), fileNames.end());
-    Asked().clear();
-}
-
-QList<FileDialogOptions> FileDialog::AskedOptions() {
-    return Asked();
-}
-
-FileDialogOptions FileDialog::LastOptions() {
-    return Last();
+void FileDialog::SetHook(FileDialogHook* hook) {
+    g_hook = hook;
 }
 
 } // namespace ql

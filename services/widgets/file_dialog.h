@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QList>
 #include <QString>
-#include <QStringList>
+
+#include <optional>
 
 class QWidget;
 
@@ -20,8 +20,17 @@ struct FileDialogOptions {
     QString defaultSuffix;
 };
 
-// Modal open and save dialogs. Tests hand over the next chosen file in advance instead of a
-// person (no dialog is shown then) and read back what the dialog was asked to offer.
+// Sees every file dialog before it is shown. Only tests install one: they choose files in
+// advance instead of a person and keep what was asked. The program has none, and keeps nothing.
+class FileDialogHook {
+  public:
+    virtual ~FileDialogHook() = default;
+    // Called on the GUI thread with what the dialog is asked to offer. A name is what the
+    // dialog returns ("" plays a cancel), and no dialog is shown; nullopt shows the dialog.
+    virtual std::optional<QString> Answer(const FileDialogOptions& options) = 0;
+};
+
+// Modal open and save dialogs.
 class FileDialog {
   public:
     // The chosen file's full path, or "" when the user cancelled. Only existing files can be chosen.
@@ -29,14 +38,9 @@ class FileDialog {
     // The chosen file's full path, or "" when the user cancelled. Asks before replacing a file.
     static QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options);
 
-    // Test hooks, for the GUI thread. The next dialog returns fileName at once; "" plays a cancel.
-    static void SetNextFileName(const QString& fileName);
-    // The same for the next dialogs in turn, one name each (a run that asks more than once).
-    static void SetNextFileNames(const QStringList& fileNames);
-    // The options of the last dialog asked for (hooked or shown).
-    static FileDialogOptions LastOptions();
-    // The options of every dialog asked for since the last SetNextFileName(s), in order.
-    static QList<FileDialogOptions> AskedOptions();
+    // Installs hook for the dialogs that follow (nullptr: none). For tests, on the GUI thread;
+    // the hook must outlive its use.
+    static void SetHook(FileDialogHook* hook);
 };
 
 } // namespace ql

@@ -3,29 +3,18 @@
 #include "dialog_window.h"
 
 #include <app_info.h>
-#include <messages/messages.h>
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
-#include <QThread>
-
-#include <deque>
 
 namespace ql {
 namespace {
 
-std::deque<MessageAnswer>& NextAnswers() {
-    static std::deque<MessageAnswer> answers;
-    return answers;
-}
-
-QList<Message>& Shown() {
-    static QList<Message> shown;
-    return shown;
-}
+// Set by tests only; the program shows every box.
+MessageBoxHook* g_hook = nullptr;
 
 Message WithTitle(const Message& message) {
     Message titled = message;
@@ -99,11 +88,9 @@ QMessageBox* CreateBox(QWidget* parent, const Message& titled, const QIcon& pict
 
 MessageAnswer Run(QWidget* parent, const Message& message, const QIcon& picture, Pitch pitch) {
     const Message titled = WithTitle(message);
-    Shown().append(titled);
-    if (!NextAnswers().empty()) {
-        const MessageAnswer answer = NextAnswers().front();
-        NextAnswers().pop_front();
-        return answer;
+    if (g_hook) {
+        if (const std::optional<MessageAnswer> answer = g_hook->Answer(titled))
+            return *answer;
     }
 
     // The owner may go away while the box runs (its own event loop); the box goes with it then.
@@ -127,37 +114,8 @@ MessageAnswer MessageBox::ShowAligned(QWidget* parent, const Message& message) {
     return Run(parent, message, QIcon(), Pitch::Fixed);
 }
 
-void MessageBox::InstallAsMessageHandler(QWidget* parent) {
-    if (!parent) {
-        SetMessageHandler({});
-        return;
-    }
-    QPointer<QWidget> owner(parent);
-    SetMessageHandler([owner](const Message& message) {
-        if (QThread::currentThread() == qApp->thread())
-            return Show(owner, message);
-        // Widgets live on the GUI thread only: the box is shown there, and this thread waits.
-        MessageAnswer answer = MessageAnswer::Cancel;
-        QMetaObject::invokeMethod(
-            qApp, [&] { answer = Show(owner, message); }, Qt::BlockingQueuedConnection);
-        return answer;
-    });
-}
-
-void MessageBox::SetNextAnswer(MessageAnswer answer) {
-    NextAnswers() = {answer};
-}
-
-void MessageBox::SetNextAnswers(std::initializer_list<MessageAnswer> answers) {
-    NextAnswers().assign(answers.begin(), answers.end());
-}
-
-QList<Message> MessageBox::ShownMessages() {
-    return Shown();
-}
-
-void MessageBox::ClearShownMessages() {
-    Shown().clear();
+void MessageBox::SetHook(MessageBoxHook* hook) {
+    g_hook = hook;
 }
 
 } // namespace ql

@@ -3,17 +3,25 @@
 #include <messages/message.h>
 
 #include <QIcon>
-#include <QList>
 
-#include <initializer_list>
+#include <optional>
 
 class QWidget;
 
 namespace ql {
 
+// Sees every box before it is shown. Only tests install one: they answer boxes in advance
+// instead of a person and keep what was asked. The program has none, and keeps nothing.
+class MessageBoxHook {
+  public:
+    virtual ~MessageBoxHook() = default;
+    // Called on the GUI thread with the message as the box would show it (its title filled
+    // in). An answer is what the box returns, and no box is shown; nullopt shows the box.
+    virtual std::optional<MessageAnswer> Answer(const Message& message) = 0;
+};
+
 // Modal message boxes for the window: the icon and buttons of the message's style, the
-// program's title unless the message has its own. Tests answer the next box in advance
-// instead of a person (no box is shown then) and read back what was asked.
+// program's title unless the message has its own.
 class MessageBox {
   public:
     static MessageAnswer Show(QWidget* parent, const Message& message);
@@ -24,21 +32,9 @@ class MessageBox {
     // blanks under each other (the crop's summary).
     static MessageAnswer ShowAligned(QWidget* parent, const Message& message);
 
-    // Sends every ShowMessage of the program to boxes owned by parent (the main window);
-    // nullptr sends them back to standard error. A message from another thread is shown by
-    // the GUI thread while the calling thread waits for the answer (so the GUI thread must
-    // not be waiting for that thread meanwhile).
-    static void InstallAsMessageHandler(QWidget* parent);
-
-    // Test hooks, for the GUI thread. The next box (Show or ShowWithPicture) returns
-    // answer without showing anything.
-    static void SetNextAnswer(MessageAnswer answer);
-    // The same for the next boxes, one answer each, in order.
-    static void SetNextAnswers(std::initializer_list<MessageAnswer> answers);
-    // Every message Show was asked for (hooked or shown), oldest first, with the title it
-    // got; Clear empties it.
-    static QList<Message> ShownMessages();
-    static void ClearShownMessages();
+    // Installs hook for the boxes that follow (nullptr: none). For tests, on the GUI thread;
+    // the hook must outlive its use.
+    static void SetHook(MessageBoxHook* hook);
 };
 
 } // namespace ql

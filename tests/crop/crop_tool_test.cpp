@@ -25,14 +25,14 @@ class CropToolTest : public MainWindowTest {
     void SetUp() override {
         MainWindowTest::SetUp();
         WriteFile(work_.File("blog.xml"), kBackup);
-        StoreText(kOfnPathsSection, kLastOpenXmlDirectoryKey, "/remembered");
+        StoreText(kOfnPathsSection, settings_keys::kLastOpenXmlDirectory.key, "/remembered");
         Open();
     }
 
     // Runs the command with the dialogs answered by files in turn, until the window wears its
     // usual pointer again (the run has ended).
     void RunCrop(const QStringList& files) {
-        FileDialog::SetNextFileNames(files);
+        test::FileDialogs::SetNextFileNames(files);
         Find<QAction>("mnuTools_0")->trigger();
         ASSERT_SOON(window_->cursor().shape() == Qt::WaitCursor);
         ASSERT_SOON(window_->cursor().shape() != Qt::WaitCursor);
@@ -40,7 +40,7 @@ class CropToolTest : public MainWindowTest {
     }
 
     std::string RememberedFolder() {
-        return SettingsStore().GetText(kOfnPathsSection, kLastOpenXmlDirectoryKey, "");
+        return SettingsStore().GetText(kOfnPathsSection, settings_keys::kLastOpenXmlDirectory.key, "");
     }
     QString Work(const char* name) const { return QString::fromStdString(work_.File(name)); }
 
@@ -49,11 +49,11 @@ class CropToolTest : public MainWindowTest {
 };
 
 TEST_F(CropToolTest, CropsTheChosenBackupAndShowsTheSummary) {
-    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     RunCrop({Work("blog.xml"), Work("blog [Cropped].xml")});
 
-    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
-    const Message summary = MessageBox::ShownMessages()[0];
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
+    const Message summary = test::MessageBoxes::ShownMessages()[0];
     EXPECT_EQ(summary.style, MessageStyle::Information);
     EXPECT_EQ(summary.title, kProgramTitle);
     EXPECT_EQ(
@@ -66,7 +66,7 @@ TEST_F(CropToolTest, CropsTheChosenBackupAndShowsTheSummary) {
     EXPECT_NE(cropped.find("<post id=\"1\""), std::string::npos) << cropped;
     EXPECT_EQ(cropped.find("<post id=\"3\""), std::string::npos) << cropped;
 
-    const QList<FileDialogOptions> asked = FileDialog::AskedOptions();
+    const QList<FileDialogOptions> asked = test::FileDialogs::AskedOptions();
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[0].initialFolder, "/remembered");
     EXPECT_EQ(asked[1].initialFolder, QString::fromStdString(work_.Path()));
@@ -77,40 +77,40 @@ TEST_F(CropToolTest, CropsTheChosenBackupAndShowsTheSummary) {
 
 TEST_F(CropToolTest, CancellingTheSaveDialogWritesNothingAndRemembersTheInputsFolder) {
     RunCrop({Work("blog.xml"), QString()});
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
-    EXPECT_EQ(FileDialog::AskedOptions().size(), 2);
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
+    EXPECT_EQ(test::FileDialogs::AskedOptions().size(), 2);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work_.Path()), {}), 1);
     EXPECT_EQ(RememberedFolder(), work_.Path());
 
-    StoreText(kOfnPathsSection, kLastOpenXmlDirectoryKey, "/remembered");
+    StoreText(kOfnPathsSection, settings_keys::kLastOpenXmlDirectory.key, "/remembered");
     RunCrop({QString()});
-    EXPECT_EQ(FileDialog::AskedOptions().size(), 1);
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_EQ(test::FileDialogs::AskedOptions().size(), 1);
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
     EXPECT_EQ(RememberedFolder(), "/remembered");
 }
 
 TEST_F(CropToolTest, TheInputIsRefusedAsOutputAndTheDialogComesBack) {
-    MessageBox::SetNextAnswers({MessageAnswer::Ok, MessageAnswer::Ok});
+    test::MessageBoxes::SetNextAnswers({MessageAnswer::Ok, MessageAnswer::Ok});
     RunCrop({Work("blog.xml"), Work("blog.xml"), Work("other.xml")});
 
-    ASSERT_EQ(MessageBox::ShownMessages().size(), 2);
-    EXPECT_EQ(MessageBox::ShownMessages()[0].text,
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 2);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].text,
               std::string(kCropOverInputText) + "\r\n\r\nChoose another name for it.");
-    EXPECT_EQ(MessageBox::ShownMessages()[0].style, MessageStyle::CriticalOk);
-    EXPECT_EQ(MessageBox::ShownMessages()[1].style, MessageStyle::Information);
-    EXPECT_EQ(FileDialog::AskedOptions().size(), 3);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].style, MessageStyle::CriticalOk);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[1].style, MessageStyle::Information);
+    EXPECT_EQ(test::FileDialogs::AskedOptions().size(), 3);
     EXPECT_EQ(ReadFile(work_.File("blog.xml")), kBackup);
     EXPECT_TRUE(std::filesystem::exists(work_.File("other.xml")));
 }
 
 TEST_F(CropToolTest, ABackupThatDoesNotParseIsReportedAndNothingIsWritten) {
     WriteFile(work_.File("broken.xml"), "<tumblr><posts>");
-    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     RunCrop({Work("broken.xml"), Work("out.xml")});
 
-    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
-    EXPECT_EQ(MessageBox::ShownMessages()[0].text.rfind("Can't parse XML file.\r\n\r\n", 0), 0u);
-    EXPECT_EQ(MessageBox::ShownMessages()[0].style, MessageStyle::CriticalOk);
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].text.rfind("Can't parse XML file.\r\n\r\n", 0), 0u);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].style, MessageStyle::CriticalOk);
     EXPECT_FALSE(std::filesystem::exists(work_.File("out.xml")));
     // The window works as before.
     EXPECT_TRUE(Find<QWidget>("cmdGeneratePost")->isEnabled());

@@ -47,7 +47,7 @@ class ProxyDialogTest : public DialogTest<ProxyDialog> {
     void SetUp() override {
         ASSERT_TRUE(configDir_.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir_.path());
-        MessageBox::ClearShownMessages();
+        test::MessageBoxes::ClearShownMessages();
         ShowOwner();
     }
 
@@ -146,12 +146,12 @@ TEST_F(ProxyDialogTest, BadHostOrPortIsReportedWithTheFocusOnTheField) {
         SCOPED_TRACE(std::string(c.host) + " : " + c.port);
         Field("txtHost")->setText(QString::fromLatin1(c.host));
         Field("txtPort")->setText(QString::fromLatin1(c.port));
-        MessageBox::ClearShownMessages();
-        MessageBox::SetNextAnswer(MessageAnswer::Ok);
+        test::MessageBoxes::ClearShownMessages();
+        test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
         Click("cmdOk");
-        ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
-        EXPECT_EQ(MessageBox::ShownMessages().at(0).text, c.message);
-        EXPECT_EQ(MessageBox::ShownMessages().at(0).style, MessageStyle::CriticalOk);
+        ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
+        EXPECT_EQ(test::MessageBoxes::ShownMessages().at(0).text, c.message);
+        EXPECT_EQ(test::MessageBoxes::ShownMessages().at(0).style, MessageStyle::CriticalOk);
         EXPECT_SOON_EQ(FocusName(), QString::fromLatin1(c.field));
         ASSERT_FALSE(dialog_.isNull());
         EXPECT_TRUE(dialog_->isVisible());
@@ -169,13 +169,13 @@ TEST_F(ProxyDialogTest, GoodValuesAreSavedAndAPasswordOnlyInMemoryIsNoted) {
     Field("txtPort")->setText("3128");
     Field("txtUser")->setText("fay");
     QTest::keyClicks(Field("txtPassword"), "typed secret");
-    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     Click("cmdOk");
     ExpectClosedWith(QDialog::Accepted);
     EXPECT_EQ(Stored(), Manual(Kind::Http, "::1", 3128, "fay", "typed secret"));
-    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
-    EXPECT_EQ(MessageBox::ShownMessages().at(0).text, kKeyringNote);
-    EXPECT_EQ(MessageBox::ShownMessages().at(0).style, MessageStyle::Information);
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages().at(0).text, kKeyringNote);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages().at(0).style, MessageStyle::Information);
 
     ASSERT_TRUE(Open());
     auto* note = Control<QLabel>("lblKeyringNote");
@@ -196,7 +196,7 @@ TEST_F(ProxyDialogTest, NoProxyIsSavedAndTheManualProxyKeptForLater) {
     none.mode = Mode::None;
     none.password.clear();
     EXPECT_EQ(Stored(), none);
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
 
     ASSERT_TRUE(Open());
     Click("optManualProxy");
@@ -271,7 +271,7 @@ TEST_F(ProxyDialogTest, OkWaitsForTheKeyringToTakeThePassword) {
     keyring.Release();
     ExpectClosedWith(QDialog::Accepted);
     EXPECT_EQ(keyring.Entry(std::string(kHttpProxyName) + "/ned@proxy:3128"), "ned's secret");
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
     keyring.SetAnswering(test::FakeKeyring::Answering::AtOnce);
     EXPECT_EQ(Stored(), Manual(Kind::Http, "proxy", 3128, "ned", "ned's secret"));
 }
@@ -285,11 +285,11 @@ TEST_F(ProxyDialogTest, AKeyringThatNeverAnswersIsGivenUpAndThePasswordKeptInMem
     Field("txtPort")->setText("3128");
     Field("txtUser")->setText("oz");
     QTest::keyClicks(Field("txtPassword"), "oz's secret");
-    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     Click("cmdOk");
     ExpectClosedWith(QDialog::Accepted); // within 5 seconds
-    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
-    EXPECT_EQ(MessageBox::ShownMessages().at(0).text, kKeyringNote);
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages().at(0).text, kKeyringNote);
     EXPECT_EQ(proxy_passwords::Load(std::string(kHttpProxyName) + "/oz@proxy:3128").password, "oz's secret");
 }
 
@@ -317,7 +317,7 @@ TEST_P(ProxyDialogCloseTest, ClosingWithoutOkChangesNothing) {
     }
     ExpectClosedWith(QDialog::Rejected);
     EXPECT_EQ(Stored(), before);
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWay, ProxyDialogCloseTest,

@@ -86,7 +86,7 @@ class SettingsDialogTest : public DialogTest<frmSettings> {
     void SetUp() override {
         ASSERT_TRUE(configDir_.isValid() && dataDir_.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir_.path());
-        MessageBox::ClearShownMessages();
+        test::MessageBoxes::ClearShownMessages();
         ShowOwner();
     }
 
@@ -153,7 +153,7 @@ class SettingsDialogTest : public DialogTest<frmSettings> {
 
     static std::vector<std::string> MessageTexts() {
         std::vector<std::string> texts;
-        for (const Message& message : MessageBox::ShownMessages())
+        for (const Message& message : test::MessageBoxes::ShownMessages())
             texts.push_back(message.text);
         return texts;
     }
@@ -366,11 +366,11 @@ TEST_F(SettingsDialogTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheDialo
     blocker.close();
     ASSERT_TRUE(Open());
     List("cboPostFormat")->setCurrentIndex(post_format::XhtmlMarkup);
-    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     Close(CloseWay::OkButton);
     ExpectClosedWith(QDialog::Accepted);
     EXPECT_EQ(settings_.PostFormat, post_format::XhtmlMarkup); // in use for this run all the same
-    const QList<Message> shown = MessageBox::ShownMessages();
+    const QList<Message> shown = test::MessageBoxes::ShownMessages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].style, MessageStyle::CriticalOk);
     EXPECT_EQ(shown[0].text.rfind("Can't save settings.\r\n\r\n", 0), 0u) << shown[0].text;
@@ -383,9 +383,9 @@ TEST_F(SettingsDialogTest, AHistoryThatCannotBeWrittenIsReportedOnceHoweverTheDi
     ASSERT_TRUE(QDir(dataDir_.path()).mkdir(QString::fromLatin1(kHistoryFileName)));
     for (const CloseWay way : {CloseWay::Enter, CloseWay::CancelButton, CloseWay::Esc, CloseWay::CloseBox}) {
         SCOPED_TRACE(Describe(way));
-        MessageBox::ClearShownMessages();
+        test::MessageBoxes::ClearShownMessages();
         ASSERT_TRUE(Open());
-        MessageBox::SetNextAnswer(MessageAnswer::Ok);
+        test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
         Close(way);
         ExpectClosedWith(way == CloseWay::Enter ? QDialog::Accepted : QDialog::Rejected);
         EXPECT_EQ(MessageTexts().size(), 1u);
@@ -397,7 +397,7 @@ TEST_F(SettingsDialogTest, AHistoryThatCannotBeWrittenIsReportedOnceHoweverTheDi
 TEST_F(SettingsDialogTest, AnUnreadableHistoryIsReportedAndTheDialogStartsWithAnEmptyOne) {
     // A link to itself cannot be read, but can be replaced.
     ASSERT_TRUE(QFile::link(HistoryPath(), HistoryPath()));
-    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     ASSERT_TRUE(Open());
     ASSERT_EQ(MessageTexts().size(), 1u);
     EXPECT_EQ(MessageTexts()[0].rfind("Can't load the default MORE label history.\r\n\r\n", 0), 0u)

@@ -7,7 +7,7 @@
 namespace ql::test {
 
 // A message box nobody answered in advance would wait for a person forever: it is closed as
-// soon as it shows. MessageBox has recorded it all the same, so the test still sees it.
+// soon as it shows. The test hook has recorded it all the same, so the test still sees it.
 class UnexpectedBoxCloser final : public QObject {
   public:
     UnexpectedBoxCloser() { qApp->installEventFilter(this); }

@@ -97,7 +97,7 @@ class MainWindowDropTest : public MainWindowTest {
     }
 
     static std::string StoredFolder() {
-        return SettingsStore().GetText(kOfnPathsSection, kLastOpenXmlDirectoryKey, "");
+        return SettingsStore().GetText(kOfnPathsSection, settings_keys::kLastOpenXmlDirectory.key, "");
     }
 };
 

@@ -65,7 +65,7 @@ TEST_F(MainWindowFetchTest, ReceivedXmlIsKeptByteForByteShownAndMadeCurrent) {
     EXPECT_EQ(window.XMLFileName().toStdString(), ReceivedPath());
     EXPECT_EQ(Find<QPlainTextEdit>("txtReceivedXML")->toPlainText(), QString::fromStdString(kFixture));
     EXPECT_SOON_EQ(QApplication::focusWidget(), Find("cboGenerationMethod"));
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
 
     ASSERT_TRUE(Close());
     EXPECT_EQ(ReadFile(dataDir_.File("Host Name History.DAT")), "blog.example.com\n");
@@ -89,13 +89,13 @@ TEST_F(MainWindowFetchTest, BadFieldsAreReportedWithTheFocusOnThemAndNothingIsSe
         {"blog.example.com", "", "5000000000", "Invalid value.", "txtNumRead"},
     };
     for (const Case& c : cases) {
-        MessageBox::ClearShownMessages();
-        MessageBox::SetNextAnswer(MessageAnswer::Ok);
+        test::MessageBoxes::ClearShownMessages();
+        test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
         Fill(c.host, "", c.start, c.count);
         Find<QPushButton>("cmdGetXML")->click();
-        ASSERT_EQ(MessageBox::ShownMessages().size(), 1) << c.host << c.start << c.count;
-        EXPECT_EQ(MessageBox::ShownMessages()[0].text.rfind(c.lead, 0), 0u)
-            << MessageBox::ShownMessages()[0].text;
+        ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1) << c.host << c.start << c.count;
+        EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].text.rfind(c.lead, 0), 0u)
+            << test::MessageBoxes::ShownMessages()[0].text;
         EXPECT_SOON_EQ(QApplication::focusWidget(), Find(c.field));
         EXPECT_FALSE(window_->IsOnline());
     }
@@ -108,11 +108,11 @@ TEST_F(MainWindowFetchTest, FailedRequestOffersRetryWhichResendsTheSameTarget) {
     frmMain& window = Open();
     window.UseXML({}, "/tmp/previous.xml");
     Fill("blog.example.com", "", "20", "");
-    MessageBox::SetNextAnswers({MessageAnswer::Retry, MessageAnswer::Cancel});
+    test::MessageBoxes::SetNextAnswers({MessageAnswer::Retry, MessageAnswer::Cancel});
     GetXml(2);
     EXPECT_EQ(RequestLine(server_->Requests()[1]), RequestLine(server_->Requests()[0]));
-    ASSERT_EQ(MessageBox::ShownMessages().size(), 2);
-    const Message message = MessageBox::ShownMessages()[1];
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 2);
+    const Message message = test::MessageBoxes::ShownMessages()[1];
     EXPECT_EQ(message.text, "Can't get XML from Tumblr.\r\n\r\nThe server answered HTTP 404 Not Found.");
     EXPECT_EQ(message.style, MessageStyle::CriticalRetryCancel);
     EXPECT_EQ(window.XMLFileName(), "/tmp/previous.xml");
@@ -150,7 +150,7 @@ TEST_F(MainWindowFetchTest, EscOrACloseRequestStopsAStalledTransferSilently) {
         ASSERT_SOON(!window.IsOnline());
         EXPECT_TRUE(window.isVisible());
     }
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
     EXPECT_EQ(window.XMLFileName(), "");
 }
 
@@ -158,10 +158,10 @@ TEST_F(MainWindowFetchTest, AnEmptyBodyChangesNothing) {
     ServeWith([](const std::string&) { return LoopbackServer::Respond("200 OK", ""); });
     frmMain& window = Open();
     Fill("blog.example.com", "", "", "");
-    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     GetXml(1);
-    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
-    EXPECT_EQ(MessageBox::ShownMessages()[0].text, "Something nasty happens!");
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].text, "Something nasty happens!");
     EXPECT_EQ(window.XMLFileName(), "");
 }
 

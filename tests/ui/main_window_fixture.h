@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialog_hooks.h"
 #include "test_support.h"
 
 #include <frm_main.h>
@@ -25,7 +26,7 @@ class MainWindowTest : public ::testing::Test {
     void SetUp() override {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            QString::fromStdString(settingsDir_.Path()));
-        MessageBox::ClearShownMessages();
+        test::MessageBoxes::ClearShownMessages();
     }
 
     void TearDown() override {

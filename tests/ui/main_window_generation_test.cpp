@@ -209,7 +209,7 @@ TEST_F(MainWindowGenerationTest, GenerationShowsThePostAndEveryControlIsEnabledA
     EXPECT_EQ(window.GeneratedPostText(), post);
     EXPECT_EQ(ShownPost(), AsShown(QString::fromStdString(post)));
     EXPECT_EQ(ItemCount(), "Items in post: 2");
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
     ExpectIdleAndEnabled();
     // The post box has the focus, its caret at the start and nothing selected.
     auto* postBox = Find<QPlainTextEdit>("txtGeneratedPost");
@@ -220,10 +220,10 @@ TEST_F(MainWindowGenerationTest, GenerationShowsThePostAndEveryControlIsEnabledA
 
     // A file that does not parse: its message, and the previous post stays.
     UseFile(broken);
-    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     Generate();
-    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
-    const Message shown = MessageBox::ShownMessages()[0];
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
+    const Message shown = test::MessageBoxes::ShownMessages()[0];
     EXPECT_EQ(shown.title, "Ombrelle - Quiverleaf");
     EXPECT_EQ(shown.style, MessageStyle::CriticalOk);
     EXPECT_EQ(shown.text.rfind("Can't parse XML.", 0), 0u) << shown.text;
@@ -258,7 +258,7 @@ TEST_F(MainWindowGenerationTest, LongPostIsShownCutAndCopiedWhole) {
     };
     for (const Case& c : {Case{copy_post_as::TextOnly, false}, Case{copy_post_as::TextAndHtml, true}}) {
         SCOPED_TRACE(c.copyPostAs);
-        StoreNumber(kMainSection, kCopyPostAsKey, c.copyPostAs);
+        StoreNumber(kMainSection, settings_keys::kCopyPostAs.key, c.copyPostAs);
         frmMain& window = Open();
         UseFile(WriteXml("long.xml", posts));
         SelectMethod(DirectLinksPlain);
@@ -282,13 +282,13 @@ TEST_F(MainWindowGenerationTest, LongPostIsShownCutAndCopiedWhole) {
                 EXPECT_EQ(data->html(), "<HTML><BODY>" + full + "</BODY></HTML>") << "copy " << copy;
             }
         }
-        EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+        EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
         ASSERT_TRUE(Close());
     }
 }
 
 TEST_F(MainWindowGenerationTest, OneOffFormatAppliesToThatGenerationOnly) {
-    StoreNumber(kMainSection, kPostFormatKey, post_format::BBCode);
+    StoreNumber(kMainSection, settings_keys::kPostFormat.key, post_format::BBCode);
     frmMain& window = Open();
     UseFile(WriteXml("posts.xml", {{.pictures = {Pic("P")}}}));
     SelectMethod(DirectLinks);
@@ -308,7 +308,7 @@ TEST_F(MainWindowGenerationTest, OneOffFormatAppliesToThatGenerationOnly) {
     }
     ASSERT_TRUE(Close());
     SettingsStore store;
-    Result<int32_t> stored = store.ReadNumber(kMainSection, kPostFormatKey, -1);
+    Result<int32_t> stored = store.ReadNumber(kMainSection, settings_keys::kPostFormat.key, -1);
     ASSERT_TRUE(stored) << stored.ErrorText();
     EXPECT_EQ(stored.Value(), post_format::BBCode);
 }
@@ -405,7 +405,7 @@ TEST_F(MainWindowGenerationTest, CancelledRunThatDoesNotStopIsLeftBehindAndItsLa
     QCoreApplication::processEvents();
     EXPECT_EQ(Current(), previous);
     ExpectIdleAndEnabled();
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
 
     // The window generates as before.
     UseFile(small);
@@ -439,7 +439,7 @@ TEST_F(MainWindowGenerationTest, EscDuringALargeGenerationStopsItAndKeepsThePrev
     EXPECT_EQ(finished[0][1].value<std::shared_ptr<GenerationResult>>()->status, GenerationStatus::Cancelled);
     QCoreApplication::processEvents();
     EXPECT_EQ(Current(), previous);
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
 }
 
 // A run started while an abandoned one still reads waits for it; meanwhile the window is busy,
@@ -501,7 +501,7 @@ TEST_F(MainWindowGenerationTest, FileChangedOnDiskIsReadAfreshAndAnUnchangedOneI
     std::filesystem::rename(replacement, path);
     Generate();
     EXPECT_EQ(window.GeneratedPostText(), "DD");
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
 }
 
 TEST_F(MainWindowGenerationTest, CloseWhileBusyIsRefusedAndTheWindowClosesOnceIdle) {
@@ -520,11 +520,11 @@ TEST_F(MainWindowGenerationTest, CloseWhileBusyIsRefusedAndTheWindowClosesOnceId
 TEST_F(MainWindowGenerationTest, GeneratingWithoutXmlSaysSoAndStillRecordsTheSearch) {
     frmMain& window = Open();
     Find<QLineEdit>("txtSearchFor")->setText("kittens");
-    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     Generate();
-    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
-    EXPECT_EQ(MessageBox::ShownMessages()[0].text, "You didn't get any XML yet.");
-    EXPECT_EQ(MessageBox::ShownMessages()[0].title, "Ombrelle - Quiverleaf");
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].text, "You didn't get any XML yet.");
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].title, "Ombrelle - Quiverleaf");
     EXPECT_EQ(window.GeneratedPostText(), "");
     EXPECT_EQ(ShownPost(), "");
     EXPECT_EQ(ItemCount(), "Items in post: 0");
@@ -535,7 +535,7 @@ TEST_F(MainWindowGenerationTest, GeneratingWithoutXmlSaysSoAndStillRecordsTheSea
     QGuiApplication::clipboard()->setText("left from before");
     Find<QPushButton>("cmdCopyGeneratedPost")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
-    EXPECT_EQ(MessageBox::ShownMessages().size(), 1);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
     ASSERT_TRUE(Close());
     EXPECT_EQ(ReadFile(dataDir_.File("Search For History.DAT")), "kittens\n");
 }

@@ -108,8 +108,8 @@ TEST_F(MainWindowTest, EnterPressesTheButtonOfTheFocusedBox) {
         target->setFocus();
         EXPECT_SOON_EQ(QApplication::focusWidget(), target);
         QSignalSpy pressed(Find<QPushButton>(button), &QPushButton::clicked);
-        FileDialog::SetNextFileName("");              // the file dialog is answered with a cancel
-        MessageBox::SetNextAnswer(MessageAnswer::Ok); // and a generation's "no XML" message
+        test::FileDialogs::SetNextFileName("");               // the file dialog is answered with a cancel
+        test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok); // and a generation's "no XML" message
         QTest::keyClick(target, Qt::Key_Return);
         EXPECT_EQ(pressed.count(), 1) << box << " -> " << button;
         ASSERT_SOON(!window_->IsOnline());
@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, ShiftEnterOnGenerateOnlyOpensTheFormatMenuAndMenuBarKeysS
     EXPECT_FALSE(window.IsOnline()) << "no generation besides the menu";
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     EXPECT_SOON(QApplication::activePopupWidget() == nullptr);
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
 
     // Alt gives the menu bar the keyboard; Esc then leaves the menu bar, not the program.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Alt);
@@ -165,12 +165,12 @@ TEST_F(MainWindowTest, ChoosingAFileMakesItCurrentAndRemembersItsFolder) {
     WriteFile(path, "<tumblr/>");
     Find<QAction>("mnuMain_1")->trigger();
 
-    FileDialog::SetNextFileName(""); // cancelled: nothing changes
+    test::FileDialogs::SetNextFileName(""); // cancelled: nothing changes
     Find<QPushButton>("cmdLoadXMLFile")->click();
     EXPECT_EQ(window.XMLFileName(), "");
-    EXPECT_TRUE(FileDialog::LastOptions().filter.contains("*.xml"));
+    EXPECT_TRUE(test::FileDialogs::LastOptions().filter.contains("*.xml"));
 
-    FileDialog::SetNextFileName(QString::fromStdString(path));
+    test::FileDialogs::SetNextFileName(QString::fromStdString(path));
     Find<QPushButton>("cmdLoadXMLFile")->click();
     EXPECT_EQ(window.XMLFileName().toStdString(), path);
     EXPECT_EQ(Find<QLineEdit>("txtXMLFileName")->text().toStdString(), path);
@@ -180,9 +180,9 @@ TEST_F(MainWindowTest, ChoosingAFileMakesItCurrentAndRemembersItsFolder) {
 
     // After a restart the dialog opens where the file was found.
     Open();
-    FileDialog::SetNextFileName("");
+    test::FileDialogs::SetNextFileName("");
     Find<QPushButton>("cmdLoadXMLFile")->click();
-    EXPECT_EQ(FileDialog::LastOptions().initialFolder.toStdString(), dataDir_.Path());
+    EXPECT_EQ(test::FileDialogs::LastOptions().initialFolder.toStdString(), dataDir_.Path());
 }
 
 TEST_F(MainWindowTest, UseXmlRefusesMisuseAndKeepsTheCurrentFile) {
@@ -190,11 +190,11 @@ TEST_F(MainWindowTest, UseXmlRefusesMisuseAndKeepsTheCurrentFile) {
     window.UseXML({}, "/tmp/first.xml");
     for (const auto& [text, file] :
          {std::pair<QByteArray, QString>{"", ""}, {"<tumblr/>", "/tmp/second.xml"}}) {
-        MessageBox::ClearShownMessages();
-        MessageBox::SetNextAnswer(MessageAnswer::Ok);
+        test::MessageBoxes::ClearShownMessages();
+        test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
         window.UseXML(text, file);
-        ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
-        EXPECT_EQ(MessageBox::ShownMessages()[0].text, "Something nasty happens!");
+        ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
+        EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].text, "Something nasty happens!");
         EXPECT_EQ(window.XMLFileName(), "/tmp/first.xml");
     }
 }
@@ -242,10 +242,10 @@ TEST_F(MainWindowTest, HelpKeysOpenTheGuideAndTheAboutBox) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].toLocalFile().endsWith("quiverleaf-guide.html"));
 
-    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ShiftModifier);
-    ASSERT_EQ(MessageBox::ShownMessages().size(), 1);
-    EXPECT_EQ(MessageBox::ShownMessages()[0].title, "Ombrelle - Quiverleaf");
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].title, "Ombrelle - Quiverleaf");
 }
 
 } // namespace

@@ -48,11 +48,4 @@ TEST(ReadRequestTest, NumbersRoundHalvesToEvenAndStayWithin32Bits) {
     }
 }
 
-TEST(ReadRequestTest, HostNamesHoldOnlyNameCharacters) {
-    for (const char* host : {"blog.example.com", "my-blog.tumblr.com", "under_score.example", "127.0.0.1"})
-        EXPECT_TRUE(IsValidHostName(host)) << host;
-    for (const char* host : {"", "evil.com/path", "a b", "host:8080", "x\r\nHost: y", "user@host", "кот.рф"})
-        EXPECT_FALSE(IsValidHostName(host)) << host;
-}
-
 } // namespace

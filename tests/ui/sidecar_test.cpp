@@ -142,7 +142,7 @@ TEST_F(SidecarTest, TheCompanionHearsOfTheToolbarAndTheWindowsStartAndEnd) {
     const int32_t id = OpenAndCloseWindow(link);
     EXPECT_EQ(log.Calls(), (QStringList{"ShowToolBar", "MarkForm " + QString::number(id),
                                         "UnMarkForm " + QString::number(id)}));
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
 }
 
 TEST_F(SidecarTest, ACompanionWithoutMarkFormLeavesTheWindowLoadingCompletely) {
@@ -163,7 +163,7 @@ TEST_F(SidecarTest, ACompanionWithoutMarkFormLeavesTheWindowLoadingCompletely) {
     const auto id = static_cast<int32_t>(window_->winId());
     EXPECT_TRUE(Close());
     EXPECT_EQ(log.Calls(), (QStringList{"ShowToolBar", "UnMarkForm " + QString::number(id)}));
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
 }
 
 // What Qt would print on standard error meanwhile.
@@ -186,7 +186,7 @@ TEST_F(SidecarTest, WithoutCompanionOrBusTheWindowComesAndGoesSilently) {
          {bus.Address(), QString("unix:path=" + QString::fromStdString(dataDir_.File("no-bus")))}) {
         ToolBarLink link(address);
         OpenAndCloseWindow(link);
-        EXPECT_TRUE(MessageBox::ShownMessages().isEmpty()) << address.toStdString();
+        EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty()) << address.toStdString();
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(QtWarnings().filter("bus", Qt::CaseInsensitive).isEmpty())

@@ -2,6 +2,7 @@
 // overwrite question and default suffix.
 
 #include "dialog_answerer.h"
+#include "dialog_hooks.h"
 
 #include <file_dialog.h>
 
@@ -35,16 +36,16 @@ class FileDialogTest : public ::testing::Test {
 TEST_F(FileDialogTest, HookAnswersTheNextDialogOnceAndTheRequestIsRecorded) {
     const FileDialogOptions options{"Choose XML file", "XML files (*.xml *.XML);;All files (*)", "/srv/blog",
                                     "", ""};
-    FileDialog::SetNextFileName("/srv/blog/backup.xml");
+    test::FileDialogs::SetNextFileName("/srv/blog/backup.xml");
     EXPECT_EQ(FileDialog::GetOpenFileName(&window, options), "/srv/blog/backup.xml");
-    const FileDialogOptions last = FileDialog::LastOptions();
+    const FileDialogOptions last = test::FileDialogs::LastOptions();
     EXPECT_EQ(last.title, options.title);
     EXPECT_EQ(last.filter, options.filter);
     EXPECT_EQ(last.initialFolder, options.initialFolder);
 
-    FileDialog::SetNextFileName(""); // a cancel
+    test::FileDialogs::SetNextFileName(""); // a cancel
     EXPECT_EQ(FileDialog::GetSaveFileName(&window, {"Save", "", "", "out.txt", "txt"}), "");
-    EXPECT_EQ(FileDialog::LastOptions().initialFileName, "out.txt");
+    EXPECT_EQ(test::FileDialogs::LastOptions().initialFileName, "out.txt");
 
     // The hook is spent: the next dialog is a real one.
     DialogAnswerer person([](QDialog* dialog) { dialog->reject(); });

@@ -1,7 +1,7 @@
-// Message boxes: the real box of each style and its answers, the test hooks, the program's
-// message handler (also from another thread) and the About box.
+// Message boxes: the real box of each style and its answers, the test hooks and the About box.
 
 #include "dialog_answerer.h"
+#include "dialog_hooks.h"
 
 #include <about_box.h>
 #include <dialog_window.h>
@@ -9,7 +9,6 @@
 #include <message_box.h>
 
 #include <app_info.h>
-#include <messages/messages.h>
 #include <support/text_ops.h>
 
 #include <gtest/gtest.h>
@@ -22,10 +21,7 @@
 #include <QTreeView>
 #include <QWindow>
 
-#include <atomic>
-#include <cstdlib>
 #include <iterator>
-#include <thread>
 
 namespace ql {
 namespace {
@@ -51,8 +47,7 @@ SeenBox Inspect(const QMessageBox* box) {
 
 class MessageBoxTest : public ::testing::Test {
   protected:
-    void SetUp() override { MessageBox::ClearShownMessages(); }
-    void TearDown() override { MessageBox::InstallAsMessageHandler(nullptr); }
+    void SetUp() override { test::MessageBoxes::ClearShownMessages(); }
 
     QWidget window;
 };
@@ -100,11 +95,12 @@ TEST_F(MessageBoxTest, EachStyleShowsItsIconAndButtonsAndGivesTheAnswerClicked) 
         EXPECT_EQ(seen.parent, &window);
         EXPECT_TRUE(seen.modal);
     }
-    EXPECT_EQ(MessageBox::ShownMessages().size(), int(std::size(cases))) << "shown boxes are recorded too";
+    EXPECT_EQ(test::MessageBoxes::ShownMessages().size(), int(std::size(cases)))
+        << "shown boxes are recorded too";
 }
 
 TEST_F(MessageBoxTest, HookAnswersTheNextBoxOnceAndEveryMessageIsRecorded) {
-    MessageBox::SetNextAnswer(MessageAnswer::Retry);
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Retry);
     EXPECT_EQ(MessageBox::Show(&window, {"Can't connect.", MessageStyle::CriticalRetryCancel}),
               MessageAnswer::Retry);
     // The hook is spent: the next box is a real one.
@@ -113,52 +109,22 @@ TEST_F(MessageBoxTest, HookAnswersTheNextBoxOnceAndEveryMessageIsRecorded) {
               MessageAnswer::Ok);
     EXPECT_EQ(person.DialogsShown(), 1);
 
-    const QList<Message> shown = MessageBox::ShownMessages();
+    const QList<Message> shown = test::MessageBoxes::ShownMessages();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0].text, "Can't connect.");
     EXPECT_EQ(shown[0].style, MessageStyle::CriticalRetryCancel);
     EXPECT_EQ(shown[0].title, kProgramTitle) << "the title the box got";
     EXPECT_EQ(shown[1].title, "Crop saved XML file");
-    MessageBox::ClearShownMessages();
-    EXPECT_TRUE(MessageBox::ShownMessages().isEmpty());
-}
-
-TEST_F(MessageBoxTest, ProgramMessagesBecomeBoxesOfTheWindowAlsoFromAnotherThread) {
-    MessageBox::InstallAsMessageHandler(&window);
-    MessageBox::SetNextAnswer(MessageAnswer::Cancel);
-    EXPECT_EQ(ShowMessage("Transfer failed.", MessageStyle::CriticalRetryCancel), MessageAnswer::Cancel);
-
-    // Widgets belong to the GUI thread: a box made on the worker would hang or crash.
-    SeenBox seen;
-    DialogAnswerer person([&](QDialog* dialog) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        seen = Inspect(box);
-        box->button(QMessageBox::Retry)->click();
-    });
-    std::atomic<MessageAnswer> answer{MessageAnswer::Ok};
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        answer = ReportError("timed out", MessageStyle::CriticalRetryCancel, "Can't get XML.");
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done.load(); })) {
-        // The worker is stuck in a box nobody sees; it cannot be joined, so the program ends here.
-        ADD_FAILURE() << "the message from the worker thread was never answered";
-        std::_Exit(1);
-    }
-    worker.join();
-    EXPECT_EQ(answer.load(), MessageAnswer::Retry);
-    EXPECT_EQ(seen.text, "Can't get XML.\n\ntimed out");
-    EXPECT_EQ(seen.parent, &window);
-    EXPECT_EQ(MessageBox::ShownMessages().size(), 2);
+    test::MessageBoxes::ClearShownMessages();
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
 }
 
 TEST_F(MessageBoxTest, AboutBoxNamesTheProgramItsVersionAndTheDedication) {
     const std::string text = "Quiverleaf " + FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision) +
                              "\r\n\r\nFor everyone who keeps a picture blog.";
-    MessageBox::SetNextAnswer(MessageAnswer::Ok);
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     ShowAbout(&window, "For everyone who keeps a picture blog.");
-    const QList<Message> shown = MessageBox::ShownMessages();
+    const QList<Message> shown = test::MessageBoxes::ShownMessages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].style, MessageStyle::Information);
     EXPECT_EQ(shown[0].title, kProgramTitle);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ql {
+
+// Every value the program keeps in the settings store, in one table: its section, its key and
+// the value a missing key stands for. Plain C++, so any floor may name a setting.
+
+// One stored number or text.
+template <typename T> struct Setting {
+    const char* section;
+    const char* key;
+    T defaultValue;
+};
+using NumberSetting = Setting<int32_t>;
+using TextSetting = Setting<const char*>;
+
+// The sections of the store.
+inline constexpr const char* kMainSection = "";
+inline constexpr const char* kQueryParametersSection = "Query Parameters";
+inline constexpr const char* kOfnPathsSection = "OFN Paths";
+
+namespace settings_keys {
+
+// The six generation settings (settings/settings.cpp reads and writes them, with their ranges).
+inline constexpr NumberSetting kSearchWhere{kMainSection, "Search Where", 2};
+inline constexpr NumberSetting kPostFormat{kMainSection, "Post Format", 0};
+inline constexpr NumberSetting kLineBreaks{kMainSection, "Line Breaks", 0};
+inline constexpr NumberSetting kLinkToPostFormat{kMainSection, "Link To Post Format", 0};
+inline constexpr NumberSetting kCopyPostAs{kMainSection, "Copy Post As", 0};
+inline constexpr TextSetting kDefaultMoreLabel{kMainSection, "Default MORE Label", ""};
+
+// The window: the chosen method, the page shown, and the four query fields.
+inline constexpr NumberSetting kGenerationMethod{kMainSection, "Generation Method", 0};
+inline constexpr NumberSetting kCurrentTab{kMainSection, "Current Tab", 1};
+inline constexpr TextSetting kHostName{kQueryParametersSection, "Host Name", ""};
+inline constexpr TextSetting kTagName{kQueryParametersSection, "Tag Name", ""};
+inline constexpr TextSetting kStartFrom{kQueryParametersSection, "Start From", ""};
+inline constexpr TextSetting kNumRead{kQueryParametersSection, "Num Read", ""};
+
+// The folder of the last XML file opened or saved: every XML file dialog opens in it.
+inline constexpr TextSetting kLastOpenXmlDirectory{kOfnPathsSection, "Last open XML directory", ""};
+
+// A proxy configuration, in the section of its name (given where they are used, so no section
+// here): "Mode" (0 system, 1 none, 2 manual), "Kind" (0 HTTP, 1 SOCKS5), "Host", "Port",
+// "User". A number's default -1 marks it missing.
+inline constexpr NumberSetting kProxyMode{nullptr, "Mode", -1};
+inline constexpr NumberSetting kProxyKind{nullptr, "Kind", -1};
+inline constexpr TextSetting kProxyHost{nullptr, "Host", ""};
+inline constexpr NumberSetting kProxyPort{nullptr, "Port", -1};
+inline constexpr TextSetting kProxyUser{nullptr, "User", ""};
+
+} // namespace settings_keys
+} // namespace ql

@@ -1,0 +1,33 @@
+#include "xml_file_dialog.h"
+
+#include "file_dialog.h"
+#include "message_box.h"
+
+#include <settings_store/settings_store.h>
+#include <support/paths.h>
+
+namespace ql {
+
+QString RememberedXmlFolder() {
+    return QString::fromStdString(SettingsStore().GetText(settings_keys::kLastOpenXmlDirectory));
+}
+
+void RememberXmlFolder(QWidget* owner, const QString& fileName) {
+    SettingsStore store;
+    Status saved = store.SetText(settings_keys::kLastOpenXmlDirectory, GetFilePath(fileName.toStdString()));
+    if (saved)
+        saved = store.Sync();
+    if (!saved)
+        MessageBox::Show(
+            owner, {LeadAndReason("Can't save settings.", saved.ErrorText()), MessageStyle::CriticalOk, {}});
+}
+
+QString AskForXmlFileToOpen(QWidget* owner, const QString& title) {
+    FileDialogOptions options;
+    options.title = title;
+    options.filter = kXmlFileFilter;
+    options.initialFolder = RememberedXmlFolder();
+    return FileDialog::GetOpenFileName(owner, options);
+}
+
+} // namespace ql
