@@ -1,6 +1,6 @@
-#include "app_data_folder.h"
+#include "app/app_data_folder.h"
 
-#include <support/paths.h>
+#include "services/support/paths.h"
 
 namespace ql {
 

@@ -1,14 +1,14 @@
-#include "command_line.h"
+#include "app/command_line.h"
 
-#include <generate_post.h>
-#include <generation_settings.h>
-#include <method_catalogue.h>
-#include <settings.h>
+#include "engine/generate_post.h"
+#include "engine/generation_settings.h"
+#include "engine/method_catalogue.h"
+#include "settings/settings.h"
 
-#include <files/atomic_file.h>
-#include <messages/messages.h>
-#include <support/paths.h>
-#include <support/text_ops.h>
+#include "services/files/atomic_file.h"
+#include "services/messages/messages.h"
+#include "services/support/paths.h"
+#include "services/support/text_ops.h"
 
 #include <cstdio>
 #include <filesystem>

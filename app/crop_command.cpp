@@ -1,11 +1,11 @@
-#include "crop_command.h"
+#include "app/crop_command.h"
 
-#include "command_line.h"
+#include "app/command_line.h"
 
-#include <crop_run.h>
-#include <cropped_file_name.h>
-#include <messages/messages.h>
-#include <support/paths.h>
+#include "crop/crop_run.h"
+#include "crop/cropped_file_name.h"
+#include "services/messages/messages.h"
+#include "services/support/paths.h"
 
 #include <cstdio>
 

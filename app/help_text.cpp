@@ -1,11 +1,11 @@
-#include "help_text.h"
+#include "app/help_text.h"
 
-#include "command_line.h"
+#include "app/command_line.h"
 
-#include <generation_settings.h>
-#include <method_catalogue.h>
-#include <settings_store/settings_store.h>
-#include <support/paths.h>
+#include "engine/generation_settings.h"
+#include "engine/method_catalogue.h"
+#include "services/settings_store/settings_store.h"
+#include "services/support/paths.h"
 
 #include <utility>
 #include <vector>

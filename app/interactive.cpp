@@ -1,12 +1,12 @@
-#include "interactive.h"
+#include "app/interactive.h"
 
-#include "app_data_folder.h"
-#include "sidecar.h"
+#include "app/app_data_folder.h"
+#include "app/sidecar.h"
 
-#include <app_info.h>
-#include <frm_main.h>
-#include <messages/messages.h>
-#include <widgets/message_box.h>
+#include "services/app_info.h"
+#include "services/messages/messages.h"
+#include "ui/frm_main.h"
+#include "ui/widgets/message_box.h"
 
 #include <QApplication>
 

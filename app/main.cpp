@@ -1,12 +1,12 @@
-#include "app_data_folder.h"
-#include "command_line.h"
-#include "crop_command.h"
-#include "help_text.h"
-#include "window_start.h"
+#include "app/app_data_folder.h"
+#include "app/command_line.h"
+#include "app/crop_command.h"
+#include "app/help_text.h"
+#include "app/window_start.h"
 
-#include <app_info.h>
-#include <messages/messages.h>
-#include <support/text_ops.h>
+#include "services/app_info.h"
+#include "services/messages/messages.h"
+#include "services/support/text_ops.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "sidecar.h"
+#include "app/sidecar.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

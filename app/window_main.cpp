@@ -1,5 +1,5 @@
 // The window's program, which `quiverleaf` without arguments starts in its place.
-#include "interactive.h"
+#include "app/interactive.h"
 
 int main(int argc, char* argv[]) {
     return ql::RunInteractive(argc, argv);

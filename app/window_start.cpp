@@ -1,6 +1,6 @@
-#include "window_start.h"
+#include "app/window_start.h"
 
-#include <messages/messages.h>
+#include "services/messages/messages.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // then saves the same document unchanged to another file.
 // Usage: quiverleaf_crop_baseline IN OUT
 
-#include <xml/xml_document.h>
+#include "services/xml/xml_document.h"
 
 #include <cstdio>
 #include <string>

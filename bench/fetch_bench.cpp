@@ -7,13 +7,13 @@
 // process's peak resident memory (VmHWM). Prints the figures; --json also writes them for
 // bench/run. Settings and data go to temporary folders, never the user's own.
 
-#include "dialog_hooks.h"
-#include "gui_stall_monitor.h"
-#include "spin_until.h"
+#include "bench/gui_stall_monitor.h"
+#include "bench/spin_until.h"
+#include "tests/support/dialog_hooks.h"
 
-#include <frm_main.h>
-#include <proxy/proxy_settings.h>
-#include <widgets/message_box.h>
+#include "services/proxy/proxy_settings.h"
+#include "ui/frm_main.h"
+#include "ui/widgets/message_box.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

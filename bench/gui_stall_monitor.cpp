@@ -1,6 +1,6 @@
-#include "gui_stall_monitor.h"
+#include "bench/gui_stall_monitor.h"
 
-#include "cpu_time.h"
+#include "bench/cpu_time.h"
 
 namespace qlbench {
 

@@ -3,10 +3,10 @@
 // always give the same bytes. OUT "-" writes to standard output; a file is written under a
 // temporary name and renamed when complete, so an interrupted run leaves no half backup.
 
-#include "post_writer.h"
-#include "rng.h"
-#include "text_pool.h"
-#include "xml_out.h"
+#include "bench/post_writer.h"
+#include "bench/rng.h"
+#include "bench/text_pool.h"
+#include "bench/xml_out.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // and exits. A batch generation is measured against it beside the per-post floor
 // (quiverleaf_per_post_floor): what a whole-document read costs in time and memory.
 
-#include <xml/xml_document.h>
+#include "services/xml/xml_document.h"
 
 #include <cstdio>
 

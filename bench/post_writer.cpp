@@ -1,6 +1,6 @@
-#include "post_writer.h"
+#include "bench/post_writer.h"
 
-#include "text_pool.h"
+#include "bench/text_pool.h"
 
 #include <ctime>
 

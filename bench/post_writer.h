@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rng.h"
-#include "xml_out.h"
+#include "bench/rng.h"
+#include "bench/xml_out.h"
 
 #include <cstdint>
 #include <string>

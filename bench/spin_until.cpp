@@ -1,4 +1,4 @@
-#include "spin_until.h"
+#include "bench/spin_until.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "text_pool.h"
+#include "bench/text_pool.h"
 
 namespace qlbench {
 namespace {

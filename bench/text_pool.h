@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rng.h"
+#include "bench/rng.h"
 
 #include <string>
 #include <string_view>

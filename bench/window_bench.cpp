@@ -9,17 +9,17 @@
 // figures for bench/run. Meant for QT_QPA_PLATFORM=offscreen; settings and histories go to
 // temporary folders, never the user's own.
 
-#include "cpu_time.h"
-#include "dialog_hooks.h"
-#include "gui_stall_monitor.h"
-#include "rng.h"
-#include "spin_until.h"
-#include "window_driver.h"
-#include "window_report.h"
+#include "bench/cpu_time.h"
+#include "bench/gui_stall_monitor.h"
+#include "bench/rng.h"
+#include "bench/spin_until.h"
+#include "bench/window_driver.h"
+#include "bench/window_report.h"
+#include "tests/support/dialog_hooks.h"
 
-#include <frm_main.h>
-#include <widgets/file_dialog.h>
-#include <widgets/message_box.h>
+#include "ui/frm_main.h"
+#include "ui/widgets/file_dialog.h"
+#include "ui/widgets/message_box.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "window_driver.h"
+#include "bench/window_driver.h"
 
-#include "spin_until.h"
+#include "bench/spin_until.h"
 
-#include <frm_main.h>
-#include <generation_runner.h>
+#include "ui/frm_main.h"
+#include "ui/generation_runner.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "window_report.h"
+#include "bench/window_report.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui_stall_monitor.h"
-#include "window_driver.h"
+#include "bench/gui_stall_monitor.h"
+#include "bench/window_driver.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "xml_out.h"
+#include "bench/xml_out.h"
 
 namespace qlbench {
 

@@ -1,11 +1,11 @@
-#include "crop_dialogs.h"
+#include "crop/crop_dialogs.h"
 
-#include "crop_run.h"
+#include "crop/crop_run.h"
 
-#include <support/paths.h>
-#include <widgets/file_dialog.h>
-#include <widgets/message_box.h>
-#include <widgets/xml_file_dialog.h>
+#include "services/support/paths.h"
+#include "ui/widgets/file_dialog.h"
+#include "ui/widgets/message_box.h"
+#include "ui/widgets/xml_file_dialog.h"
 
 namespace ql {
 

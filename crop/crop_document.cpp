@@ -1,12 +1,12 @@
-#include "crop_document.h"
+#include "crop/crop_document.h"
 
-#include "guid_text.h"
+#include "crop/guid_text.h"
 
-#include <support/fork_join.h>
-#include <xml/backup_queries.h>
-#include <xml/xml_document.h>
-#include <xml/xml_post_index.h>
-#include <xml/xml_post_reader.h>
+#include "services/support/fork_join.h"
+#include "services/xml/backup_queries.h"
+#include "services/xml/xml_document.h"
+#include "services/xml/xml_post_index.h"
+#include "services/xml/xml_post_reader.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
-#include "crop_run.h"
+#include "crop/crop_run.h"
 
-#include "cropped_text_writer.h"
+#include "crop/cropped_text_writer.h"
 
-#include <support/stopwatch.h>
-#include <xml/xml_post_index.h>
+#include "services/support/stopwatch.h"
+#include "services/xml/xml_post_index.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "crop_document.h"
+#include "crop/crop_document.h"
 
-#include <messages/message.h>
+#include "services/messages/message.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "crop_tool.h"
+#include "crop/crop_tool.h"
 
-#include "crop_dialogs.h"
-#include "crop_run.h"
-#include "cropped_file_name.h"
+#include "crop/crop_dialogs.h"
+#include "crop/crop_run.h"
+#include "crop/cropped_file_name.h"
 
-#include <threads/worker_thread.h>
-#include <widgets/message_box.h>
+#include "services/threads/worker_thread.h"
+#include "ui/widgets/message_box.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "cropped_file_name.h"
+#include "crop/cropped_file_name.h"
 
-#include <support/paths.h>
+#include "services/support/paths.h"
 
 namespace ql {
 

@@ -1,7 +1,7 @@
-#include "cropped_text_writer.h"
+#include "crop/cropped_text_writer.h"
 
-#include <files/atomic_file.h>
-#include <xml/xml_post_index.h>
+#include "services/files/atomic_file.h"
+#include "services/xml/xml_post_index.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "guid_text.h"
+#include "crop/guid_text.h"
 
 namespace ql {
 namespace {

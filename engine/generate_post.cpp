@@ -1,10 +1,10 @@
-#include "generate_post.h"
+#include "engine/generate_post.h"
 
-#include "generators.h"
-#include "method_catalogue.h"
-#include "photo_post_walk.h"
+#include "engine/generators.h"
+#include "engine/method_catalogue.h"
+#include "engine/photo_post_walk.h"
 
-#include <support/text_ops.h>
+#include "services/support/text_ops.h"
 
 #include <exception>
 #include <new>

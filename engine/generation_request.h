@@ -1,10 +1,10 @@
 #pragma once
 
-#include "generation_settings.h"
-#include "status_sink.h"
+#include "engine/generation_settings.h"
+#include "engine/status_sink.h"
 
-#include <messages/message.h>
-#include <xml/xml_post_index.h>
+#include "services/messages/message.h"
+#include "services/xml/xml_post_index.h"
 
 #include <atomic>
 #include <cstdint>

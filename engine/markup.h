@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation_settings.h"
+#include "engine/generation_settings.h"
 
 #include <cstdint>
 #include <string>

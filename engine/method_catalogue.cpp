@@ -1,4 +1,4 @@
-#include "method_catalogue.h"
+#include "engine/method_catalogue.h"
 
 namespace ql {
 

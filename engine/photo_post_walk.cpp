@@ -1,6 +1,6 @@
-#include "photo_post_walk.h"
+#include "engine/photo_post_walk.h"
 
-#include <support/fork_join.h>
+#include "services/support/fork_join.h"
 
 #include <atomic>
 #include <system_error>

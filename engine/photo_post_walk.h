@@ -1,16 +1,16 @@
 #pragma once
 
-#include "generation_request.h"
-#include "markup.h"
-#include "progress.h"
-#include "queries.h"
-#include "search.h"
+#include "engine/generation_request.h"
+#include "engine/markup.h"
+#include "engine/progress.h"
+#include "engine/queries.h"
+#include "engine/search.h"
 
-#include <support/memory_ahead.h>
-#include <support/text_ops.h>
-#include <xml/xml_document.h>
-#include <xml/xml_post_index.h>
-#include <xml/xml_post_reader.h>
+#include "services/support/memory_ahead.h"
+#include "services/support/text_ops.h"
+#include "services/xml/xml_document.h"
+#include "services/xml/xml_post_index.h"
+#include "services/xml/xml_post_reader.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "cvalue.h"
-#include "photo_post_walk.h"
-#include "queries.h"
+#include "engine/cvalue.h"
+#include "engine/photo_post_walk.h"
+#include "engine/queries.h"
 
-#include <xml/xml_document.h>
+#include "services/xml/xml_document.h"
 
 namespace ql {
 

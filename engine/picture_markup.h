@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cvalue.h"
-#include "markup.h"
+#include "engine/cvalue.h"
+#include "engine/markup.h"
 
 #include <string>
 

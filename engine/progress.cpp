@@ -1,6 +1,6 @@
-#include "progress.h"
+#include "engine/progress.h"
 
-#include <support/text_ops.h>
+#include "services/support/text_ops.h"
 
 #include <chrono>
 

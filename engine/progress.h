@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation_request.h"
+#include "engine/generation_request.h"
 
 #include <cstdint>
 

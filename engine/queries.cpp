@@ -1,7 +1,7 @@
-#include "queries.h"
+#include "engine/queries.h"
 
-#include "generation_settings.h"
-#include "method_catalogue.h"
+#include "engine/generation_settings.h"
+#include "engine/method_catalogue.h"
 
 namespace ql {
 

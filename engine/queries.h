@@ -1,7 +1,7 @@
 #pragma once
 
-#include <xml/backup_queries.h>
-#include <xml/xml_query.h>
+#include "services/xml/backup_queries.h"
+#include "services/xml/xml_query.h"
 
 #include <cstdint>
 

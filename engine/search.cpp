@@ -1,9 +1,9 @@
-#include "search.h"
+#include "engine/search.h"
 
-#include "generation_settings.h"
-#include "queries.h"
+#include "engine/generation_settings.h"
+#include "engine/queries.h"
 
-#include <xml/xml_document.h>
+#include "services/xml/xml_document.h"
 
 #include <unicode/ucasemap.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <xml/xml_node.h>
+#include "services/xml/xml_node.h"
 
 #include <cstdint>
 #include <memory>

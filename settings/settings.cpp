@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "settings/settings.h"
 
-#include <settings_store/settings_store.h>
+#include "services/settings_store/settings_store.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <generation_settings.h>
-#include <support/result.h>
+#include "engine/generation_settings.h"
+#include "services/support/result.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "fetch_runner.h"
+#include "ui/fetch_runner.h"
 
-#include "shown_beginning.h"
+#include "ui/shown_beginning.h"
 
-#include <files/atomic_file.h>
-#include <http/http_request.h>
-#include <proxy/proxy_settings.h>
+#include "services/files/atomic_file.h"
+#include "services/http/http_request.h"
+#include "services/proxy/proxy_settings.h"
 
 #include <fstream>
 

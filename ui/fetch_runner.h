@@ -1,6 +1,6 @@
 #pragma once
 
-#include <threads/worker_thread.h>
+#include "services/threads/worker_thread.h"
 
 #include <QObject>
 

@@ -1,22 +1,22 @@
-#include "frm_main.h"
+#include "ui/frm_main.h"
 
-#include "frm_settings.h"
+#include "ui/frm_settings.h"
 #include "ui_frm_main.h"
 
-#include <app_info.h>
-#include <crop_tool.h>
-#include <histories/history_list.h>
-#include <method_catalogue.h>
-#include <settings.h>
-#include <settings_store/settings_store.h>
-#include <support/paths.h>
-#include <widgets/about_box.h>
-#include <widgets/default_button_switch.h>
-#include <widgets/message_box.h>
-#include <widgets/pick_entry.h>
-#include <widgets/read_me.h>
-#include <widgets/tab_set.h>
-#include <widgets/xml_file_dialog.h>
+#include "crop/crop_tool.h"
+#include "engine/method_catalogue.h"
+#include "services/app_info.h"
+#include "services/histories/history_list.h"
+#include "services/settings_store/settings_store.h"
+#include "services/support/paths.h"
+#include "settings/settings.h"
+#include "ui/widgets/about_box.h"
+#include "ui/widgets/default_button_switch.h"
+#include "ui/widgets/message_box.h"
+#include "ui/widgets/pick_entry.h"
+#include "ui/widgets/read_me.h"
+#include "ui/widgets/tab_set.h"
+#include "ui/widgets/xml_file_dialog.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

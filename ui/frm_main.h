@@ -1,11 +1,11 @@
 #pragma once
 
-#include "fetch_runner.h"
-#include "generation_runner.h"
+#include "ui/fetch_runner.h"
+#include "ui/generation_runner.h"
 
-#include <generation_settings.h>
-#include <histories/history_list.h>
-#include <settings_store/settings_keys.h>
+#include "engine/generation_settings.h"
+#include "services/histories/history_list.h"
+#include "services/settings_store/settings_keys.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,7 +1,7 @@
 // Dropping a backup on the main window: one existing local file, taken as Choose XML file...
 // takes it. Anything else is left to the control under the pointer (a text box takes dropped
 // text as usual) and the window itself refuses it.
-#include "frm_main.h"
+#include "ui/frm_main.h"
 
 #include <QDropEvent>
 #include <QFileInfo>

@@ -1,20 +1,20 @@
 // Fetching XML from the web API: Get XML with its checks, the request on the fetch runner's
 // thread, Retry, the received file, and the proxy dialog.
-#include "frm_main.h"
+#include "ui/frm_main.h"
 
-#include "read_request.h"
-#include "shown_beginning.h"
+#include "services/http/read_request.h"
+#include "ui/shown_beginning.h"
 #include "ui_frm_main.h"
 
-#include <files/atomic_file.h>
-#include <files/compress_file.h>
-#include <http/host_name.h>
-#include <http/http_request.h>
-#include <proxy/proxy_dialog.h>
-#include <proxy/proxy_settings.h>
-#include <support/paths.h>
-#include <support/text_ops.h>
-#include <widgets/message_box.h>
+#include "services/files/atomic_file.h"
+#include "services/files/compress_file.h"
+#include "services/http/host_name.h"
+#include "services/http/http_request.h"
+#include "services/proxy/proxy_settings.h"
+#include "services/support/paths.h"
+#include "services/support/text_ops.h"
+#include "ui/proxy/proxy_dialog.h"
+#include "ui/widgets/message_box.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,14 +1,14 @@
 // Generating in the main window: Generate! and its one-off formats, the busy state and progress
 // display while the runner works, the result, and copying the post.
-#include "frm_main.h"
+#include "ui/frm_main.h"
 
-#include "shown_beginning.h"
+#include "ui/shown_beginning.h"
 #include "ui_frm_main.h"
 
-#include <support/text_ops.h>
-#include <widgets/clipboard_writer.h>
-#include <widgets/message_box.h>
-#include <widgets/select_all_on_focus.h>
+#include "services/support/text_ops.h"
+#include "ui/widgets/clipboard_writer.h"
+#include "ui/widgets/message_box.h"
+#include "ui/widgets/select_all_on_focus.h"
 
 #include <QAction>
 #include <QApplication>

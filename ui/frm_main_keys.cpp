@@ -1,10 +1,10 @@
 // The main window's keyboard: the keys it handles before the focused control does.
-#include "frm_main.h"
+#include "ui/frm_main.h"
 
 #include "ui_frm_main.h"
 
-#include <widgets/default_button_switch.h>
-#include <widgets/tab_set.h>
+#include "ui/widgets/default_button_switch.h"
+#include "ui/widgets/tab_set.h"
 
 #include <QAbstractButton>
 #include <QApplication>

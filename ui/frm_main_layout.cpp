@@ -1,18 +1,18 @@
 // The parts of the main window that its form does not hold: font, icon, menus, the progress
 // panel, the default buttons and the wiring of the commands.
-#include "frm_main.h"
+#include "ui/frm_main.h"
 
 #include "ui_frm_main.h"
 
+#include "ui/registry/component_registry.h"
+#include "ui/widgets/default_button_switch.h"
+#include "ui/widgets/focus_frame.h"
+#include "ui/widgets/message_box.h"
+#include "ui/widgets/select_all_on_focus.h"
+#include "ui/widgets/tab_set.h"
+#include "ui/widgets/window_font.h"
 #include <framewick/panel_interface.h>
 #include <framewick/variant_property_bag.h>
-#include <registry/component_registry.h>
-#include <widgets/default_button_switch.h>
-#include <widgets/focus_frame.h>
-#include <widgets/message_box.h>
-#include <widgets/select_all_on_focus.h>
-#include <widgets/tab_set.h>
-#include <widgets/window_font.h>
 
 #include <QApplication>
 #include <QLabel>

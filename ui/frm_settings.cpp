@@ -1,14 +1,14 @@
-#include "frm_settings.h"
+#include "ui/frm_settings.h"
 
 #include "ui_frm_settings.h"
 
-#include <dialog_window.h>
-#include <focus_frame.h>
-#include <message_box.h>
-#include <pick_entry.h>
-#include <select_all_on_focus.h>
-#include <settings.h>
-#include <window_font.h>
+#include "settings/settings.h"
+#include "ui/widgets/dialog_window.h"
+#include "ui/widgets/focus_frame.h"
+#include "ui/widgets/message_box.h"
+#include "ui/widgets/pick_entry.h"
+#include "ui/widgets/select_all_on_focus.h"
+#include "ui/widgets/window_font.h"
 
 #include <QIcon>
 

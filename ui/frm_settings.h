@@ -1,7 +1,7 @@
 #pragma once
 
-#include <generation_settings.h>
-#include <histories/history_list.h>
+#include "engine/generation_settings.h"
+#include "services/histories/history_list.h"
 
 #include <QDialog>
 

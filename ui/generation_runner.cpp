@@ -1,7 +1,7 @@
-#include "generation_runner.h"
+#include "ui/generation_runner.h"
 
-#include <generate_post.h>
-#include <xml/xml_post_index_cache.h>
+#include "engine/generate_post.h"
+#include "services/xml/xml_post_index_cache.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <threads/worker_thread.h>
+#include "services/threads/worker_thread.h"
 
-#include <generation_request.h>
+#include "engine/generation_request.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "shown_beginning.h"
+#include "ui/shown_beginning.h"
 
 QString ShownBeginning(std::string_view utf8) {
     // A UTF-16 unit never takes more than 3 bytes of UTF-8 (a surrogate pair takes 4 for 2).

@@ -1,6 +1,6 @@
-#include "generators.h"
+#include "engine/generators.h"
 
-#include "photo_post_walk.h"
+#include "engine/photo_post_walk.h"
 
 namespace ql {
 namespace {

@@ -1,10 +1,10 @@
-#include "generators.h"
+#include "engine/generators.h"
 
-#include "photo_post_walk.h"
-#include "picture_addresses.h"
+#include "engine/photo_post_walk.h"
+#include "engine/picture_addresses.h"
 
-#include <app_info.h>
-#include <support/text_ops.h>
+#include "services/app_info.h"
+#include "services/support/text_ops.h"
 
 #include <algorithm>
 #include <ctime>

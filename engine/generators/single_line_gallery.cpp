@@ -1,8 +1,8 @@
-#include "generators.h"
+#include "engine/generators.h"
 
-#include "photo_post_walk.h"
-#include "picture_addresses.h"
-#include "picture_markup.h"
+#include "engine/photo_post_walk.h"
+#include "engine/picture_addresses.h"
+#include "engine/picture_markup.h"
 
 namespace ql {
 

@@ -1,6 +1,6 @@
-#include "atomic_file.h"
+#include "services/files/atomic_file.h"
 
-#include "temp_file_cleanup.h"
+#include "services/files/temp_file_cleanup.h"
 
 #include <cerrno>
 #include <climits>

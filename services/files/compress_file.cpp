@@ -1,4 +1,4 @@
-#include "compress_file.h"
+#include "services/files/compress_file.h"
 
 #include <cerrno>
 #include <cstring>

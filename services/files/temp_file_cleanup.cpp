@@ -1,4 +1,4 @@
-#include "temp_file_cleanup.h"
+#include "services/files/temp_file_cleanup.h"
 
 #include <atomic>
 #include <cstring>

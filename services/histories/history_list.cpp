@@ -1,7 +1,7 @@
-#include "history_list.h"
+#include "services/histories/history_list.h"
 
-#include "../files/atomic_file.h"
-#include "../support/paths.h"
+#include "services/files/atomic_file.h"
+#include "services/support/paths.h"
 
 #include <algorithm>
 #include <cerrno>

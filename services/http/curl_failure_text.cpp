@@ -1,6 +1,6 @@
-#include "curl_failure_text.h"
+#include "services/http/curl_failure_text.h"
 
-#include "request_address.h"
+#include "services/http/request_address.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "hop_rules.h"
+#include "services/http/hop_rules.h"
 
-#include "request_address.h"
+#include "services/http/request_address.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

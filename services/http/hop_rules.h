@@ -1,6 +1,6 @@
 #pragma once
 
-#include "proxy_config.h"
+#include "services/http/proxy_config.h"
 
 #include <sys/socket.h>
 

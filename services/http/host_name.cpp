@@ -1,4 +1,4 @@
-#include "host_name.h"
+#include "services/http/host_name.h"
 
 #include <unicode/uidna.h>
 

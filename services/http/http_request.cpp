@@ -1,13 +1,13 @@
-#include "http_request.h"
+#include "services/http/http_request.h"
 
-#include "curl_failure_text.h"
-#include "hop_rules.h"
-#include "host_name.h"
-#include "http_status.h"
-#include "request_address.h"
+#include "services/http/curl_failure_text.h"
+#include "services/http/hop_rules.h"
+#include "services/http/host_name.h"
+#include "services/http/http_status.h"
+#include "services/http/request_address.h"
 
-#include <app_info.h>
-#include <support/text_ops.h>
+#include "services/app_info.h"
+#include "services/support/text_ops.h"
 
 #include <curl/curl.h>
 #include <sys/socket.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "proxy_config.h"
+#include "services/http/proxy_config.h"
 
-#include <support/result.h>
+#include "services/support/result.h"
 
 #include <cstddef>
 #include <cstdint>

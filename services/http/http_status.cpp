@@ -1,4 +1,4 @@
-#include "http_status.h"
+#include "services/http/http_status.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "request_address.h"
+#include "services/http/request_address.h"
 
 #include <curl/curl.h>
 

@@ -1,6 +1,6 @@
-#include "messages.h"
+#include "services/messages/messages.h"
 
-#include "../app_info.h"
+#include "services/app_info.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "message.h"
+#include "services/messages/message.h"
 
 #include <string>
 

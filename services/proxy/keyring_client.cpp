@@ -1,6 +1,6 @@
-#include "keyring_client.h"
+#include "services/proxy/keyring_client.h"
 
-#include <threads/worker_thread.h>
+#include "services/threads/worker_thread.h"
 
 #include <qt6keychain/keychain.h>
 

@@ -1,6 +1,6 @@
-#include "proxy_passwords.h"
+#include "services/proxy/proxy_passwords.h"
 
-#include "keyring_client.h"
+#include "services/proxy/keyring_client.h"
 
 #include <QObject>
 #include <QTimer>

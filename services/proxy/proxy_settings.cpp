@@ -1,9 +1,9 @@
-#include "proxy_settings.h"
+#include "services/proxy/proxy_settings.h"
 
-#include "proxy_passwords.h"
-#include "proxy_store.h"
+#include "services/proxy/proxy_passwords.h"
+#include "services/proxy/proxy_store.h"
 
-#include <settings_store/settings_store.h>
+#include "services/settings_store/settings_store.h"
 
 namespace ql {
 

@@ -1,7 +1,7 @@
-#include "proxy_store.h"
+#include "services/proxy/proxy_store.h"
 
-#include <http/host_name.h>
-#include <settings_store/settings_store.h>
+#include "services/http/host_name.h"
+#include "services/settings_store/settings_store.h"
 
 #include <arpa/inet.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <http/proxy_config.h>
-#include <support/result.h>
+#include "services/http/proxy_config.h"
+#include "services/support/result.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "settings_file.h"
+#include "services/settings_store/settings_file.h"
 
 #include <cerrno>
 #include <cstring>

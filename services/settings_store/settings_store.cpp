@@ -1,8 +1,8 @@
-#include "settings_store.h"
+#include "services/settings_store/settings_store.h"
 
-#include "settings_file.h"
+#include "services/settings_store/settings_file.h"
 
-#include <files/atomic_file.h>
+#include "services/files/atomic_file.h"
 
 #include <QFile>
 #include <QFileInfo>

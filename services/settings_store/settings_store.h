@@ -1,8 +1,8 @@
 #pragma once
 
-#include "settings_keys.h"
+#include "services/settings_store/settings_keys.h"
 
-#include <support/result.h>
+#include "services/support/result.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "memory_ahead.h"
+#include "services/support/memory_ahead.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

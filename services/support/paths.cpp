@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "services/support/paths.h"
 
 #include <cstdlib>
 #include <filesystem>

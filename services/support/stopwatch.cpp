@@ -1,4 +1,4 @@
-#include "stopwatch.h"
+#include "services/support/stopwatch.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "text_ops.h"
+#include "services/support/text_ops.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "worker_thread.h"
+#include "services/threads/worker_thread.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

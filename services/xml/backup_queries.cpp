@@ -1,4 +1,4 @@
-#include "backup_queries.h"
+#include "services/xml/backup_queries.h"
 
 namespace ql {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xml_query.h"
+#include "services/xml/xml_query.h"
 
 namespace ql {
 

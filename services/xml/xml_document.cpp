@@ -1,8 +1,8 @@
-#include "xml_document.h"
+#include "services/xml/xml_document.h"
 
-#include "../files/atomic_file.h"
-#include "xml_parse_options.h"
-#include "xml_text_check.h"
+#include "services/files/atomic_file.h"
+#include "services/xml/xml_parse_options.h"
+#include "services/xml/xml_text_check.h"
 
 #include <algorithm>
 #include <new>

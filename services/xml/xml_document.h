@@ -1,9 +1,9 @@
 #pragma once
 
-#include "xml_node.h"
-#include "xml_source.h"
+#include "services/xml/xml_node.h"
+#include "services/xml/xml_source.h"
 
-#include <support/result.h>
+#include "services/support/result.h"
 
 #include <pugixml.hpp>
 

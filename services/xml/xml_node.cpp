@@ -1,4 +1,4 @@
-#include "xml_node.h"
+#include "services/xml/xml_node.h"
 
 namespace ql {
 namespace {

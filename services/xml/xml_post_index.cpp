@@ -1,6 +1,6 @@
-#include "xml_post_index.h"
+#include "services/xml/xml_post_index.h"
 
-#include "xml_parse_options.h"
+#include "services/xml/xml_parse_options.h"
 
 #include <algorithm>
 #include <cstring>

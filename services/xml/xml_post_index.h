@@ -1,8 +1,8 @@
 #pragma once
 
-#include "xml_document.h"
-#include "xml_source.h"
-#include "xml_text_check.h"
+#include "services/xml/xml_document.h"
+#include "services/xml/xml_source.h"
+#include "services/xml/xml_text_check.h"
 
 #include <atomic>
 #include <cstdint>

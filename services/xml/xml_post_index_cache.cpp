@@ -1,4 +1,4 @@
-#include "xml_post_index_cache.h"
+#include "services/xml/xml_post_index_cache.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xml_post_index.h"
+#include "services/xml/xml_post_index.h"
 
 #include <cstdint>
 #include <memory>

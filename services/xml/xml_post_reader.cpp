@@ -1,6 +1,6 @@
-#include "xml_post_reader.h"
+#include "services/xml/xml_post_reader.h"
 
-#include "xml_parse_options.h"
+#include "services/xml/xml_parse_options.h"
 
 namespace ql {
 

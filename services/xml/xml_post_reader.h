@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xml_node.h"
+#include "services/xml/xml_node.h"
 
 #include <pugixml.hpp>
 

@@ -1,4 +1,4 @@
-#include "xml_query.h"
+#include "services/xml/xml_query.h"
 
 namespace ql {
 namespace {

@@ -1,6 +1,6 @@
-#include "xml_source.h"
+#include "services/xml/xml_source.h"
 
-#include <support/fork_join.h>
+#include "services/support/fork_join.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>

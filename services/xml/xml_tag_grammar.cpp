@@ -1,4 +1,4 @@
-#include "xml_tag_grammar.h"
+#include "services/xml/xml_tag_grammar.h"
 
 #include <algorithm>
 #include <cstdint>

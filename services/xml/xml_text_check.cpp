@@ -1,8 +1,8 @@
-#include "xml_text_check.h"
+#include "services/xml/xml_text_check.h"
 
-#include "xml_tag_grammar.h"
+#include "services/xml/xml_tag_grammar.h"
 
-#include <support/fork_join.h>
+#include "services/support/fork_join.h"
 
 #include <unicode/utf8.h>
 

@@ -1,5 +1,5 @@
-#include "run_program.h"
-#include "test_support.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The kinds of files a user may name as output, input or settings file, through the built
 // program: written, read or refused as a careful command-line tool would.
 
-#include "run_program.h"
-#include "test_support.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // `quiverleaf --help` through the built program: the usage text first, then what a terminal
 // user needs, with the methods taken from the catalogue itself.
-#include "run_program.h"
-#include "test_support.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_support.h"
 
-#include <method_catalogue.h>
+#include "engine/method_catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // `quiverleaf` without arguments starts the window's own program in its place.
-#include "run_program.h"
-#include "test_support.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

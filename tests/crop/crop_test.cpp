@@ -1,10 +1,10 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <crop_document.h>
-#include <crop_run.h>
-#include <cropped_file_name.h>
-#include <guid_text.h>
-#include <xml/xml_document.h>
+#include "crop/crop_document.h"
+#include "crop/crop_run.h"
+#include "crop/cropped_file_name.h"
+#include "crop/guid_text.h"
+#include "services/xml/xml_document.h"
 
 #include <gtest/gtest.h>
 

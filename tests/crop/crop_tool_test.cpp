@@ -1,9 +1,9 @@
-#include "../ui/main_window_fixture.h"
-#include "unexpected_box_closer.h"
+#include "tests/support/unexpected_box_closer.h"
+#include "tests/ui/main_window_fixture.h"
 
-#include <app_info.h>
-#include <crop_run.h>
-#include <settings_store/settings_store.h>
+#include "crop/crop_run.h"
+#include "services/app_info.h"
+#include "services/settings_store/settings_store.h"
 
 #include <QAction>
 

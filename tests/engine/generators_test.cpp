@@ -1,17 +1,17 @@
 // Tests of the five picture generators: wallpapers list, single line gallery, debug pictures
 // list, hentai gallery and Ruby hash, and of every method in batch mode.
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <app_info.h>
-#include <generate_post.h>
-#include <generation_request.h>
-#include <generation_settings.h>
-#include <generators.h>
-#include <messages/message.h>
-#include <method_catalogue.h>
-#include <photo_post_walk.h>
-#include <support/text_ops.h>
+#include "engine/generate_post.h"
+#include "engine/generation_request.h"
+#include "engine/generation_settings.h"
+#include "engine/generators.h"
+#include "engine/method_catalogue.h"
+#include "engine/photo_post_walk.h"
+#include "services/app_info.h"
+#include "services/messages/message.h"
+#include "services/support/text_ops.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>

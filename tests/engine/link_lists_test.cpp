@@ -1,6 +1,6 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <generate_post.h>
+#include "engine/generate_post.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <markup.h>
+#include "engine/markup.h"
 
 #include <gtest/gtest.h>
 

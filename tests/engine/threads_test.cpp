@@ -1,9 +1,9 @@
 // Generations on worker threads, as the window runs them: two at once share nothing, and a
 // cancel set from another thread stops a walk.
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <generate_post.h>
+#include "engine/generate_post.h"
 
 #include <gtest/gtest.h>
 

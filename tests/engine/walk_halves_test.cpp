@@ -2,9 +2,9 @@
 // is generated on another thread and the two texts are joined. The joined text, the count, the
 // progress and a cancel must be those of one walk over every post.
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <generate_post.h>
+#include "engine/generate_post.h"
 
 #include <gtest/gtest.h>
 

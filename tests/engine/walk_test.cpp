@@ -1,10 +1,10 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <cvalue.h>
-#include <generate_post.h>
-#include <method_catalogue.h>
-#include <progress.h>
-#include <search.h>
+#include "engine/cvalue.h"
+#include "engine/generate_post.h"
+#include "engine/method_catalogue.h"
+#include "engine/progress.h"
+#include "engine/search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "generate_one_input.h"
+#include "tests/fuzz/generate_one_input.h"
 
-#include <generate_post.h>
-#include <method_catalogue.h>
-#include <xml/xml_document.h>
-#include <xml/xml_post_index.h>
-#include <xml/xml_post_reader.h>
-#include <xml/xml_text_check.h>
+#include "engine/generate_post.h"
+#include "engine/method_catalogue.h"
+#include "services/xml/xml_document.h"
+#include "services/xml/xml_post_index.h"
+#include "services/xml/xml_post_reader.h"
+#include "services/xml/xml_text_check.h"
 
 #include <unicode/utf8.h>
 

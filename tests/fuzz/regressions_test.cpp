@@ -1,6 +1,6 @@
 // Every input that once crashed or misbehaved, and the seed corpus, run through the fuzz
 // target's function in every combination of settings.
-#include "generate_one_input.h"
+#include "tests/fuzz/generate_one_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "scoped_env.h"
+#include "tests/http/scoped_env.h"
 
-#include <http/hop_rules.h>
-#include <http/host_name.h>
+#include "services/http/hop_rules.h"
+#include "services/http/host_name.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

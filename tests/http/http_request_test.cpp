@@ -1,9 +1,9 @@
-#include "loopback_server.h"
-#include "scoped_env.h"
+#include "tests/http/loopback_server.h"
+#include "tests/http/scoped_env.h"
 
-#include <app_info.h>
-#include <http/http_request.h>
-#include <support/text_ops.h>
+#include "services/app_info.h"
+#include "services/http/http_request.h"
+#include "services/support/text_ops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The panel's picture, pixel by pixel, for each border style.
 
-#include "panel_fixture.h"
+#include "tests/panel/panel_fixture.h"
 
 #include <framewick/variant_property_bag.h>
 

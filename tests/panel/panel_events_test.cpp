@@ -1,6 +1,6 @@
 // Mouse input on the panel reaches the container as the panel's events.
 
-#include "panel_fixture.h"
+#include "tests/panel/panel_fixture.h"
 
 #include <QMouseEvent>
 

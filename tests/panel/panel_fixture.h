@@ -4,9 +4,9 @@
 // binary does not link Framewick. The panel sits on a shown host window with a palette whose
 // roles all have distinct colours, and its paints are counted.
 
+#include "ui/registry/component_registry.h"
 #include <framewick/ole_color.h>
 #include <framewick/panel_interface.h>
-#include <registry/component_registry.h>
 
 #include <gtest/gtest.h>
 

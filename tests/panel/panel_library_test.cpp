@@ -1,6 +1,6 @@
 // The library's published facts and its creation by name through the component registry.
 
-#include "panel_fixture.h"
+#include "tests/panel/panel_fixture.h"
 
 #include <QJsonObject>
 #include <QMetaClassInfo>

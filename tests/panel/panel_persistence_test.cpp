@@ -1,6 +1,6 @@
 // Saving a panel into a property bag and loading it back.
 
-#include "panel_fixture.h"
+#include "tests/panel/panel_fixture.h"
 
 #include <framewick/variant_property_bag.h>
 

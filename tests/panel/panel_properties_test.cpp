@@ -1,6 +1,6 @@
 // Puts, notifications and repaints: what a container sees of the panel's properties.
 
-#include "panel_fixture.h"
+#include "tests/panel/panel_fixture.h"
 
 #include <framewick/variant_property_bag.h>
 

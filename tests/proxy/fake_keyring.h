@@ -4,7 +4,7 @@
 // test hook. It answers at once, holds its answers back until the test releases them (a slow
 // keyring), or never answers (a keyring that hangs).
 
-#include <proxy/keyring_client.h>
+#include "services/proxy/keyring_client.h"
 
 #include <cstddef>
 #include <map>

@@ -2,16 +2,16 @@
 // driven with clicks and keys. There is no keyring here, so a saved password stays in memory
 // and the dialog says so.
 
-#include "dialog_test.h"
-#include "manual_proxy.h"
-#include <message_box.h>
-#include <proxy/proxy_dialog.h>
-#include <proxy/proxy_passwords.h>
-#include <proxy/proxy_settings.h>
-#include <settings_store/settings_store.h>
+#include "services/proxy/proxy_passwords.h"
+#include "services/proxy/proxy_settings.h"
+#include "services/settings_store/settings_store.h"
+#include "tests/proxy/manual_proxy.h"
+#include "tests/support/dialog_test.h"
+#include "ui/proxy/proxy_dialog.h"
+#include "ui/widgets/message_box.h"
 
-#include "fake_keyring.h"
-#include "qt_wait.h"
+#include "tests/proxy/fake_keyring.h"
+#include "tests/support/qt_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 // Storing proxy configurations: what goes into the settings file, what comes back, and where
 // the password is kept (here, with no keyring, in memory for the run).
 
-#include "fake_keyring.h"
-#include "manual_proxy.h"
+#include "tests/proxy/fake_keyring.h"
+#include "tests/proxy/manual_proxy.h"
 
-#include <proxy/proxy_passwords.h>
-#include <proxy/proxy_settings.h>
-#include <settings_store/settings_store.h>
+#include "services/proxy/proxy_passwords.h"
+#include "services/proxy/proxy_settings.h"
+#include "services/settings_store/settings_store.h"
 
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "qt_wait.h"
+#include "tests/support/qt_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <files/atomic_file.h>
+#include "services/files/atomic_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <files/compress_file.h>
+#include "services/files/compress_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <histories/history_list.h>
+#include "services/histories/history_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <support/paths.h>
-#include <support/text_ops.h>
+#include "services/support/paths.h"
+#include "services/support/text_ops.h"
 
 #include <gtest/gtest.h>
 

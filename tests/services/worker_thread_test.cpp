@@ -1,7 +1,7 @@
 // The worker thread: posted work runs in order on a thread of its own, and stopping it gives
 // up on a piece that does not return instead of waiting forever.
 
-#include <threads/worker_thread.h>
+#include "services/threads/worker_thread.h"
 
 #include <gtest/gtest.h>
 

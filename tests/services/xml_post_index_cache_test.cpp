@@ -1,6 +1,6 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <xml/xml_post_index_cache.h>
+#include "services/xml/xml_post_index_cache.h"
 
 #include <gtest/gtest.h>
 

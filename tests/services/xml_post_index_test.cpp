@@ -1,12 +1,12 @@
 // The post index a generation loads instead of a whole document: it refuses exactly what a
 // document load refuses, in the same words, and finds exactly the posts a document query finds.
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <xml/xml_document.h>
-#include <xml/xml_post_index.h>
-#include <xml/xml_post_reader.h>
-#include <xml/xml_text_check.h>
+#include "services/xml/xml_document.h"
+#include "services/xml/xml_post_index.h"
+#include "services/xml/xml_post_reader.h"
+#include "services/xml/xml_text_check.h"
 
 #include <gtest/gtest.h>
 

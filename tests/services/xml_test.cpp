@@ -1,7 +1,7 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <xml/xml_document.h>
-#include <xml/xml_source.h>
+#include "services/xml/xml_document.h"
+#include "services/xml/xml_source.h"
 
 #include <gtest/gtest.h>
 

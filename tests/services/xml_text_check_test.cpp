@@ -1,4 +1,4 @@
-#include <xml/xml_text_check.h>
+#include "services/xml/xml_text_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include <settings.h>
-#include <settings_store/settings_store.h>
+#include "services/settings_store/settings_store.h"
+#include "settings/settings.h"
 
 #include <QSettings>
 

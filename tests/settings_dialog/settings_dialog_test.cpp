@@ -1,13 +1,13 @@
 // The settings dialog as the main window opens it: window-modal over its owner, deleted on
 // close, driven with keys and clicks.
 
-#include "dialog_test.h"
-#include <frm_settings.h>
-#include <histories/history_list.h>
-#include <message_box.h>
-#include <pick_entry.h>
-#include <settings.h>
-#include <settings_store/settings_store.h>
+#include "services/histories/history_list.h"
+#include "services/settings_store/settings_store.h"
+#include "settings/settings.h"
+#include "tests/support/dialog_test.h"
+#include "ui/frm_settings.h"
+#include "ui/widgets/message_box.h"
+#include "ui/widgets/pick_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dialog_hooks.h"
+#include "tests/support/dialog_hooks.h"
 
 #include <deque>
 #include <utility>

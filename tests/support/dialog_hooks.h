@@ -4,8 +4,8 @@
 // for the whole test program: a test program that links this has the hooks installed before
 // its first test runs. For the GUI thread.
 
-#include <file_dialog.h>
-#include <message_box.h>
+#include "ui/widgets/file_dialog.h"
+#include "ui/widgets/message_box.h"
 
 #include <QList>
 #include <QString>

@@ -3,8 +3,8 @@
 // A modal dialog of ours opened as the main window opens it, over an owner window that stands
 // in for the main window; for the dialogs' widget tests.
 
-#include "dialog_hooks.h"
-#include "unexpected_box_closer.h"
+#include "tests/support/dialog_hooks.h"
+#include "tests/support/unexpected_box_closer.h"
 
 #include <gtest/gtest.h>
 

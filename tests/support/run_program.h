@@ -2,7 +2,7 @@
 
 // Runs the built program as a user would from a terminal, for the end-to-end tests.
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 
 // Small helpers shared by the engine, services, settings and batch tests.
 
-#include <generation_request.h>
+#include "engine/generation_request.h"
 
 #include <cstdlib>
 #include <filesystem>

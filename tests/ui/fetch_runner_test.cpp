@@ -2,16 +2,16 @@
 // (the answer goes to the file as it comes), and a failure leaves the received file as it was
 // with no temporary file behind.
 
-#include "../http/loopback_server.h"
-#include "../http/scoped_env.h"
-#include "../proxy/fake_keyring.h"
-#include "main_window_fixture.h"
+#include "tests/http/loopback_server.h"
+#include "tests/http/scoped_env.h"
+#include "tests/proxy/fake_keyring.h"
+#include "tests/ui/main_window_fixture.h"
 
-#include <fetch_runner.h>
-#include <http/http_request.h>
-#include <proxy/proxy_settings.h>
-#include <settings_store/settings_store.h>
-#include <shown_beginning.h>
+#include "services/http/http_request.h"
+#include "services/proxy/proxy_settings.h"
+#include "services/settings_store/settings_store.h"
+#include "ui/fetch_runner.h"
+#include "ui/shown_beginning.h"
 
 #include <QSignalSpy>
 

@@ -1,9 +1,9 @@
 // The main window on a desktop: its dialogs' window kind, the wrapping of the big boxes, the
 // focus frame, and dropping a backup file on the window.
-#include "main_window_fixture.h"
+#include "tests/ui/main_window_fixture.h"
 
-#include <settings_store/settings_store.h>
-#include <support/paths.h>
+#include "services/settings_store/settings_store.h"
+#include "services/support/paths.h"
 
 #include <QComboBox>
 #include <QDialog>

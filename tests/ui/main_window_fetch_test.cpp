@@ -1,7 +1,7 @@
-#include "../http/loopback_server.h"
-#include "main_window_fixture.h"
+#include "tests/http/loopback_server.h"
+#include "tests/ui/main_window_fixture.h"
 
-#include <proxy/proxy_settings.h>
+#include "services/proxy/proxy_settings.h"
 
 #include <QComboBox>
 #include <QLineEdit>

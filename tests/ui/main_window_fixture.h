@@ -1,14 +1,14 @@
 #pragma once
 
-#include "dialog_hooks.h"
-#include "test_support.h"
+#include "tests/support/dialog_hooks.h"
+#include "tests/support/test_support.h"
 
-#include <frm_main.h>
-#include <settings_store/settings_store.h>
-#include <widgets/file_dialog.h>
-#include <widgets/message_box.h>
+#include "services/settings_store/settings_store.h"
+#include "ui/frm_main.h"
+#include "ui/widgets/file_dialog.h"
+#include "ui/widgets/message_box.h"
 
-#include "qt_wait.h"
+#include "tests/support/qt_wait.h"
 #include <QApplication>
 #include <QSettings>
 #include <QTest>

@@ -1,9 +1,9 @@
 // Generating in the main window: the busy state and progress display, the shown post and its
 // count, the one-off formats, Cancel, the kept document, closing while busy, and Copy.
-#include "main_window_fixture.h"
+#include "tests/ui/main_window_fixture.h"
 
-#include <generation_runner.h>
-#include <settings.h>
+#include "settings/settings.h"
+#include "ui/generation_runner.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,8 +1,8 @@
-#include "main_window_fixture.h"
+#include "tests/ui/main_window_fixture.h"
 
+#include "ui/widgets/pick_entry.h"
+#include "ui/widgets/read_me.h"
 #include <framewick/panel_interface.h>
-#include <widgets/pick_entry.h>
-#include <widgets/read_me.h>
 
 #include <QAction>
 #include <QComboBox>

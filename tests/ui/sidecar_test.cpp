@@ -1,7 +1,7 @@
-#include "main_window_fixture.h"
-#include "unexpected_box_closer.h"
+#include "tests/support/unexpected_box_closer.h"
+#include "tests/ui/main_window_fixture.h"
 
-#include <sidecar.h>
+#include "app/sidecar.h"
 
 #include <QDBusConnection>
 #include <QLineEdit>

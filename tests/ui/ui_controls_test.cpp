@@ -1,7 +1,7 @@
 // The program's own window decorations: the horizontal line and the container.
 
-#include <uc_container.h>
-#include <uc_horizontal_line.h>
+#include "ui/controls/uc_container.h"
+#include "ui/controls/uc_horizontal_line.h"
 
 #include <gtest/gtest.h>
 

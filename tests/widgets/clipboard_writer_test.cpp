@@ -1,6 +1,6 @@
 // The clipboard: text alone, or text beside its HTML form, read back as another program would.
 
-#include <clipboard_writer.h>
+#include "ui/widgets/clipboard_writer.h"
 
 #include <gtest/gtest.h>
 

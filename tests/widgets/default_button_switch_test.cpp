@@ -1,7 +1,7 @@
 // The default button follows the focus: a box's own button while it has the focus, the normal
 // default button otherwise.
 
-#include <default_button_switch.h>
+#include "ui/widgets/default_button_switch.h"
 
 #include <gtest/gtest.h>
 

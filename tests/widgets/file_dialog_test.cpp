@@ -1,10 +1,10 @@
 // File dialogs: the test hooks, and the real dialogs' folder, file, existing-files-only rule,
 // overwrite question and default suffix.
 
-#include "dialog_answerer.h"
-#include "dialog_hooks.h"
+#include "tests/support/dialog_hooks.h"
+#include "tests/widgets/dialog_answerer.h"
 
-#include <file_dialog.h>
+#include "ui/widgets/file_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Message boxes: the real box of each style and its answers, the test hooks and the About box.
 
-#include "dialog_answerer.h"
-#include "dialog_hooks.h"
+#include "tests/support/dialog_hooks.h"
+#include "tests/widgets/dialog_answerer.h"
 
-#include <about_box.h>
-#include <dialog_window.h>
-#include <file_dialog.h>
-#include <message_box.h>
+#include "ui/widgets/about_box.h"
+#include "ui/widgets/dialog_window.h"
+#include "ui/widgets/file_dialog.h"
+#include "ui/widgets/message_box.h"
 
-#include <app_info.h>
-#include <support/text_ops.h>
+#include "services/app_info.h"
+#include "services/support/text_ops.h"
 
 #include <gtest/gtest.h>
 

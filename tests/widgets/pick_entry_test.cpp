@@ -1,7 +1,7 @@
 // The history pop-up: picking an entry replaces the field's text; an empty history, Esc or no
 // choice leave it as it was.
 
-#include <pick_entry.h>
+#include "ui/widgets/pick_entry.h"
 
 #include <gtest/gtest.h>
 

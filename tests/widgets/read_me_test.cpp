@@ -1,7 +1,7 @@
 // The user guide: found beside the program or in the installed documentation folder, handed
 // to the desktop's viewer, and a clear message when either is missing.
 
-#include <read_me.h>
+#include "ui/widgets/read_me.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Input pages: numbered from 1, one visible, wrapping around, refusing numbers that are no page.
 
-#include <tab_set.h>
+#include "ui/widgets/tab_set.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "uc_container.h"
+#include "ui/controls/uc_container.h"
 
 ucContainer::ucContainer(QWidget* parent) : QWidget(parent) {
     setBackgroundRole(QPalette::Button);

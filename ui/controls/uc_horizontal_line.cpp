@@ -1,4 +1,4 @@
-#include "uc_horizontal_line.h"
+#include "ui/controls/uc_horizontal_line.h"
 
 #include <framewick/ole_color.h>
 #include <framewick/pixel_primitives.h>

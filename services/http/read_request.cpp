@@ -1,4 +1,4 @@
-#include "read_request.h"
+#include "services/http/read_request.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "default_button_switch.h"
+#include "ui/widgets/default_button_switch.h"
 
 #include <QEvent>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "pick_entry.h"
+#include "ui/widgets/pick_entry.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
-#include "proxy_dialog.h"
+#include "ui/proxy/proxy_dialog.h"
 
-#include "proxy_passwords.h"
-#include "proxy_store.h"
+#include "services/proxy/proxy_passwords.h"
+#include "services/proxy/proxy_store.h"
 #include "ui_proxy_dialog.h"
 
-#include <settings_store/settings_store.h>
-#include <widgets/dialog_window.h>
-#include <widgets/message_box.h>
-#include <widgets/window_font.h>
+#include "services/settings_store/settings_store.h"
+#include "ui/widgets/dialog_window.h"
+#include "ui/widgets/message_box.h"
+#include "ui/widgets/window_font.h"
 
 #include <QIcon>
 

@@ -1,4 +1,4 @@
-#include "component_registry.h"
+#include "ui/registry/component_registry.h"
 
 #include <framewick/control_factory.h>
 

@@ -1,10 +1,10 @@
-#include "xml_file_dialog.h"
+#include "ui/widgets/xml_file_dialog.h"
 
-#include "file_dialog.h"
-#include "message_box.h"
+#include "ui/widgets/file_dialog.h"
+#include "ui/widgets/message_box.h"
 
-#include <settings_store/settings_store.h>
-#include <support/paths.h>
+#include "services/settings_store/settings_store.h"
+#include "services/support/paths.h"
 
 namespace ql {
 

@@ -1,9 +1,9 @@
-#include "about_box.h"
+#include "ui/widgets/about_box.h"
 
-#include "message_box.h"
+#include "ui/widgets/message_box.h"
 
-#include <app_info.h>
-#include <support/text_ops.h>
+#include "services/app_info.h"
+#include "services/support/text_ops.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "file_dialog.h"
+#include "ui/widgets/file_dialog.h"
 
-#include "dialog_window.h"
+#include "ui/widgets/dialog_window.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

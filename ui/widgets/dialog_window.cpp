@@ -1,4 +1,4 @@
-#include "dialog_window.h"
+#include "ui/widgets/dialog_window.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
-#include "message_box.h"
+#include "ui/widgets/message_box.h"
 
-#include "dialog_window.h"
+#include "ui/widgets/dialog_window.h"
 
-#include <app_info.h>
+#include "services/app_info.h"
 
 #include <QApplication>
 #include <QGridLayout>

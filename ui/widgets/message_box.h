@@ -1,6 +1,6 @@
 #pragma once
 
-#include <messages/message.h>
+#include "services/messages/message.h"
 
 #include <QIcon>
 

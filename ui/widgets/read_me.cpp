@@ -1,6 +1,6 @@
-#include "read_me.h"
+#include "ui/widgets/read_me.h"
 
-#include <messages/message.h>
+#include "services/messages/message.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

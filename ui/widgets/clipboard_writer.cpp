@@ -1,4 +1,4 @@
-#include "clipboard_writer.h"
+#include "ui/widgets/clipboard_writer.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

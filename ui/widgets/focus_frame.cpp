@@ -1,4 +1,4 @@
-#include "focus_frame.h"
+#include "ui/widgets/focus_frame.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <support/result.h>
+#include "services/support/result.h"
 
 #include <QString>
 

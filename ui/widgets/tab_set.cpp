@@ -1,4 +1,4 @@
-#include "tab_set.h"
+#include "ui/widgets/tab_set.h"
 
 #include <QWidget>
 

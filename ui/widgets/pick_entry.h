@@ -1,6 +1,6 @@
 #pragma once
 
-#include <histories/history_list.h>
+#include "services/histories/history_list.h"
 
 class QLineEdit;
 class QMenu;
