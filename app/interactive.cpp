@@ -1,16 +1,17 @@
 #include "app/interactive.h"
 
-#include "app/app_data_folder.h"
 #include "app/sidecar.h"
 
 #include "services/app_info.h"
 #include "services/messages/messages.h"
+#include "services/support/paths.h"
 #include "ui/frm_main.h"
 #include "ui/widgets/message_box.h"
 
 #include <QApplication>
 
 #include <cstdlib>
+#include <string>
 
 namespace ql {
 namespace {
@@ -44,12 +45,14 @@ int RunInteractive(int argc, char* argv[]) {
     ToolBarLink toolBar;
     toolBar.ToolBarStart();
 
-    if (Status created = InitAppDataFolder(); !created) {
+    // The data folder ("Received.XML", the history files), made with any missing parents.
+    const std::string dataFolder = AppDataFolderPath();
+    if (Status created = CreateComplexDirectory(dataFolder); !created) {
         MessageBox::Show(nullptr, {created.ErrorText(), MessageStyle::CriticalOk, {}});
         return EXIT_FAILURE;
     }
-    frmMain window(AppDataFolder, {[&toolBar](QWidget* form) { toolBar.ToolBarMarkForm(form); },
-                                   [&toolBar](QWidget* form) { toolBar.ToolBarUnMarkForm(form); }});
+    frmMain window(dataFolder, {[&toolBar](QWidget* form) { toolBar.ToolBarMarkForm(form); },
+                                [&toolBar](QWidget* form) { toolBar.ToolBarUnMarkForm(form); }});
     window.show();
     return QApplication::exec();
 }

@@ -1,4 +1,3 @@
-#include "app/app_data_folder.h"
 #include "app/command_line.h"
 #include "app/crop_command.h"
 #include "app/help_text.h"
