@@ -38,6 +38,9 @@ struct V2Read {
 // character opens an object or a list.
 bool LooksLikeJson(std::string_view text);
 
+// Whether the path is a file whose text opens as JSON (and is read as API v2 JSON).
+bool IsJsonFile(const std::string& path);
+
 // Reads the posts of one JSON text: a posts or likes response, a bare response, a list of posts
 // or one post. A text that is not JSON, or holds no post, is refused.
 V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std::atomic<bool>* cancel);
