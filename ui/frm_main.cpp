@@ -31,6 +31,8 @@ constexpr const char* kStartFromKey = "Start From";
 constexpr const char* kNumReadKey = "Num Read";
 constexpr const char* kGenerationMethodKey = "Generation Method";
 constexpr const char* kCurrentTabKey = "Current Tab";
+// Tools > Include pictures of text posts: 1 checked, 0 not.
+constexpr const char* kTextPostPicturesKey = "Include Pictures Of Text Posts";
 
 constexpr const char* kHostNameHistoryFile = "Host Name History.DAT";
 constexpr const char* kTagNameHistoryFile = "Tag Name History.DAT";
@@ -134,6 +136,8 @@ void frmMain::LoadQueryParameters() {
 
     if (const ql::Result<int32_t> tab = store.ReadNumber(ql::kMainSection, kCurrentTabKey, 1))
         tabs_->ShowTab(tab.Value());
+    const ql::Result<int32_t> pictures = store.ReadNumber(ql::kMainSection, kTextPostPicturesKey, 0);
+    mnuTextPostPictures_->setChecked(pictures && pictures.Value() != 0);
 }
 
 void frmMain::SaveQueryParameters() {
@@ -179,13 +183,33 @@ void frmMain::ChooseXmlFile() {
     ql::SettingsStore store;
     ql::FileDialogOptions options;
     options.title = "Choose XML file";
-    // Backups are saved with either letter case of the extension.
-    options.filter = "XML files (*.xml *.XML);;All files (*)";
+    // v1 XML backups and API v2 JSON files; the content decides how a file is read.
+    options.filter = "Tumblr backups (*.xml *.json);;All files (*)";
     options.initialFolder =
         QString::fromStdString(store.GetText(ql::kOfnPathsSection, ql::kLastOpenXmlDirectoryKey, ""));
     const QString path = ql::FileDialog::GetOpenFileName(this, options);
     if (!path.isEmpty())
         TakeXmlFile(path);
+}
+
+void frmMain::OpenBackupFolder() {
+    ql::SettingsStore store;
+    ql::FileDialogOptions options;
+    options.title = "Open backup folder";
+    options.initialFolder =
+        QString::fromStdString(store.GetText(ql::kOfnPathsSection, ql::kLastOpenXmlDirectoryKey, ""));
+    const QString path = ql::FileDialog::GetExistingFolder(this, options);
+    if (!path.isEmpty())
+        TakeXmlFile(path);
+}
+
+void frmMain::StoreTextPostPictures(bool on) {
+    ql::SettingsStore store;
+    ql::Status saved = store.SetNumber(ql::kMainSection, kTextPostPicturesKey, on ? 1 : 0);
+    if (saved)
+        saved = store.Sync();
+    if (!saved)
+        ReportFailure(this, "Can't save settings.", saved.ErrorText());
 }
 
 void frmMain::TakeXmlFile(const QString& path) {

@@ -28,6 +28,8 @@ class FileDialog {
     static QString GetOpenFileName(QWidget* parent, const FileDialogOptions& options);
     // The chosen file's full path, or "" when the user cancelled. Asks before replacing a file.
     static QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options);
+    // The chosen folder's full path, or "" when the user cancelled; the filter is not used.
+    static QString GetExistingFolder(QWidget* parent, const FileDialogOptions& options);
 
     // Test hooks, for the GUI thread. The next dialog returns fileName at once; "" plays a cancel.
     static void SetNextFileName(const QString& fileName);
