@@ -1,5 +1,7 @@
 #include "json_post_scan.h"
 
+#include <array>
+
 namespace ql {
 namespace {
 
@@ -8,6 +10,17 @@ namespace {
 constexpr int kMaxDepth = 1000;
 
 enum class Role { Top, Response, Other };
+
+// The bytes that end a run of plain string bytes: the quote, the backslash, control characters.
+constexpr std::array<bool, 256> MakeStringStops() {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 0x20; ++c)
+        stops[static_cast<size_t>(c)] = true;
+    stops['"'] = true;
+    stops['\\'] = true;
+    return stops;
+}
+constexpr std::array<bool, 256> kStringStop = MakeStringStops();
 
 class Scanner {
   public:
@@ -78,7 +91,16 @@ class Scanner {
     bool String(std::string_view* raw = nullptr) {
         const uint64_t open = pos_++;
         const size_t size = text_.size();
+        const char* const data = text_.data();
         while (pos_ < size) {
+            // Most of a string is bytes that need no look of their own.
+            const char* at = data + pos_;
+            const char* const end = data + size;
+            while (at < end && !kStringStop[static_cast<unsigned char>(*at)])
+                ++at;
+            pos_ = static_cast<uint64_t>(at - data);
+            if (pos_ >= size)
+                break;
             const auto c = static_cast<unsigned char>(text_[pos_]);
             if (c == '"') {
                 if (raw)

@@ -7,10 +7,21 @@
 
 #include <simdjson.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <support/fork_join.h>
+#include <support/memory_ahead.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <unordered_set>
 
 namespace ql {
@@ -93,21 +104,35 @@ std::string WithoutLoneSurrogates(std::string_view text) {
 // Collects posts from texts and files, then writes them as one v1 document.
 class V2Collector {
   public:
-    explicit V2Collector(const V2ReadOptions& options) : options_(options) {}
+    // expectedSize: about how many bytes of JSON will be read, to make room for the posts at once.
+    V2Collector(const V2ReadOptions& options, size_t expectedSize) : options_(options) {
+        // Address space only: pages never written take no memory.
+        pieces_.reserve(expectedSize + kOpen.size() + kClose.size() + 64);
+        pieces_ += kOpen;
+    }
 
     // Reads the posts of one text; false (and the fault set) when it is not JSON or the
     // cancel flag was seen.
     bool AddText(std::string_view text, const std::atomic<bool>* cancel, V2Read& fault, size_t& found) {
         found = 0;
-        JsonPostScan scan = ScanJsonPosts(text, cancel);
+        JsonPostScan scan;
+        std::string blogUrl;
+        std::string blogName;
+        return ScanText(text, cancel, scan, blogUrl, blogName, fault) &&
+               AddPosts(text, scan.posts.data(), scan.posts.data() + scan.posts.size(),
+                        {blogUrl, blogName, options_.textPostPictures}, cancel, fault, found);
+    }
+
+    // Checks the text and finds its posts and its response's blog address and name.
+    bool ScanText(std::string_view text, const std::atomic<bool>* cancel, JsonPostScan& scan,
+                  std::string& blogUrl, std::string& blogName, V2Read& fault) {
+        scan = ScanJsonPosts(text, cancel);
         if (scan.cancelled) {
             fault.status = V2ReadStatus::Cancelled;
             return false;
         }
         if (!scan.ok)
             return Fail(text, scan.offset, "Not valid JSON: " + scan.fault, fault);
-        std::string blogUrl;
-        std::string blogName;
         if (scan.blog.end > scan.blog.begin) {
             simdjson::dom::element blog;
             if (!Parse(text, scan.blog, blog, fault))
@@ -118,34 +143,61 @@ class V2Collector {
             if (blog["name"].get(value) == simdjson::SUCCESS)
                 blogName = value;
         }
-        V2PostContext context{blogUrl, blogName, options_.textPostPictures};
-        for (const JsonRange& range : scan.posts) {
+        return true;
+    }
+
+    // Reads the posts that lie in the ranges from first to last; found counts the posts among
+    // them (duplicates too).
+    bool AddPosts(std::string_view text, const JsonRange* first, const JsonRange* last,
+                  const V2PostContext& context, const std::atomic<bool>* cancel, V2Read& fault,
+                  size_t& found) {
+        for (const JsonRange* range = first; range != last; ++range) {
             if (cancel && cancel->load(std::memory_order_relaxed)) {
                 fault.status = V2ReadStatus::Cancelled;
                 return false;
             }
             simdjson::dom::element value;
-            if (!Parse(text, range, value, fault))
+            if (!Parse(text, *range, value, fault))
                 return false;
-            if (!ReadV2Post(value, context, post_))
+            const size_t begin = pieces_.size();
+            if (!ReadV2Post(value, context, post_, pieces_))
                 continue;
             ++found;
-            if (!ids_.insert(post_.id).second)
-                continue; // the same post again: the first one read stays
-            if (post_.textWithPictures)
-                ++textPostsWithPictures_;
             Record record;
-            record.id = post_.id;
+            SetId(record, post_.id);
+            if (!Insert(record)) {
+                pieces_.resize(begin); // the same post again: the first one read stays
+                continue;
+            }
             record.timestamp = post_.liked ? post_.likedTimestamp : post_.timestamp;
             record.plainTimestamp = post_.timestamp;
             record.liked = post_.liked;
             record.photo = post_.photo;
-            record.begin = pieces_.size();
-            pieces_ += post_.xml;
+            record.textWithPictures = post_.textWithPictures;
+            record.begin = begin;
             record.end = pieces_.size();
             records_.push_back(std::move(record));
+            ahead_.Keep(pieces_);
         }
         return true;
+    }
+
+    // Takes the posts other read after this one's, as if this one had read them: a post whose
+    // id this one holds already is left out.
+    void Absorb(V2Collector&& other) {
+        const size_t shift = pieces_.size() - kOpen.size();
+        pieces_.append(other.pieces_, kOpen.size());
+        std::string().swap(other.pieces_);
+        records_.reserve(records_.size() + other.records_.size());
+        for (Record& record : other.records_) {
+            if (!Insert(record)) {
+                textLeftOut_ = true; // its element stays in the text, outside every post range
+                continue;
+            }
+            record.begin += shift;
+            record.end += shift;
+            records_.push_back(std::move(record));
+        }
     }
 
     bool Empty() const { return records_.empty(); }
@@ -154,22 +206,32 @@ class V2Collector {
         // Newest first: by time (the time each was liked, when every post has one), then by id.
         const bool likes =
             std::all_of(records_.begin(), records_.end(), [](const Record& r) { return r.liked; });
-        std::stable_sort(records_.begin(), records_.end(), [likes](const Record& a, const Record& b) {
+        auto newer = [likes](const Record& a, const Record& b) {
             const int64_t ta = likes ? a.timestamp : a.plainTimestamp;
             const int64_t tb = likes ? b.timestamp : b.plainTimestamp;
             if (ta != tb)
                 return ta > tb;
-            if (a.id.size() != b.id.size())
-                return a.id.size() > b.id.size();
-            return a.id > b.id;
-        });
+            if (a.bigId.empty() && b.bigId.empty())
+                return a.id > b.id;
+            const std::string da = a.bigId.empty() ? std::to_string(a.id) : a.bigId;
+            const std::string db = b.bigId.empty() ? std::to_string(b.id) : b.bigId;
+            return da.size() != db.size() ? da.size() > db.size() : da > db;
+        };
         V2Backup backup;
-        static constexpr std::string_view kOpen = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                                  "<tumblr version=\"1.0\"><posts>";
-        static constexpr std::string_view kClose = "</posts></tumblr>\n";
-        backup.xml.reserve(kOpen.size() + pieces_.size() + kClose.size());
-        backup.xml += kOpen;
+        backup.textPostsWithPictures = static_cast<uint64_t>(std::count_if(
+            records_.begin(), records_.end(), [](const Record& r) { return r.textWithPictures; }));
         backup.posts.reserve(records_.size());
+        if (!textLeftOut_ && std::is_sorted(records_.begin(), records_.end(), newer)) {
+            // Already in order, as the API lists posts: the text is the document as it stands.
+            for (const Record& record : records_)
+                backup.posts.push_back({record.begin, record.end, record.photo});
+            pieces_ += kClose;
+            backup.xml = std::move(pieces_);
+            return backup;
+        }
+        std::stable_sort(records_.begin(), records_.end(), newer);
+        backup.xml.reserve(pieces_.size() + kClose.size());
+        backup.xml += kOpen;
         for (const Record& record : records_) {
             PostRange range;
             range.begin = backup.xml.size();
@@ -179,21 +241,43 @@ class V2Collector {
             backup.posts.push_back(range);
         }
         backup.xml += kClose;
-        backup.textPostsWithPictures = textPostsWithPictures_;
         std::string().swap(pieces_);
         return backup;
     }
 
   private:
+    static constexpr std::string_view kOpen = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                              "<tumblr version=\"1.0\"><posts>";
+    static constexpr std::string_view kClose = "</posts></tumblr>\n";
+
     struct Record {
-        std::string id;
+        uint64_t id = 0;       // the id, when it fits
+        std::string bigId;     // the id's digits when it does not (no leading zeros)
         int64_t timestamp = 0; // liked_timestamp when liked, else timestamp
         int64_t plainTimestamp = 0;
         bool liked = false;
         bool photo = false;
+        bool textWithPictures = false;
         size_t begin = 0;
         size_t end = 0;
     };
+
+    static void SetId(Record& record, const std::string& digits) {
+        const size_t start = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+        const std::string_view significant = std::string_view(digits).substr(start);
+        uint64_t value = 0;
+        const auto [end, error] =
+            std::from_chars(significant.data(), significant.data() + significant.size(), value);
+        if (error == std::errc() && end == significant.data() + significant.size())
+            record.id = value;
+        else
+            record.bigId = significant;
+    }
+
+    // Whether the record's id is new to this collector (it is held from now on).
+    bool Insert(const Record& record) {
+        return record.bigId.empty() ? ids_.insert(record.id).second : bigIds_.insert(record.bigId).second;
+    }
 
     static bool Fail(std::string_view text, uint64_t offset, std::string reason, V2Read& fault) {
         fault.status = V2ReadStatus::Failed;
@@ -230,23 +314,49 @@ class V2Collector {
     V2Post post_;
     std::string pieces_;
     std::vector<Record> records_;
-    std::unordered_set<std::string> ids_;
-    uint64_t textPostsWithPictures_ = 0;
+    MemoryAhead ahead_; // maps the room of pieces_ ahead of the writing
+    std::unordered_set<uint64_t> ids_;
+    std::unordered_set<std::string> bigIds_;
+    bool textLeftOut_ = false; // pieces_ holds an element that is no post's
 };
 
+// From this many posts on, a text's posts (or a folder's files) are read in two halves at once.
+constexpr size_t kTwoHalvesFrom = 2048;
+
+// Runs first on this thread and second on another when there is one to be had.
+void InTwoHalves(bool split, const std::function<void()>& first, const std::function<void()>& second) {
+    if (split && TwoCoresAvailable()) {
+        RunBesides(second, first);
+    } else {
+        first();
+        second();
+    }
+}
+
+// Reads a regular file whole into text (reused from file to file).
 bool ReadFile(const std::filesystem::path& path, std::string& text) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0)
-        return false;
-    file.seekg(0);
-    text.resize(static_cast<size_t>(size));
-    file.read(text.data(), size);
-    text.resize(static_cast<size_t>(file.gcount()));
-    return !file.bad();
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    size_t done = 0;
+    if (ok) {
+        text.resize(static_cast<size_t>(info.st_size));
+        while (done < text.size()) {
+            const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            done += static_cast<size_t>(got);
+        }
+        text.resize(done);
+    }
+    ::close(fd);
+    return ok;
 }
 
 std::string WithPlace(const V2Read& fault) {
@@ -254,6 +364,40 @@ std::string WithPlace(const V2Read& fault) {
         return fault.reason;
     return fault.reason + " at line " + std::to_string(fault.line) + ", column " +
            std::to_string(fault.column);
+}
+
+// Reads the post files from first to last into collector; a file that is not read is named in
+// skipped. False when the cancel flag was seen.
+bool ReadFiles(const std::filesystem::path* first, const std::filesystem::path* last, V2Collector& collector,
+               std::vector<std::string>& skipped, const std::atomic<bool>* cancel) {
+    std::string text;
+    for (const std::filesystem::path* file = first; file != last; ++file) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return false;
+        const std::string name = file->filename().string();
+        if (!ReadFile(*file, text)) {
+            skipped.push_back(name + ": can't be read");
+            continue;
+        }
+        std::string_view body = text;
+        if (body.substr(0, 3) == "\xEF\xBB\xBF")
+            body.remove_prefix(3);
+        if (!LooksLikeJson(body)) {
+            skipped.push_back(name + ": not JSON");
+            continue;
+        }
+        V2Read fault;
+        size_t found = 0;
+        if (!collector.AddText(body, cancel, fault, found)) {
+            if (fault.status == V2ReadStatus::Cancelled)
+                return false;
+            skipped.push_back(name + ": " + WithPlace(fault));
+            continue;
+        }
+        if (found == 0)
+            skipped.push_back(name + ": holds no Tumblr post");
+    }
+    return true;
 }
 
 } // namespace
@@ -278,17 +422,46 @@ V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     V2Read read;
-    V2Collector collector(options);
-    size_t found = 0;
-    if (!collector.AddText(text, cancel, read, found))
+    // Room for every post, so the second half's posts join the first's without a move.
+    V2Collector first(options, text.size());
+    JsonPostScan scan;
+    std::string blogUrl;
+    std::string blogName;
+    if (!first.ScanText(text, cancel, scan, blogUrl, blogName, read))
         return read;
-    if (found == 0) {
+    const V2PostContext context{blogUrl, blogName, options.textPostPictures};
+    const JsonRange* begin = scan.posts.data();
+    const JsonRange* end = begin + scan.posts.size();
+    const bool split = scan.posts.size() >= kTwoHalvesFrom;
+    const JsonRange* middle = split ? begin + scan.posts.size() / 2 : end;
+    // The second half's collector is made on its own thread, as is its memory.
+    std::optional<V2Collector> second;
+    V2Read secondFault;
+    size_t found = 0;
+    size_t secondFound = 0;
+    bool firstOk = false;
+    bool secondOk = true;
+    InTwoHalves(
+        split, [&] { firstOk = first.AddPosts(text, begin, middle, context, cancel, read, found); },
+        [&] {
+            if (middle == end)
+                return;
+            second.emplace(options, text.size() / 2);
+            secondOk = second->AddPosts(text, middle, end, context, cancel, secondFault, secondFound);
+        });
+    if (!firstOk)
+        return read; // the first fault in the text
+    if (!secondOk)
+        return secondFault;
+    if (second)
+        first.Absorb(std::move(*second));
+    if (found + secondFound == 0) {
         read.status = V2ReadStatus::Failed;
         read.reason = "The JSON text holds no Tumblr post";
         return read;
     }
     read.status = V2ReadStatus::Read;
-    read.backup = collector.Finish();
+    read.backup = first.Finish();
     return read;
 }
 
@@ -319,39 +492,33 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
     // Names sort as text: the order says nothing, posts are sorted by their times.
     std::sort(files.begin(), files.end());
 
-    V2Collector collector(options);
+    // Each half of the files is read by a collector of its own; the second takes what the
+    // first did not hold. A post file is about 2 KB; the room is address space until written.
+    const bool split = files.size() >= kTwoHalvesFrom;
+    const size_t middle = split ? files.size() / 2 : files.size();
+    V2Collector collector(options, files.size() * 4096);
+    std::optional<V2Collector> second;
     std::vector<std::string> skipped;
-    std::string text;
-    for (const fs::path& file : files) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) {
-            read.status = V2ReadStatus::Cancelled;
-            return read;
-        }
-        const std::string name = file.filename().string();
-        if (!ReadFile(file, text)) {
-            skipped.push_back(name + ": can't be read");
-            continue;
-        }
-        std::string_view body = text;
-        if (body.substr(0, 3) == "\xEF\xBB\xBF")
-            body.remove_prefix(3);
-        if (!LooksLikeJson(body)) {
-            skipped.push_back(name + ": not JSON");
-            continue;
-        }
-        V2Read fault;
-        size_t found = 0;
-        if (!collector.AddText(body, cancel, fault, found)) {
-            if (fault.status == V2ReadStatus::Cancelled) {
-                read.status = V2ReadStatus::Cancelled;
-                return read;
-            }
-            skipped.push_back(name + ": " + WithPlace(fault));
-            continue;
-        }
-        if (found == 0)
-            skipped.push_back(name + ": holds no Tumblr post");
+    std::vector<std::string> secondSkipped;
+    bool cancelled = false;
+    bool secondCancelled = false;
+    InTwoHalves(
+        split,
+        [&] { cancelled = !ReadFiles(files.data(), files.data() + middle, collector, skipped, cancel); },
+        [&] {
+            if (middle == files.size())
+                return;
+            second.emplace(options, (files.size() - middle) * 4096);
+            secondCancelled = !ReadFiles(files.data() + middle, files.data() + files.size(), *second,
+                                         secondSkipped, cancel);
+        });
+    if (cancelled || secondCancelled) {
+        read.status = V2ReadStatus::Cancelled;
+        return read;
     }
+    if (second)
+        collector.Absorb(std::move(*second));
+    skipped.insert(skipped.end(), secondSkipped.begin(), secondSkipped.end());
     if (collector.Empty()) {
         read.reason = files.empty() ? "The folder " + root.string() + " holds no post file (*.json)"
                                     : "No file of the folder " + root.string() + " holds a Tumblr post";

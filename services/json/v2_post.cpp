@@ -13,6 +13,9 @@ using simdjson::dom::object;
 
 // The widths a v1 post gives its picture at, as the engine asks for them.
 constexpr std::array<int64_t, 4> kWidths = {1280, 500, 250, 75};
+constexpr std::array<std::string_view, 4> kOpenTags = {
+    "<photo-url max-width=\"1280\">", "<photo-url max-width=\"500\">", "<photo-url max-width=\"250\">",
+    "<photo-url max-width=\"75\">"};
 
 std::string_view StringAt(object value, std::string_view key) {
     std::string_view text;
@@ -322,13 +325,20 @@ void AppendAttribute(std::string& out, std::string_view name, std::string_view v
 }
 
 void AppendPictureUrls(std::string& out, const Picture& picture) {
-    for (int64_t width : kWidths) {
-        out += "<photo-url max-width=\"";
-        out += std::to_string(width);
-        out += "\">";
-        AppendXmlEscaped(out, AddressFor(picture, width), false);
+    for (size_t k = 0; k < kWidths.size(); ++k) {
+        out += kOpenTags[k];
+        AppendXmlEscaped(out, AddressFor(picture, kWidths[k]), false);
         out += "</photo-url>";
     }
+}
+
+} // namespace
+
+namespace {
+
+// Whether a byte needs more than copying in XML text (in an attribute, when attribute).
+bool IsSpecial(unsigned char c, bool attribute) {
+    return c < 0x20 || c == '&' || c == '<' || c == '>' || c == 0xEF || (attribute && c == '"');
 }
 
 } // namespace
@@ -336,6 +346,16 @@ void AppendPictureUrls(std::string& out, const Picture& picture) {
 void AppendXmlEscaped(std::string& out, std::string_view text, bool attribute) {
     const size_t size = text.size();
     for (size_t i = 0; i < size; ++i) {
+        // The plain bytes up to the next one that needs care, in one piece.
+        size_t plain = i;
+        while (plain < size && !IsSpecial(static_cast<unsigned char>(text[plain]), attribute))
+            ++plain;
+        if (plain > i) {
+            out.append(text.data() + i, plain - i);
+            i = plain;
+            if (i >= size)
+                break;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
         case '&':
@@ -378,7 +398,7 @@ void AppendXmlEscaped(std::string& out, std::string_view text, bool attribute) {
     }
 }
 
-bool ReadV2Post(element value, const V2PostContext& context, V2Post& post) {
+bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::string& out) {
     object fields;
     if (value.get(fields) != simdjson::SUCCESS || !Has(fields, "id"))
         return false;
@@ -459,8 +479,6 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post) {
     std::string withSlug;
     PostAddresses(fields, post.id, context, url, withSlug);
 
-    std::string& out = post.xml;
-    out.reserve(512 + caption.size());
     out += "<post";
     AppendAttribute(out, "id", post.id);
     AppendAttribute(out, "url", url);
@@ -473,7 +491,9 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post) {
             AppendXmlEscaped(out, caption, false);
             out += "</photo-caption>";
         }
-        AppendPictureUrls(out, pictures.front());
+        // A photoset's pictures are its photos alone (v1 posts repeated the first one).
+        if (pictures.size() == 1)
+            AppendPictureUrls(out, pictures.front());
         if (pictures.size() > 1) {
             out += "<photoset>";
             for (size_t k = 0; k < pictures.size(); ++k) {

@@ -23,12 +23,11 @@ struct V2Post {
     int64_t likedTimestamp = 0;
     bool photo = false;
     bool textWithPictures = false; // a text post with pictures, read as a text post
-    std::string xml;               // <post ...>...</post>
 };
 
-// Reads value as a post; false when it is not one (not an object with an id and a type, a
-// post_url or a content).
-bool ReadV2Post(simdjson::dom::element value, const V2PostContext& context, V2Post& post);
+// Reads value as a post and appends its <post ...>...</post> element to xml; false (nothing
+// appended) when it is not one (not an object with an id and a type, a post_url or a content).
+bool ReadV2Post(simdjson::dom::element value, const V2PostContext& context, V2Post& post, std::string& xml);
 
 // Appends text as XML character data (attribute: for a double-quoted attribute value): the
 // markup characters escaped, the characters XML 1.0 cannot hold dropped.
