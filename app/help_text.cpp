@@ -51,8 +51,7 @@ std::string HelpText(const std::string& programPath) {
               "", "InFileName may be a v1 read-response XML file, a Tumblr API v2 JSON file (a",
               "posts or likes response, a list of posts, or one post) or a backup folder",
               "whose json/ subfolder (or the folder itself) holds one JSON file per post.",
-              "The content decides, not the name: { or [ first is JSON, < is XML.", "",
-              "Methods (MethodIndex):"});
+              "The content decides how a file is read, not its name.", "", "Methods (MethodIndex):"});
     const std::vector<MethodEntry>& methods = MethodCatalogue();
     for (size_t index = 0; index < methods.size(); ++index)
         AddLines(text, {NumberedLine(index, methods[index].caption)});
