@@ -58,6 +58,11 @@ size_t FirstInvalidUtf8(std::string_view text) {
     return size;
 }
 
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool IsHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -489,8 +494,21 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
         read.reason = "Can't read the folder " + root.string() + ": " + error.message();
         return read;
     }
-    // Names sort as text: the order says nothing, posts are sorted by their times.
-    std::sort(files.begin(), files.end());
+    // The posts are sorted by their times whatever the files' order. tumblr-backup names each
+    // file by its post's id, so the highest id first is mostly newest first already, which spares
+    // the sorting its copy; other names follow as text. The order also decides which of two files
+    // holding one post is read first.
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        const std::string x = a.stem().string();
+        const std::string y = b.stem().string();
+        const bool xNumber = AllDigits(x);
+        const bool yNumber = AllDigits(y);
+        if (xNumber != yNumber)
+            return xNumber;
+        if (xNumber && x.size() != y.size())
+            return x.size() > y.size();
+        return xNumber ? x > y : a < b;
+    });
 
     // Each half of the files is read by a collector of its own; the second takes what the
     // first did not hold. A post file is about 2 KB; the room is address space until written.
