@@ -27,6 +27,9 @@
 namespace ql {
 namespace {
 
+// How much of a text the reading leaves behind before it lets those pages go.
+constexpr uint64_t kLetGoEvery = uint64_t{8} << 20;
+
 std::string_view SkipMarkAndBlanks(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
@@ -124,7 +127,7 @@ class V2Collector {
         std::string blogUrl;
         std::string blogName;
         return ScanText(text, cancel, scan, blogUrl, blogName, fault) &&
-               AddPosts(text, scan.posts.data(), scan.posts.data() + scan.posts.size(),
+               AddPosts(text, scan.posts.data(), scan.posts.data() + scan.posts.size(), {},
                         {blogUrl, blogName, options_.textPostPictures}, cancel, fault, found);
     }
 
@@ -152,11 +155,16 @@ class V2Collector {
     }
 
     // Reads the posts that lie in the ranges from first to last; found counts the posts among
-    // them (duplicates too).
+    // them (duplicates too). letPagesGo (may be empty) is told of the text left behind.
     bool AddPosts(std::string_view text, const JsonRange* first, const JsonRange* last,
-                  const V2PostContext& context, const std::atomic<bool>* cancel, V2Read& fault,
-                  size_t& found) {
+                  const LetPagesGoFn& letPagesGo, const V2PostContext& context,
+                  const std::atomic<bool>* cancel, V2Read& fault, size_t& found) {
+        uint64_t keptFrom = first != last ? first->begin : 0;
         for (const JsonRange* range = first; range != last; ++range) {
+            if (letPagesGo && range->begin - keptFrom >= kLetGoEvery) {
+                letPagesGo(keptFrom, range->begin);
+                keptFrom = range->begin;
+            }
             if (cancel && cancel->load(std::memory_order_relaxed)) {
                 fault.status = V2ReadStatus::Cancelled;
                 return false;
@@ -423,7 +431,8 @@ bool IsJsonFile(const std::string& path) {
     return LooksLikeJson(start);
 }
 
-V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std::atomic<bool>* cancel) {
+V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std::atomic<bool>* cancel,
+                  const LetPagesGoFn& letPagesGo) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     V2Read read;
@@ -447,12 +456,14 @@ V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std
     bool firstOk = false;
     bool secondOk = true;
     InTwoHalves(
-        split, [&] { firstOk = first.AddPosts(text, begin, middle, context, cancel, read, found); },
+        split,
+        [&] { firstOk = first.AddPosts(text, begin, middle, letPagesGo, context, cancel, read, found); },
         [&] {
             if (middle == end)
                 return;
             second.emplace(options, text.size() / 2);
-            secondOk = second->AddPosts(text, middle, end, context, cancel, secondFault, secondFound);
+            secondOk =
+                second->AddPosts(text, middle, end, letPagesGo, context, cancel, secondFault, secondFound);
         });
     if (!firstOk)
         return read; // the first fault in the text

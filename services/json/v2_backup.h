@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,12 @@ bool IsJsonFile(const std::string& path);
 
 // Reads the posts of one JSON text: a posts or likes response, a bare response, a list of posts
 // or one post. A text that is not JSON, or holds no post, is refused.
-V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std::atomic<bool>* cancel);
+// The text's pages from one offset to another are not needed any more (a mapped file may let
+// them go; they are read again if touched).
+using LetPagesGoFn = std::function<void(uint64_t from, uint64_t to)>;
+
+V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std::atomic<bool>* cancel,
+                  const LetPagesGoFn& letPagesGo = {});
 
 // Reads the post files of a backup folder: FOLDER/json/*.json when that folder exists, else
 // FOLDER/*.json. A file that is not JSON or holds no post is left out and named; a folder with

@@ -90,7 +90,11 @@ struct XmlPostIndexLoader {
         const std::string_view text = index->source_.Text();
         if (!index->source_.Converted() && LooksLikeJson(text)) {
             index->source_.MapAllPages();
-            return FromV2(std::move(index), ReadV2Text(text, options, cancel));
+            // The file's pages go behind the reading: what stays is the v1 text made of them.
+            const XmlSource& source = index->source_;
+            return FromV2(std::move(index),
+                          ReadV2Text(text, options, cancel,
+                                     [&source](uint64_t from, uint64_t to) { source.LetPagesGo(from, to); }));
         }
         index->source_.MapAllPages();
         XmlTextCheck check = CheckAndIndexXmlText(text, cancel);
