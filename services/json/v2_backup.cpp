@@ -3,16 +3,11 @@
 #include "json_post_scan.h"
 #include "v2_post.h"
 
+#include <support/fork_join.h>
+#include <support/memory_ahead.h>
 #include <xml/xml_source.h>
 
 #include <simdjson.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <support/fork_join.h>
-#include <support/memory_ahead.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +18,10 @@
 #include <functional>
 #include <optional>
 #include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ql {
 namespace {
@@ -64,6 +63,16 @@ size_t FirstInvalidUtf8(std::string_view text) {
 bool AllDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether a file name ends in ".json", in any letter case.
+bool EndsWithJson(std::string_view name) {
+    if (name.size() < 5)
+        return false;
+    std::string_view end = name.substr(name.size() - 5);
+    return end[0] == '.' && std::equal(end.begin() + 1, end.end(), "json", [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 32) : a) == b;
+           });
 }
 
 bool IsHex(char c) {
@@ -346,8 +355,15 @@ void InTwoHalves(bool split, const std::function<void()>& first, const std::func
     }
 }
 
+// A post file of a folder: its name, and whether the name before ".json" is a number (an id).
+struct PostFile {
+    std::string name;
+    size_t stemLength = 0;
+    bool numbered = false;
+};
+
 // Reads a regular file whole into text (reused from file to file).
-bool ReadFile(const std::filesystem::path& path, std::string& text) {
+bool ReadFile(const std::string& path, std::string& text) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
@@ -381,14 +397,18 @@ std::string WithPlace(const V2Read& fault) {
 
 // Reads the post files from first to last into collector; a file that is not read is named in
 // skipped. False when the cancel flag was seen.
-bool ReadFiles(const std::filesystem::path* first, const std::filesystem::path* last, V2Collector& collector,
+bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile* last, V2Collector& collector,
                std::vector<std::string>& skipped, const std::atomic<bool>* cancel) {
     std::string text;
-    for (const std::filesystem::path* file = first; file != last; ++file) {
+    std::string path = folder + "/";
+    const size_t folderLength = path.size();
+    for (const PostFile* file = first; file != last; ++file) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return false;
-        const std::string name = file->filename().string();
-        if (!ReadFile(*file, text)) {
+        const std::string& name = file->name;
+        path.resize(folderLength);
+        path += name;
+        if (!ReadFile(path, text)) {
             skipped.push_back(name + ": can't be read");
             continue;
         }
@@ -489,17 +509,19 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
     fs::path root(folder);
     if (fs::is_directory(root / "json", error))
         root /= "json";
-    std::vector<fs::path> files;
+    std::vector<PostFile> files;
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        std::string extension = it->path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-        if (name.empty() || name.front() == '.' || extension != ".json")
+        std::string name = it->path().filename().string();
+        if (name.size() <= 5 || name.front() == '.' || !EndsWithJson(name))
             continue;
         std::error_code kind;
-        if (!it->is_directory(kind))
-            files.push_back(it->path());
+        if (it->is_directory(kind))
+            continue;
+        PostFile file;
+        file.stemLength = name.size() - 5;
+        file.numbered = AllDigits(std::string_view(name).substr(0, file.stemLength));
+        file.name = std::move(name);
+        files.push_back(std::move(file));
     }
     if (error) {
         read.reason = "Can't read the folder " + root.string() + ": " + error.message();
@@ -509,16 +531,14 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
     // file by its post's id, so the highest id first is mostly newest first already, which spares
     // the sorting its copy; other names follow as text. The order also decides which of two files
     // holding one post is read first.
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        const std::string x = a.stem().string();
-        const std::string y = b.stem().string();
-        const bool xNumber = AllDigits(x);
-        const bool yNumber = AllDigits(y);
-        if (xNumber != yNumber)
-            return xNumber;
-        if (xNumber && x.size() != y.size())
-            return x.size() > y.size();
-        return xNumber ? x > y : a < b;
+    std::sort(files.begin(), files.end(), [](const PostFile& a, const PostFile& b) {
+        if (a.numbered != b.numbered)
+            return a.numbered;
+        if (!a.numbered)
+            return a.name < b.name;
+        if (a.stemLength != b.stemLength)
+            return a.stemLength > b.stemLength;
+        return a.name > b.name;
     });
 
     // Each half of the files is read by a collector of its own; the second takes what the
@@ -533,13 +553,16 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
     bool secondCancelled = false;
     InTwoHalves(
         split,
-        [&] { cancelled = !ReadFiles(files.data(), files.data() + middle, collector, skipped, cancel); },
+        [&] {
+            cancelled =
+                !ReadFiles(root.string(), files.data(), files.data() + middle, collector, skipped, cancel);
+        },
         [&] {
             if (middle == files.size())
                 return;
             second.emplace(options, (files.size() - middle) * 4096);
-            secondCancelled = !ReadFiles(files.data() + middle, files.data() + files.size(), *second,
-                                         secondSkipped, cancel);
+            secondCancelled = !ReadFiles(root.string(), files.data() + middle, files.data() + files.size(),
+                                         *second, secondSkipped, cancel);
         });
     if (cancelled || secondCancelled) {
         read.status = V2ReadStatus::Cancelled;

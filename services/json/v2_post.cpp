@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace ql {
@@ -54,23 +55,26 @@ std::string IdOf(object post) {
     return {};
 }
 
+// A number field as a whole number (a time in seconds); 0, and present false, when the field is
+// missing or not a number. Numbers beyond 64 bits are held at the largest value.
 int64_t IntegerAt(object value, std::string_view key, bool* present = nullptr) {
-    element number;
     if (present)
         *present = false;
+    element number;
     if (value[key].get(number) != simdjson::SUCCESS)
         return 0;
-    int64_t result = 0;
+    int64_t whole = 0;
     uint64_t big = 0;
     double real = 0;
-    if (number.get(result) == simdjson::SUCCESS) {
-    } else if (number.get(big) == simdjson::SUCCESS) {
+    int64_t result = 0;
+    if (number.get(whole) == simdjson::SUCCESS)
+        result = whole;
+    else if (number.get(big) == simdjson::SUCCESS)
         result = INT64_MAX;
-    } else if (number.get(real) == simdjson::SUCCESS) {
+    else if (number.get(real) == simdjson::SUCCESS)
         result = static_cast<int64_t>(std::clamp(real, -9.2e18, 9.2e18));
-    } else {
+    else
         return 0;
-    }
     if (present)
         *present = true;
     return result;

@@ -218,6 +218,41 @@ TEST(V2ReadTest, RealResponsesAndNpfPost) {
     EXPECT_NE(npf.postText.find("tumblr_inline_pgr31bcG3D1qzyw0r_500.png"), std::string::npos);
 }
 
+// Enough posts (and files) to be read in two halves at once: out of order, with a post repeated
+// in the second half, they give what the same posts give as v1 XML, newest first, once each.
+TEST(V2ReadTest, ManyPostsReadInTwoHalvesKeepTheirOrderAndTheFirstOfARepeatedPost) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("blog"));
+    std::filesystem::create_directory(dir.File("blog/json"));
+    auto post = [](int id, int time, const std::string& picture) {
+        return "{\"id\":" + std::to_string(id) + ",\"type\":\"photo\",\"timestamp\":" + std::to_string(time) +
+               ",\"post_url\":\"http://b/post/" + std::to_string(id) +
+               "\",\"photos\":[{\"original_size\":{\"url\":\"" + picture + "\",\"width\":9}}]}";
+    };
+    std::string json = "[";
+    std::vector<TestPost> posts;
+    for (int k = 0; k < 3000; ++k) { // oldest first
+        const int id = 1000 + k;
+        const std::string picture = "http://m/" + std::to_string(id);
+        json += (k ? "," : "") + post(id, k, picture);
+        WriteFile(dir.File("blog/json/" + std::to_string(id) + ".json"), post(id, k, picture));
+        posts.insert(posts.begin(), {.url = "http://b/post/" + std::to_string(id),
+                                     .urlWithSlug = "http://b/post/" + std::to_string(id),
+                                     .pictures = {Same(picture)}});
+    }
+    json += "," + post(1000, 99999, "http://m/again") + "]";
+    WriteFile(dir.File("blog/json/zzz.json"), post(1000, 99999, "http://m/again"));
+    WriteFile(dir.File("posts.json"), json);
+    WriteFile(dir.File("posts.xml"), ReadResponseXml(posts));
+    auto generate = [](const std::string& path) {
+        GenerationResult result = GeneratePost(Request(17, path, "", SettingsFor(0)));
+        return result.Done() ? result.postText : MessageTexts(result);
+    };
+    const std::string expected = generate(dir.File("posts.xml"));
+    EXPECT_EQ(generate(dir.File("posts.json")), expected);
+    EXPECT_EQ(generate(dir.File("blog")), expected);
+}
+
 // What is not a backup is refused with the place of the fault, and nothing is generated.
 TEST(V2ReadTest, BadJsonIsRefusedWithItsPlace) {
     TempDir dir;
