@@ -162,12 +162,16 @@ TEST_F(MainWindowDropTest, ADroppedBackupFolderGeneratesAndTheToolsEntryAddsText
     EXPECT_TRUE(MessageBox::ShownMessages().empty());
     window_.reset();
 
-    // Kept across a restart; Open backup folder... takes a folder from its dialog.
+    // Kept across a restart; Open backup folder... takes a folder from its dialog, and Choose
+    // XML file... offers JSON files too.
     frmMain& again = Open();
     EXPECT_TRUE(Find<QAction>("mnuTools_2")->isChecked());
     FileDialog::SetNextFileName(QString::fromStdString(folder + "/json"));
     Find<QAction>("mnuTools_1")->trigger();
     EXPECT_EQ(again.XMLFileName().toStdString(), folder + "/json");
+    FileDialog::SetNextFileName("");
+    Find<QPushButton>("cmdLoadXMLFile")->click();
+    EXPECT_EQ(FileDialog::LastOptions().filter, "Tumblr backups (*.xml *.json);;All files (*)");
 }
 
 TEST_F(MainWindowDropTest, AnythingElseDroppedChangesNothing) {
