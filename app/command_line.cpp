@@ -19,6 +19,7 @@ namespace {
 constexpr int32_t kLastPostFormat = post_format::LiveJournal;
 
 struct BatchArguments {
+    bool inlineImages = false; // --inline-images before the five
     std::string inFileName;
     int32_t methodIndex = 0;
     std::string searchFor;
@@ -38,7 +39,15 @@ int ShowUsage(const std::string& programPath) {
     return kExitUsage;
 }
 
-bool ParseArguments(const std::vector<std::string>& arguments, BatchArguments& parsed) {
+// The option that may come before the five arguments: text posts with pictures of a JSON
+// backup are read as photo posts.
+constexpr const char* kInlineImages = "--inline-images";
+
+bool ParseArguments(std::vector<std::string> arguments, BatchArguments& parsed) {
+    if (!arguments.empty() && arguments.front() == kInlineImages) {
+        parsed.inlineImages = true;
+        arguments.erase(arguments.begin());
+    }
     if (arguments.size() != 5)
         return false;
     parsed.inFileName = arguments[0];
@@ -111,6 +120,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, const std::string&
     request.methodIndex = parsed.methodIndex;
     request.xmlFileName = parsed.inFileName;
     request.searchFor = parsed.searchFor;
+    request.textPostPictures = parsed.inlineImages;
     // A setting that cannot be read keeps its initial value; the run goes on.
     if (Status loaded = LoadSettings(request.settings); !loaded)
         WarnAboutSettings(loaded.ErrorText());

@@ -43,11 +43,15 @@ void AddLines(std::string& text, std::initializer_list<std::string> lines) {
 
 std::string HelpText(const std::string& programPath) {
     std::string text = UsageText(programPath);
-    AddLines(text, {"", "Without arguments the program opens its window. With the five arguments above it",
-                    "generates one post from a saved backup and writes it to OutFileName (UTF-8,",
-                    "CR LF line ends); an OutFileName of - writes it to standard output. SearchFor",
-                    "is looked for in captions and/or tags without regard to case; \"\" takes every",
-                    "photo post.", "", "Methods (MethodIndex):"});
+    AddLines(text,
+             {"", "Without arguments the program opens its window. With the five arguments above it",
+              "generates one post from a saved backup and writes it to OutFileName (UTF-8,",
+              "CR LF line ends); an OutFileName of - writes it to standard output. SearchFor",
+              "is looked for in captions and/or tags without regard to case; \"\" takes every", "photo post.",
+              "", "InFileName may be a v1 read-response XML file, a Tumblr API v2 JSON file (a",
+              "posts or likes response, a list of posts, or one post) or a backup folder",
+              "whose json/ subfolder (or the folder itself) holds one JSON file per post.",
+              "The content decides how a file is read, not its name.", "", "Methods (MethodIndex):"});
     const std::vector<MethodEntry>& methods = MethodCatalogue();
     for (size_t index = 0; index < methods.size(); ++index)
         AddLines(text, {NumberedLine(index, methods[index].caption)});
@@ -58,6 +62,10 @@ std::string HelpText(const std::string& programPath) {
 
     AddLines(text, {"",
                     "Other options:",
+                    "  --inline-images InFileName MethodIndex SearchFor PostFormat OutFileName",
+                    "      As the five arguments alone, but the text posts of a JSON backup whose",
+                    "      text holds pictures of Tumblr's servers count as photo posts (each",
+                    "      picture has one size only, so every width links the same address).",
                     "  --crop InFileName [OutFileName]",
                     "      Keeps only the photo posts of a saved backup that carry a GUID in their",
                     "      caption or a tag, and writes the result to OutFileName (by default the",

@@ -1,11 +1,14 @@
-// quiverleaf_make_backup N SEED OUT: writes a synthetic blog backup of N posts in the read API's
-// XML format. Streams, so a million posts (about a gigabyte) need no memory; the same N and SEED
-// always give the same bytes. OUT "-" writes to standard output; a file is written under a
+// quiverleaf_make_backup N SEED OUT [FORMAT]: writes a synthetic blog backup of N posts in the read
+// API's XML format. Streams, so a million posts (about a gigabyte) need no memory; the same N and
+// SEED always give the same bytes. OUT "-" writes to standard output; a file is written under a
 // temporary name and renamed when complete, so an interrupted run leaves no half backup.
+// FORMAT v2 writes the same posts as one API v2 /posts response in OUT instead, and v2-folder as
+// a tumblr-backup folder (OUT/json/ID.json, one post per file).
 
 #include "bench/post_writer.h"
 #include "bench/rng.h"
 #include "bench/text_pool.h"
+#include "bench/v2_out.h"
 #include "bench/xml_out.h"
 
 #include <cerrno>
@@ -44,13 +47,28 @@ bool WriteBackup(std::FILE* file, unsigned long long postCount, unsigned long lo
 int main(int argc, char* argv[]) {
     unsigned long long postCount = 0;
     unsigned long long seed = 0;
-    if (argc != 4 || !ParseUnsigned(argv[1], postCount) || !ParseUnsigned(argv[2], seed)) {
-        std::fprintf(stderr,
-                     "Usage: %s N SEED OUT\n  N posts, an integer SEED, OUT a file or - for stdout.\n",
-                     argc > 0 ? argv[0] : "quiverleaf_make_backup");
+    const std::string format = argc == 5 ? argv[4] : "xml";
+    if ((argc != 4 && argc != 5) || !ParseUnsigned(argv[1], postCount) || !ParseUnsigned(argv[2], seed) ||
+        (format != "xml" && format != "v2" && format != "v2-folder") ||
+        (format != "xml" && std::string(argv[3]) == "-")) {
+        std::fprintf(
+            stderr,
+            "Usage: %s N SEED OUT [xml|v2|v2-folder]\n  N posts, an integer SEED, OUT a file or - for "
+            "stdout (xml only).\n",
+            argc > 0 ? argv[0] : "quiverleaf_make_backup");
         return 2;
     }
     std::string outName = argv[3];
+    if (format != "xml") {
+        // The XML backup first, then its posts as JSON; the XML goes when that is written.
+        const std::string xmlName = outName + ".xml.part";
+        std::FILE* xml = std::fopen(xmlName.c_str(), "wb");
+        bool ok = xml && WriteBackup(xml, postCount, seed);
+        ok = xml && std::fclose(xml) == 0 && ok;
+        ok = ok && qlbench::WriteV2(xmlName, outName, format == "v2-folder");
+        std::remove(xmlName.c_str());
+        return ok ? 0 : 1;
+    }
     if (outName == "-")
         return WriteBackup(stdout, postCount, seed) && std::fflush(stdout) == 0 ? 0 : 1;
 

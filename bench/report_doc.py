@@ -7,7 +7,7 @@ TITLE = "# Performance"
 INTRO = ("Measured by bench/run on synthetic blog backups. Each section below is written by the command "
          "it shows; do not edit by hand.")
 # The order sections take when a report is written afresh.
-SECTION_ORDER = ["batch", "window", "fetch", "crop", "memory"]
+SECTION_ORDER = ["batch", "window", "fetch", "crop", "memory", "v2"]
 
 
 def begin_marker(name):

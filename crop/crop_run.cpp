@@ -2,6 +2,7 @@
 
 #include "crop/cropped_text_writer.h"
 
+#include "services/json/v2_backup.h"
 #include "services/support/stopwatch.h"
 #include "services/xml/xml_post_index.h"
 
@@ -29,6 +30,22 @@ CropOutcome CropFile(const std::string& input, const std::string& output) {
     Stopwatch parseWatch;
     Stopwatch saveWatch;
 
+    std::error_code error;
+    if (std::filesystem::is_directory(input, error)) { // a backup folder is read as JSON: no crop
+        outcome.status = CropStatus::ParseFailed;
+        outcome.message = {
+            LeadAndReason("Can't parse XML file.", input + " is not a file."), MessageStyle::CriticalOk, {}};
+        return outcome;
+    }
+    if (IsJsonFile(input)) {
+        outcome.status = CropStatus::ParseFailed;
+        outcome.message = {
+            LeadAndReason("The crop tool crops XML backups only.",
+                          input + " is a Tumblr API v2 JSON backup; generate from it instead."),
+            MessageStyle::CriticalOk,
+            {}};
+        return outcome;
+    }
     openWatch.Start();
     // The index goes at the end of this function, once the file is written.
     XmlIndexLoad load = LoadPostIndex(input);

@@ -24,6 +24,8 @@ struct GenerationRequest {
     // Where the file's index comes from (the window keeps the last one); nullptr: the file is
     // read and checked for this run alone. It must outlive the run.
     XmlPostIndexSource* indexes = nullptr;
+    // Of an API v2 JSON backup: read text posts with pictures as photo posts.
+    bool textPostPictures = false;
 };
 
 enum class GenerationStatus {

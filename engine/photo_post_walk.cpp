@@ -76,8 +76,10 @@ bool PhotoPostWalk::Begin(std::string& text) {
         ReserveOutput(*index_, text, 8);
         return true;
     }
-    XmlIndexLoad load = request_.indexes ? request_.indexes->Load(request_.xmlFileName, progress_.Cancel())
-                                         : LoadPostIndex(request_.xmlFileName, progress_.Cancel());
+    const V2ReadOptions options{request_.textPostPictures};
+    XmlIndexLoad load = request_.indexes
+                            ? request_.indexes->Load(request_.xmlFileName, progress_.Cancel(), options)
+                            : LoadPostIndex(request_.xmlFileName, progress_.Cancel(), options);
     if (load.status == XmlLoadStatus::Cancelled) {
         progress_.ShowCancelling();
         result_.status = GenerationStatus::Cancelled;
@@ -85,8 +87,8 @@ bool PhotoPostWalk::Begin(std::string& text) {
     }
     if (!load) {
         result_.status = GenerationStatus::Failed;
-        result_.messages.push_back(
-            {LeadAndReason("Can't parse XML.", load.error.Reason), MessageStyle::CriticalOk, ""});
+        const char* lead = load.json ? "Can't read the Tumblr backup." : "Can't parse XML.";
+        result_.messages.push_back({LeadAndReason(lead, load.error.Reason), MessageStyle::CriticalOk, ""});
         return false;
     }
     index_ = std::move(load.index);
@@ -109,12 +111,38 @@ bool PhotoPostWalk::Begin(std::string& text) {
 }
 
 bool PhotoPostWalk::End(std::string& text, bool ran) {
-    if (isOtherHalf_) {
-        keptText_ = std::move(text);
-        if (ran)
-            result_.status = GenerationStatus::Done;
-        return false;
+    if (!isOtherHalf_) {
+        const bool finished = JoinOtherHalf(text, ran);
+        if (finished)
+            AddReadingNotes();
+        return finished;
     }
+    keptText_ = std::move(text);
+    if (ran)
+        result_.status = GenerationStatus::Done;
+    return false;
+}
+
+void PhotoPostWalk::AddReadingNotes() {
+    if (!index_->SkippedFiles().empty()) {
+        std::string names;
+        for (const std::string& file : index_->SkippedFiles())
+            names += (names.empty() ? "" : "\r\n") + file;
+        result_.messages.push_back({LeadAndReason("Some files of the backup folder were skipped:", names),
+                                    MessageStyle::Information, ""});
+    }
+    if (const uint64_t skipped = index_->TextPostsWithPictures(); skipped > 0) {
+        result_.messages.push_back(
+            {std::to_string(skipped) +
+                 (skipped == 1 ? " text post with pictures was" : " text posts with pictures were") +
+                 " left out. To include them, run the batch mode with --inline-images, or in the window "
+                 "check "
+                 "Tools > Include pictures of text posts.",
+             MessageStyle::Information, ""});
+    }
+}
+
+bool PhotoPostWalk::JoinOtherHalf(std::string& text, bool ran) {
     if (!otherHalf_)
         return ran;
     if (!ran)

@@ -108,6 +108,10 @@ class PhotoPostWalk {
     // After this walk's posts: the half on another thread keeps its text for the whole; the
     // whole waits for it and puts it after its own. True when the text is complete.
     bool End(std::string& text, bool ran);
+    // The whole walk's end: the other half's text joined after this one's.
+    bool JoinOtherHalf(std::string& text, bool ran);
+    // What the reading of a JSON backup left out, for the caller to tell.
+    void AddReadingNotes();
     void StartOtherHalf();
     void StopOtherHalf();
 

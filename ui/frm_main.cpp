@@ -127,6 +127,8 @@ void frmMain::LoadQueryParameters() {
 
     if (const ql::Result<int32_t> tab = store.ReadNumber(keys::kCurrentTab))
         tabs_->ShowTab(tab.Value());
+    const ql::Result<int32_t> pictures = store.ReadNumber(keys::kTextPostPictures);
+    mnuTextPostPictures_->setChecked(pictures && pictures.Value() != 0);
 }
 
 void frmMain::SaveQueryParameters() {
@@ -170,9 +172,24 @@ void frmMain::OnTabShown(int currentTab) {
 
 void frmMain::ChooseXmlFile() {
     // The choice becomes the remembered folder as the window takes the file.
-    const QString path = ql::AskForXmlFileToOpen(this, "Choose XML file");
+    const QString path = ql::AskForXmlFileToOpen(this, "Choose XML file", ql::kBackupFileFilter);
     if (!path.isEmpty())
         TakeXmlFile(path);
+}
+
+void frmMain::OpenBackupFolder() {
+    const QString path = ql::AskForBackupFolder(this, "Open backup folder");
+    if (!path.isEmpty())
+        TakeXmlFile(path);
+}
+
+void frmMain::StoreTextPostPictures(bool on) {
+    ql::SettingsStore store;
+    ql::Status saved = store.SetNumber(keys::kTextPostPictures, on ? 1 : 0);
+    if (saved)
+        saved = store.Sync();
+    if (!saved)
+        ReportFailure(this, "Can't save settings.", saved.ErrorText());
 }
 
 void frmMain::TakeXmlFile(const QString& path) {

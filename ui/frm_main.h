@@ -106,6 +106,9 @@ class frmMain final : public QMainWindow {
     void PickHistoryEntry(ql::HistoryList& history, QLineEdit* box);
     void OpenSettings();
     void CropSavedXMLFile();
+    void OpenBackupFolder();
+    // Stored as soon as the user changes it; loading the stored value does not call it.
+    void StoreTextPostPictures(bool on);
     void OpenReadMe();
     void ShowAboutBox();
     void ShowFormatMenu();
@@ -173,4 +176,5 @@ class frmMain final : public QMainWindow {
     // The post-format menu of Generate!, never in the menu bar.
     QMenu* mnuFormat_ = nullptr;
     std::array<QAction*, 4> mnuContext_{};
+    QAction* mnuTextPostPictures_ = nullptr; // Tools > Include pictures of text posts
 };

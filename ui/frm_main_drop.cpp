@@ -1,6 +1,6 @@
-// Dropping a backup on the main window: one existing local file, taken as Choose XML file...
-// takes it. Anything else is left to the control under the pointer (a text box takes dropped
-// text as usual) and the window itself refuses it.
+// Dropping a backup on the main window: one existing local file or folder (a backup folder of
+// JSON post files), taken as Choose XML file... or Open backup folder... takes it. Anything else is left to
+// the control under the pointer (a text box takes dropped text as usual) and the window itself refuses it.
 #include "ui/frm_main.h"
 
 #include <QDropEvent>
@@ -10,7 +10,7 @@
 
 namespace {
 
-// The one local file that data names, or "" when it names anything else.
+// The one local file or folder that data names, or "" when it names anything else.
 QString DroppedFile(const QMimeData* data) {
     if (!data || !data->hasUrls())
         return {};
@@ -18,7 +18,7 @@ QString DroppedFile(const QMimeData* data) {
     if (urls.size() != 1 || !urls[0].isLocalFile())
         return {};
     const QFileInfo file(urls[0].toLocalFile());
-    return file.isFile() ? file.absoluteFilePath() : QString();
+    return file.isFile() || file.isDir() ? file.absoluteFilePath() : QString();
 }
 
 } // namespace

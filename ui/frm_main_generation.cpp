@@ -35,6 +35,7 @@ void frmMain::RunGeneration(bool useFormat, int32_t format) {
     request.methodIndex = ui_->cboGenerationMethod->currentIndex();
     request.xmlFileName = xmlFileName_.toStdString();
     request.searchFor = searchFor;
+    request.textPostPictures = mnuTextPostPictures_->isChecked();
     // A one-off format changes this run's copy of the settings only.
     request.settings = settings_;
     if (useFormat)

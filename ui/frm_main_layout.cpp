@@ -167,6 +167,13 @@ void frmMain::BuildMenus() {
     QAction* crop = tools->addAction("Crop saved XML file...");
     crop->setObjectName("mnuTools_0");
     connect(crop, &QAction::triggered, this, &frmMain::CropSavedXMLFile);
+    QAction* folder = tools->addAction("Open backup folder...");
+    folder->setObjectName("mnuTools_1");
+    connect(folder, &QAction::triggered, this, &frmMain::OpenBackupFolder);
+    mnuTextPostPictures_ = tools->addAction("Include pictures of text posts");
+    mnuTextPostPictures_->setObjectName("mnuTools_2");
+    mnuTextPostPictures_->setCheckable(true);
+    connect(mnuTextPostPictures_, &QAction::triggered, this, &frmMain::StoreTextPostPictures);
     QMenu* help = rightBar->addMenu("&Help");
     help->setObjectName("mnuMain_99");
     QAction* contents = help->addAction("&Contents...");

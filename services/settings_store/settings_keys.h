@@ -38,6 +38,8 @@ inline constexpr TextSetting kHostName{kQueryParametersSection, "Host Name", ""}
 inline constexpr TextSetting kTagName{kQueryParametersSection, "Tag Name", ""};
 inline constexpr TextSetting kStartFrom{kQueryParametersSection, "Start From", ""};
 inline constexpr TextSetting kNumRead{kQueryParametersSection, "Num Read", ""};
+// Tools > Include pictures of text posts: 1 checked, 0 not.
+inline constexpr NumberSetting kTextPostPictures{kMainSection, "Include Pictures Of Text Posts", 0};
 
 // The folder of the last XML file opened or saved: every XML file dialog opens in it.
 inline constexpr TextSetting kLastOpenXmlDirectory{kOfnPathsSection, "Last open XML directory", ""};

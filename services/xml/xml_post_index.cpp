@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 namespace ql {
@@ -77,12 +78,24 @@ XmlParseError ParseToDecide(std::string_view text, const std::string& path, std:
 } // namespace
 
 struct XmlPostIndexLoader {
-    static XmlIndexLoad Load(const std::string& path, const std::atomic<bool>* cancel) {
+    static XmlIndexLoad Load(const std::string& path, const std::atomic<bool>* cancel,
+                             const V2ReadOptions& options) {
         auto index = std::make_shared<XmlPostIndex>();
+        std::error_code error;
+        if (!path.empty() && std::filesystem::is_directory(path, error))
+            return FromV2(std::move(index), ReadV2Folder(path, options, cancel));
         XmlSourceFault sourceFault;
         if (!index->source_.Read(path, sourceFault, XmlSource::Access::ReadOnly))
             return Failed(MakeParseError(sourceFault.reason, sourceFault.line, sourceFault.column));
         const std::string_view text = index->source_.Text();
+        if (!index->source_.Converted() && LooksLikeJson(text)) {
+            index->source_.MapAllPages();
+            // The file's pages go behind the reading: what stays is the v1 text made of them.
+            const XmlSource& source = index->source_;
+            return FromV2(std::move(index),
+                          ReadV2Text(text, options, cancel,
+                                     [&source](uint64_t from, uint64_t to) { source.LetPagesGo(from, to); }));
+        }
         index->source_.MapAllPages();
         XmlTextCheck check = CheckAndIndexXmlText(text, cancel);
         if (check.cancelled)
@@ -112,13 +125,38 @@ struct XmlPostIndexLoader {
         load.index = std::move(index);
         return load;
     }
+
+    // The index of the v1 document that API v2 posts were read into.
+    static XmlIndexLoad FromV2(std::shared_ptr<XmlPostIndex> index, V2Read read) {
+        if (read.status == V2ReadStatus::Cancelled)
+            return Cancelled();
+        if (read.status == V2ReadStatus::Failed) {
+            XmlIndexLoad load = Failed(MakeParseError(std::move(read.reason), read.line, read.column));
+            load.json = true;
+            return load;
+        }
+        V2Backup& backup = read.backup;
+        index->source_.Hold(std::move(backup.xml)); // the JSON file's pages go with its mapping
+        index->posts_ = std::move(backup.posts);
+        index->fromJson_ = true;
+        index->textPostsWithPictures_ = backup.textPostsWithPictures;
+        index->skippedFiles_ = std::move(backup.skippedFiles);
+        for (size_t k = 0; k < index->posts_.size(); ++k)
+            if (index->posts_[k].photo)
+                index->photos_.push_back(static_cast<uint32_t>(k));
+        XmlIndexLoad load;
+        load.status = XmlLoadStatus::Loaded;
+        load.index = std::move(index);
+        return load;
+    }
 };
 
-XmlIndexLoad LoadPostIndex(const std::string& path, const std::atomic<bool>* cancel) {
+XmlIndexLoad LoadPostIndex(const std::string& path, const std::atomic<bool>* cancel,
+                           const V2ReadOptions& options) {
     // The one boundary of the load: running out of memory anywhere inside is this file's failure,
     // told in our words.
     try {
-        return XmlPostIndexLoader::Load(path, cancel);
+        return XmlPostIndexLoader::Load(path, cancel, options);
     } catch (const std::bad_alloc&) {
         return Failed(MakeParseError("Not enough memory to load " + path, 0, 0));
     }

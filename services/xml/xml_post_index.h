@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/json/v2_backup.h"
 #include "services/xml/xml_document.h"
 #include "services/xml/xml_source.h"
 #include "services/xml/xml_text_check.h"
@@ -28,6 +29,12 @@ class XmlPostIndex {
     }
     // Whether the file was in an encoding other than UTF-8 and the text is its conversion.
     bool Converted() const { return converted_; }
+    // Whether the backup was API v2 JSON (a file or a folder), read into a v1 document.
+    bool FromJson() const { return fromJson_; }
+    // Of a JSON backup: the text posts with pictures that were read as text posts, and the
+    // files of a folder that were left out, each with why.
+    uint64_t TextPostsWithPictures() const { return textPostsWithPictures_; }
+    const std::vector<std::string>& SkippedFiles() const { return skippedFiles_; }
 
     // A walk over a big file keeps its memory to the file's size: it maps the pages at once
     // where that is cheaper than a fault per page, and lets the pages behind it go.
@@ -40,6 +47,9 @@ class XmlPostIndex {
     std::vector<PostRange> posts_;
     std::vector<uint32_t> photos_;
     bool converted_ = false;
+    bool fromJson_ = false;
+    uint64_t textPostsWithPictures_ = 0;
+    std::vector<std::string> skippedFiles_;
 };
 
 enum class XmlLoadStatus { Loaded, Failed, Cancelled };
@@ -49,6 +59,7 @@ struct XmlIndexLoad {
     XmlLoadStatus status = XmlLoadStatus::Failed;
     std::shared_ptr<const XmlPostIndex> index; // set when Loaded
     XmlParseError error;                       // set when Failed: the same reasons as XmlDocument::Load
+    bool json = false;                         // the input was JSON (or a folder): error is of JSON
 
     explicit operator bool() const { return status == XmlLoadStatus::Loaded; }
 };
@@ -56,7 +67,10 @@ struct XmlIndexLoad {
 // Reads the file, checks it is well-formed XML (refusing exactly what XmlDocument::Load refuses,
 // with the same reason, line and column) and finds its posts, in one pass over the text. The
 // cancel flag (may be null) is looked at between pieces of the pass.
-XmlIndexLoad LoadPostIndex(const std::string& path, const std::atomic<bool>* cancel = nullptr);
+// A file whose text opens with { or [ (after blanks and a byte-order mark) is read as API v2
+// JSON, and a folder as a backup folder of post files; their posts become a v1 document.
+XmlIndexLoad LoadPostIndex(const std::string& path, const std::atomic<bool>* cancel = nullptr,
+                           const V2ReadOptions& options = {});
 
 // Where a generation gets the index of its file from. A caller that generates again and again
 // from the same file (the window) hands in a source that keeps the index; without one, every
@@ -65,7 +79,8 @@ class XmlPostIndexSource {
   public:
     virtual ~XmlPostIndexSource() = default;
     // Called from the thread that runs the generation.
-    virtual XmlIndexLoad Load(const std::string& path, const std::atomic<bool>* cancel) = 0;
+    virtual XmlIndexLoad Load(const std::string& path, const std::atomic<bool>* cancel,
+                              const V2ReadOptions& options = {}) = 0;
 };
 
 } // namespace ql

@@ -6,7 +6,7 @@ namespace ql {
 
 bool XmlPostIndexCache::KeyOf(const std::string& path, FileKey& key) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return false;
     key.path = path;
     key.size = uint64_t(info.st_size);
@@ -16,11 +16,13 @@ bool XmlPostIndexCache::KeyOf(const std::string& path, FileKey& key) {
     return true;
 }
 
-XmlIndexLoad XmlPostIndexCache::Load(const std::string& path, const std::atomic<bool>* cancel) {
+XmlIndexLoad XmlPostIndexCache::Load(const std::string& path, const std::atomic<bool>* cancel,
+                                     const V2ReadOptions& options) {
     // The key is taken before the read: a file changed while it is read gets a new key, so
     // the next load does not trust what this one read.
     FileKey key;
     const bool keyed = KeyOf(path, key);
+    key.textPostPictures = options.textPostPictures;
     std::shared_ptr<const XmlPostIndex> dropped;
     {
         std::lock_guard lock(mutex_);
@@ -36,7 +38,7 @@ XmlIndexLoad XmlPostIndexCache::Load(const std::string& path, const std::atomic<
     }
     dropped.reset();
 
-    XmlIndexLoad load = LoadPostIndex(path, cancel);
+    XmlIndexLoad load = LoadPostIndex(path, cancel, options);
     if (load && keyed) {
         std::lock_guard lock(mutex_);
         key_ = key;

@@ -374,6 +374,7 @@ void XmlSource::LetPagesGo(uint64_t from, uint64_t to) const {
 
 void XmlSource::Release() {
     buffer_.reset();
+    std::string().swap(held_);
     if (mapping_)
         ::munmap(mapping_, mappingSize_);
     mapping_ = nullptr;
@@ -382,6 +383,13 @@ void XmlSource::Release() {
     size_ = 0;
     start_ = 0;
     converted_ = false;
+}
+
+void XmlSource::Hold(std::string text) {
+    Release();
+    held_ = std::move(text);
+    text_ = held_.data();
+    size_ = held_.size();
 }
 
 bool XmlSource::Read(const std::string& path, XmlSourceFault& fault, Access access) {

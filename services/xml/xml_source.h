@@ -31,6 +31,8 @@ class XmlSource {
     XmlSource& operator=(const XmlSource&) = delete;
 
     bool Read(const std::string& path, XmlSourceFault& fault, Access access = Access::Writable);
+    // Takes text made in memory (UTF-8) as the text, in place of a file's.
+    void Hold(std::string text);
 
     // The text to parse in place; only after a Writable read.
     char* Data() { return buffer_.get() + start_; }
@@ -47,6 +49,7 @@ class XmlSource {
 
   private:
     std::unique_ptr<char[]> buffer_;
+    std::string held_;
     void* mapping_ = nullptr;
     size_t mappingSize_ = 0;
     const char* text_ = nullptr;

@@ -114,6 +114,51 @@ TEST_F(BatchTest, WritesTheExactUtf8TextAndNeverStoresSettings) {
     EXPECT_EQ(result.out, "http://m/b_1280.jpg\r\nhttp://m/c_1280.jpg\r\nhttp://m/a_1280.jpg");
 }
 
+// JSON backups: a tumblr-backup folder, text posts with pictures on request, refusals.
+TEST_F(BatchTest, ReadsJsonFilesAndBackupFolders) {
+    const std::string folder = work_.File("blog");
+    std::filesystem::create_directories(folder + "/json");
+    WriteFile(folder + "/json/1.json", R"({"id":1,"type":"photo","timestamp":1,"post_url":"http://b/post/1",)"
+                                       R"("photos":[{"original_size":{"url":"http://m/1","width":9}}]})");
+    WriteFile(folder + "/json/2.json", R"({"id":2,"type":"text","timestamp":2,"post_url":"http://b/post/2",)"
+                                       R"("body":"<img src=\"https://64.media.tumblr.com/t_540.jpg\">"})");
+    WriteFile(folder + "/json/3.json", "<post/>");
+    const std::string out = work_.File("out.txt");
+    RunResult result = Run({folder, "18", "", "0", out});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(out), "http://m/1");
+    EXPECT_EQ(result.err,
+              "Some files of the backup folder were skipped:\n\n3.json: not JSON\n"
+              "1 text post with pictures was left out. To include them, run the batch mode with "
+              "--inline-images, or in the window check Tools > Include pictures of text posts.\n");
+
+    result = Run({"--inline-images", folder + "/json", "18", "", "0", out});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(out), "http://m/1\r\nhttps://64.media.tumblr.com/t_540.jpg");
+
+    // Refused: nothing is written.
+    const std::string bad = work_.File("bad.json");
+    const std::string fresh = work_.File("fresh.txt");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"[{\"id\": 1,", "Not valid JSON: The JSON text ends too early at line 1, column 11."},
+        {"{\"response\": {\"posts\": []}}", "The JSON text holds no Tumblr post."},
+    };
+    for (const auto& [text, reason] : cases) {
+        WriteFile(bad, text);
+        result = Run({bad, "17", "", "0", fresh});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "Can't read the Tumblr backup.\n\n" + reason + "\n");
+        EXPECT_FALSE(std::filesystem::exists(fresh));
+    }
+    const std::string empty = work_.File("empty");
+    std::filesystem::create_directories(empty);
+    result = Run({empty, "17", "", "0", fresh});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "Can't read the Tumblr backup.\n\nThe folder " + empty + " holds no post file (*.json).\n");
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
 TEST_F(BatchTest, DamagedSettingsWarnOnceAndTheRunGoesOnWithWhatWasRead) {
     std::string in = Fixture();
     std::string out = work_.File("out.txt");
@@ -203,7 +248,8 @@ TEST_F(BatchTest, FoldersUnreadableInputsAndReadOnlyOutputsGiveTheSystemsReason)
 
     RunResult folder = Run({work_.Path(), "17", "", "0", out}, QUIVERLEAF_PROGRAM, true);
     EXPECT_EQ(folder.exitCode, 1);
-    EXPECT_EQ(folder.err, "Can't parse XML.\n\n" + work_.Path() + " is not a file.\n");
+    EXPECT_EQ(folder.err, "Can't read the Tumblr backup.\n\nThe folder " + work_.Path() +
+                              " holds no post file (*.json).\n");
     RunResult denied = Run({unreadable, "17", "", "0", out}, QUIVERLEAF_PROGRAM, true);
     EXPECT_EQ(denied.exitCode, 1);
     EXPECT_EQ(denied.err, "Can't parse XML.\n\nCan't open " + unreadable + ": Permission denied.\n");

@@ -49,11 +49,14 @@ TEST_F(CropCommandTest, WritesTheSuggestedFileAndPrintsTheSummary) {
 TEST_F(CropCommandTest, FailuresGoToStandardErrorWithStatusOne) {
     WriteFile(work_.File("blog.xml"), kBackup);
     WriteFile(work_.File("broken.xml"), "<tumblr><posts>");
+    WriteFile(work_.File("posts.xml"),
+              "\xEF\xBB\xBF [{\"id\": 1, \"type\": \"photo\"}]"); // JSON, whatever its name
     const struct {
         std::vector<std::string> files;
         std::string errorStart;
     } cases[] = {
         {{work_.File("broken.xml"), work_.File("out.xml")}, "Can't parse XML file.\n\n"},
+        {{work_.File("posts.xml"), work_.File("out.xml")}, "The crop tool crops XML backups only.\n\n"},
         {{work_.File("blog.xml"), work_.File("no/such/folder/out.xml")},
          work_.File("no/such/folder/out.xml") + "\n\nCan't save cropped XML file."},
         {{work_.File("blog.xml"), work_.Path() + "/./blog.xml"},

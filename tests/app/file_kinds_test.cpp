@@ -270,7 +270,12 @@ TEST_F(FileKindsTest, InputsThatAreNotFilesAreRefusedAndPipesAreReadAsStreams) {
                 EXPECT_EQ(std::filesystem::exists(out), true) << what;
             } else {
                 const std::string lead = crop ? "Can't parse XML file." : "Can't parse XML.";
-                EXPECT_EQ(run.err, lead + "\n\n" + c.path + " is not a file.\n") << what;
+                // The batch mode reads a folder as a backup folder of JSON post files.
+                const std::string reason = !crop && c.path == folder
+                                               ? "Can't read the Tumblr backup.\n\nThe folder " + folder +
+                                                     " holds no post file (*.json).\n"
+                                               : lead + "\n\n" + c.path + " is not a file.\n";
+                EXPECT_EQ(run.err, reason) << what;
                 EXPECT_FALSE(std::filesystem::exists(out)) << what;
             }
         }

@@ -128,7 +128,6 @@ struct Case {
     std::optional<std::string> content; // none: no file of that name
     Expect expect;
     const char* posts = ""; // the posts of an accepted file
-    bool folder = false;    // a folder of that name instead of a file
 };
 
 TEST(XmlPostIndexTest, RefusesWhatTheDocumentRefusesAndFindsItsPosts) {
@@ -239,16 +238,13 @@ TEST(XmlPostIndexTest, RefusesWhatTheDocumentRefusesAndFindsItsPosts) {
          Expect::Refused},
         {"UTF-16 that ends inside a character", Utf16Le("<tumblr/>") + "<", Expect::Refused},
         {"a missing file", std::nullopt, Expect::Refused},
-        {"a folder", std::nullopt, Expect::Refused, "", true},
     };
     TempDir dir;
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("backup" + std::to_string(++number) + ".xml");
-        if (c.folder)
-            std::filesystem::create_directory(path);
-        else if (c.content)
+        if (c.content)
             WriteFile(path, *c.content);
         LoadOutcome document = LoadDocument(path);
         EXPECT_EQ(LoadIndex(path), document);
@@ -280,7 +276,9 @@ TEST(XmlPostIndexTest, RefusalsNameTheFaultAndItsPlace) {
     }
     const std::string missing = dir.File("missing.xml");
     EXPECT_EQ(LoadPostIndex(missing).error.Reason, "File not found: " + missing + ".");
-    EXPECT_EQ(LoadPostIndex(dir.Path()).error.Reason, dir.Path() + " is not a file.");
+    // A folder is a backup folder of JSON post files.
+    EXPECT_EQ(LoadPostIndex(dir.Path()).error.Reason,
+              "The folder " + dir.Path() + " holds no post file (*.json).");
 }
 
 // What a scan found, compared in full: the answer, the fault, the doubt and the posts.

@@ -125,6 +125,55 @@ TEST_F(MainWindowDropTest, ADroppedBackupBecomesTheCurrentFileAsChooseXmlFileMak
     EXPECT_EQ(Find<QLineEdit>("txtHostName")->text(), "");
 }
 
+// A tumblr-backup folder dropped on the window generates as a file does; Tools > Include pictures
+// of text posts adds the pictures of text posts, and is kept across restarts.
+TEST_F(MainWindowDropTest, ADroppedBackupFolderGeneratesAndTheToolsEntryAddsTextPostPictures) {
+    frmMain& window = Open();
+    const std::string folder = dataDir_.File("blog");
+    std::filesystem::create_directories(folder + "/json");
+    WriteFile(folder + "/json/1.json", R"({"id":1,"type":"photo","timestamp":1,"post_url":"http://b/post/1",)"
+                                       R"("photos":[{"original_size":{"url":"http://m/1","width":9}}]})");
+    WriteFile(folder + "/json/2.json", R"({"id":2,"type":"text","timestamp":2,"post_url":"http://b/post/2",)"
+                                       R"("body":"<img src='https://64.media.tumblr.com/t.jpg'>"})");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder))});
+    ASSERT_TRUE(Drop(&window, data));
+    EXPECT_EQ(window.XMLFileName().toStdString(), folder);
+    Find<QComboBox>("cboGenerationMethod")->setCurrentIndex(18);
+
+    auto generate = [&](bool withNote) {
+        ql::test::MessageBoxes::ClearShownMessages();
+        if (withNote)
+            ql::test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
+        Find<QPushButton>("cmdGeneratePost")->click();
+        EXPECT_SOON(!window_->IsOnline());
+    };
+    generate(true);
+    EXPECT_EQ(window.GeneratedPostText(), "http://m/1");
+    ASSERT_EQ(ql::test::MessageBoxes::ShownMessages().size(), 1);
+    EXPECT_NE(ql::test::MessageBoxes::ShownMessages()[0].text.find("Tools > Include pictures of text posts"),
+              std::string::npos);
+
+    auto* pictures = Find<QAction>("mnuTools_2");
+    EXPECT_FALSE(pictures->isChecked());
+    pictures->trigger();
+    generate(false);
+    EXPECT_EQ(window.GeneratedPostText(), "http://m/1\r\nhttps://64.media.tumblr.com/t.jpg");
+    EXPECT_TRUE(ql::test::MessageBoxes::ShownMessages().empty());
+    window_.reset();
+
+    // Kept across a restart; Open backup folder... takes a folder from its dialog, and Choose
+    // XML file... offers JSON files too.
+    frmMain& again = Open();
+    EXPECT_TRUE(Find<QAction>("mnuTools_2")->isChecked());
+    ql::test::FileDialogs::SetNextFileName(QString::fromStdString(folder + "/json"));
+    Find<QAction>("mnuTools_1")->trigger();
+    EXPECT_EQ(again.XMLFileName().toStdString(), folder + "/json");
+    ql::test::FileDialogs::SetNextFileName("");
+    Find<QPushButton>("cmdLoadXMLFile")->click();
+    EXPECT_EQ(ql::test::FileDialogs::LastOptions().filter, "Tumblr backups (*.xml *.json);;All files (*)");
+}
+
 TEST_F(MainWindowDropTest, AnythingElseDroppedChangesNothing) {
     frmMain& window = Open();
     const std::string backup = dataDir_.File("a.xml");
@@ -143,7 +192,6 @@ TEST_F(MainWindowDropTest, AnythingElseDroppedChangesNothing) {
          {QUrl::fromLocalFile(QString::fromStdString(backup)),
           QUrl::fromLocalFile(QString::fromStdString(other))},
          {}},
-        {"a folder", {QUrl::fromLocalFile(QString::fromStdString(dataDir_.Path()))}, {}},
         {"a missing file", {QUrl::fromLocalFile(QString::fromStdString(dataDir_.File("gone.xml")))}, {}},
     };
     for (const Case& c : cases) {

@@ -14,7 +14,7 @@
 namespace ql {
 namespace {
 
-enum class DialogKind { Open, Save };
+enum class DialogKind { Open, Save, Folder };
 
 // The detail view's size column fits the widest size it shows ("1023.99 MiB"); the dialog
 // keeps the width of its last use otherwise, which may cut sizes short.
@@ -43,6 +43,10 @@ QFileDialog* CreateDialog(QWidget* parent, const FileDialogOptions& options, Dia
     if (kind == DialogKind::Open) {
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
+    } else if (kind == DialogKind::Folder) {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
     } else {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
@@ -83,6 +87,10 @@ QString FileDialog::GetSaveFileName(QWidget* parent, const FileDialogOptions& op
 
 void FileDialog::SetHook(FileDialogHook* hook) {
     g_hook = hook;
+}
+
+QString FileDialog::GetExistingFolder(QWidget* parent, const FileDialogOptions& options) {
+    return Run(parent, options, DialogKind::Folder);
 }
 
 } // namespace ql

@@ -37,6 +37,8 @@ class FileDialog {
     static QString GetOpenFileName(QWidget* parent, const FileDialogOptions& options);
     // The chosen file's full path, or "" when the user cancelled. Asks before replacing a file.
     static QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options);
+    // The chosen folder's full path, or "" when the user cancelled; the filter is not used.
+    static QString GetExistingFolder(QWidget* parent, const FileDialogOptions& options);
 
     // Installs hook for the dialogs that follow (nullptr: none). For tests, on the GUI thread;
     // the hook must outlive its use.

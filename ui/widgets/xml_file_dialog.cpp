@@ -22,12 +22,19 @@ void RememberXmlFolder(QWidget* owner, const QString& fileName) {
             owner, {LeadAndReason("Can't save settings.", saved.ErrorText()), MessageStyle::CriticalOk, {}});
 }
 
-QString AskForXmlFileToOpen(QWidget* owner, const QString& title) {
+QString AskForXmlFileToOpen(QWidget* owner, const QString& title, const char* filter) {
     FileDialogOptions options;
     options.title = title;
-    options.filter = kXmlFileFilter;
+    options.filter = filter;
     options.initialFolder = RememberedXmlFolder();
     return FileDialog::GetOpenFileName(owner, options);
+}
+
+QString AskForBackupFolder(QWidget* owner, const QString& title) {
+    FileDialogOptions options;
+    options.title = title;
+    options.initialFolder = RememberedXmlFolder();
+    return FileDialog::GetExistingFolder(owner, options);
 }
 
 } // namespace ql

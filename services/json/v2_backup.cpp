@@ -1,0 +1,585 @@
+#include "services/json/v2_backup.h"
+
+#include "services/json/json_post_scan.h"
+#include "services/json/v2_post.h"
+
+#include "services/support/fork_join.h"
+#include "services/support/memory_ahead.h"
+#include "services/xml/xml_source.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ql {
+namespace {
+
+// How much of a text the reading leaves behind before it lets those pages go.
+constexpr uint64_t kLetGoEvery = uint64_t{8} << 20;
+
+std::string_view SkipMarkAndBlanks(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    size_t start = text.find_first_not_of(" \t\r\n");
+    return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+// The offset of the first byte of text that is not valid UTF-8 (text.size() when all is).
+size_t FirstInvalidUtf8(std::string_view text) {
+    const size_t size = text.size();
+    for (size_t i = 0; i < size;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80                 ? 1
+                        : c >= 0xC2 && c <= 0xDF ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
+        if (length == 0 || i + length > size)
+            return i;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return i;
+        const auto second = static_cast<unsigned char>(text[i + 1 < size ? i + 1 : i]);
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+            (c == 0xF4 && second > 0x8F))
+            return i;
+        i += length;
+    }
+    return size;
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether a file name ends in ".json", in any letter case.
+bool EndsWithJson(std::string_view name) {
+    if (name.size() < 5)
+        return false;
+    std::string_view end = name.substr(name.size() - 5);
+    return end[0] == '.' && std::equal(end.begin() + 1, end.end(), "json", [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 32) : a) == b;
+           });
+}
+
+bool IsHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The surrogate half a \uXXXX escape at at stands for: 1 high, 2 low, 0 neither.
+int SurrogateAt(std::string_view text, size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u' || !IsHex(text[at + 5]))
+        return 0;
+    const char a = static_cast<char>(text[at + 2] | 0x20);
+    const char b = static_cast<char>(text[at + 3] | 0x20);
+    if (a != 'd')
+        return 0;
+    if (b == '8' || b == '9' || b == 'a' || b == 'b')
+        return 1;
+    if (b == 'c' || b == 'd' || b == 'e' || b == 'f')
+        return 2;
+    return 0;
+}
+
+// The text with every \u escape of a lone surrogate (half of a pair without its other half)
+// taken out: such escapes stand for no character.
+std::string WithoutLoneSurrogates(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const int half = SurrogateAt(text, i);
+        if (half == 1 && SurrogateAt(text, i + 6) == 2) {
+            out.append(text.substr(i, 12));
+            i += 11;
+        } else if (half != 0) {
+            i += 5;
+        } else {
+            out.append(text.substr(i, 2)); // any other escape, kept whole
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Collects posts from texts and files, then writes them as one v1 document.
+class V2Collector {
+  public:
+    // expectedSize: about how many bytes of JSON will be read, to make room for the posts at once.
+    V2Collector(const V2ReadOptions& options, size_t expectedSize) : options_(options) {
+        // Address space only: pages never written take no memory.
+        pieces_.reserve(expectedSize + kOpen.size() + kClose.size() + 64);
+        pieces_ += kOpen;
+    }
+
+    // Reads the posts of one text; false (and the fault set) when it is not JSON or the
+    // cancel flag was seen.
+    bool AddText(std::string_view text, const std::atomic<bool>* cancel, V2Read& fault, size_t& found) {
+        found = 0;
+        JsonPostScan scan;
+        std::string blogUrl;
+        std::string blogName;
+        return ScanText(text, cancel, scan, blogUrl, blogName, fault) &&
+               AddPosts(text, scan.posts.data(), scan.posts.data() + scan.posts.size(), {},
+                        {blogUrl, blogName, options_.textPostPictures}, cancel, fault, found);
+    }
+
+    // Checks the text and finds its posts and its response's blog address and name.
+    bool ScanText(std::string_view text, const std::atomic<bool>* cancel, JsonPostScan& scan,
+                  std::string& blogUrl, std::string& blogName, V2Read& fault) {
+        scan = ScanJsonPosts(text, cancel);
+        if (scan.cancelled) {
+            fault.status = V2ReadStatus::Cancelled;
+            return false;
+        }
+        if (!scan.ok)
+            return Fail(text, scan.offset, "Not valid JSON: " + scan.fault, fault);
+        if (scan.blog.end > scan.blog.begin) {
+            simdjson::dom::element blog;
+            if (!Parse(text, scan.blog, blog, fault))
+                return false;
+            std::string_view value;
+            if (blog["url"].get(value) == simdjson::SUCCESS)
+                blogUrl = value;
+            if (blog["name"].get(value) == simdjson::SUCCESS)
+                blogName = value;
+        }
+        return true;
+    }
+
+    // Reads the posts that lie in the ranges from first to last; found counts the posts among
+    // them (duplicates too). letPagesGo (may be empty) is told of the text left behind.
+    bool AddPosts(std::string_view text, const JsonRange* first, const JsonRange* last,
+                  const LetPagesGoFn& letPagesGo, const V2PostContext& context,
+                  const std::atomic<bool>* cancel, V2Read& fault, size_t& found) {
+        uint64_t keptFrom = first != last ? first->begin : 0;
+        for (const JsonRange* range = first; range != last; ++range) {
+            if (letPagesGo && range->begin - keptFrom >= kLetGoEvery) {
+                letPagesGo(keptFrom, range->begin);
+                keptFrom = range->begin;
+            }
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                fault.status = V2ReadStatus::Cancelled;
+                return false;
+            }
+            simdjson::dom::element value;
+            if (!Parse(text, *range, value, fault))
+                return false;
+            const size_t begin = pieces_.size();
+            if (!ReadV2Post(value, context, post_, pieces_))
+                continue;
+            ++found;
+            Record record;
+            SetId(record, post_.id);
+            if (!Insert(record)) {
+                pieces_.resize(begin); // the same post again: the first one read stays
+                continue;
+            }
+            record.timestamp = post_.liked ? post_.likedTimestamp : post_.timestamp;
+            record.plainTimestamp = post_.timestamp;
+            record.liked = post_.liked;
+            record.photo = post_.photo;
+            record.textWithPictures = post_.textWithPictures;
+            record.begin = begin;
+            record.end = pieces_.size();
+            records_.push_back(std::move(record));
+            ahead_.Keep(pieces_);
+        }
+        return true;
+    }
+
+    // Takes the posts other read after this one's, as if this one had read them: a post whose
+    // id this one holds already is left out.
+    void Absorb(V2Collector&& other) {
+        const size_t shift = pieces_.size() - kOpen.size();
+        pieces_.append(other.pieces_, kOpen.size());
+        std::string().swap(other.pieces_);
+        records_.reserve(records_.size() + other.records_.size());
+        for (Record& record : other.records_) {
+            if (!Insert(record)) {
+                textLeftOut_ = true; // its element stays in the text, outside every post range
+                continue;
+            }
+            record.begin += shift;
+            record.end += shift;
+            records_.push_back(std::move(record));
+        }
+    }
+
+    bool Empty() const { return records_.empty(); }
+
+    V2Backup Finish() {
+        // Newest first: by time (the time each was liked, when every post has one), then by id.
+        const bool likes =
+            std::all_of(records_.begin(), records_.end(), [](const Record& r) { return r.liked; });
+        auto newer = [likes](const Record& a, const Record& b) {
+            const int64_t ta = likes ? a.timestamp : a.plainTimestamp;
+            const int64_t tb = likes ? b.timestamp : b.plainTimestamp;
+            if (ta != tb)
+                return ta > tb;
+            if (a.bigId.empty() && b.bigId.empty())
+                return a.id > b.id;
+            const std::string da = a.bigId.empty() ? std::to_string(a.id) : a.bigId;
+            const std::string db = b.bigId.empty() ? std::to_string(b.id) : b.bigId;
+            return da.size() != db.size() ? da.size() > db.size() : da > db;
+        };
+        V2Backup backup;
+        backup.textPostsWithPictures = static_cast<uint64_t>(std::count_if(
+            records_.begin(), records_.end(), [](const Record& r) { return r.textWithPictures; }));
+        backup.posts.reserve(records_.size());
+        if (!textLeftOut_ && std::is_sorted(records_.begin(), records_.end(), newer)) {
+            // Already in order, as the API lists posts: the text is the document as it stands.
+            for (const Record& record : records_)
+                backup.posts.push_back({record.begin, record.end, record.photo});
+            pieces_ += kClose;
+            backup.xml = std::move(pieces_);
+            return backup;
+        }
+        std::stable_sort(records_.begin(), records_.end(), newer);
+        backup.xml.reserve(pieces_.size() + kClose.size());
+        backup.xml += kOpen;
+        for (const Record& record : records_) {
+            PostRange range;
+            range.begin = backup.xml.size();
+            backup.xml.append(pieces_, record.begin, record.end - record.begin);
+            range.end = backup.xml.size();
+            range.photo = record.photo;
+            backup.posts.push_back(range);
+        }
+        backup.xml += kClose;
+        std::string().swap(pieces_);
+        return backup;
+    }
+
+  private:
+    static constexpr std::string_view kOpen = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                              "<tumblr version=\"1.0\"><posts>";
+    static constexpr std::string_view kClose = "</posts></tumblr>\n";
+
+    struct Record {
+        uint64_t id = 0;       // the id, when it fits
+        std::string bigId;     // the id's digits when it does not (no leading zeros)
+        int64_t timestamp = 0; // liked_timestamp when liked, else timestamp
+        int64_t plainTimestamp = 0;
+        bool liked = false;
+        bool photo = false;
+        bool textWithPictures = false;
+        size_t begin = 0;
+        size_t end = 0;
+    };
+
+    static void SetId(Record& record, const std::string& digits) {
+        const size_t start = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+        const std::string_view significant = std::string_view(digits).substr(start);
+        uint64_t value = 0;
+        const auto [end, error] =
+            std::from_chars(significant.data(), significant.data() + significant.size(), value);
+        if (error == std::errc() && end == significant.data() + significant.size())
+            record.id = value;
+        else
+            record.bigId = significant;
+    }
+
+    // Whether the record's id is new to this collector (it is held from now on).
+    bool Insert(const Record& record) {
+        return record.bigId.empty() ? ids_.insert(record.id).second : bigIds_.insert(record.bigId).second;
+    }
+
+    static bool Fail(std::string_view text, uint64_t offset, std::string reason, V2Read& fault) {
+        fault.status = V2ReadStatus::Failed;
+        fault.reason = std::move(reason);
+        LocateInText(text, static_cast<size_t>(offset), fault.line, fault.column);
+        return false;
+    }
+
+    // Parses one value of the text alone, into the reused parser.
+    bool Parse(std::string_view text, const JsonRange& range, simdjson::dom::element& value, V2Read& fault) {
+        std::string_view piece = text.substr(range.begin, range.end - range.begin);
+        buffer_.resize(piece.size() + simdjson::SIMDJSON_PADDING);
+        std::memcpy(buffer_.data(), piece.data(), piece.size());
+        simdjson::error_code error = parser_.parse(buffer_.data(), piece.size(), false).get(value);
+        if (error == simdjson::STRING_ERROR) { // a lone surrogate's escape stands for nothing
+            std::string repaired = WithoutLoneSurrogates(piece);
+            buffer_.resize(repaired.size() + simdjson::SIMDJSON_PADDING);
+            std::memcpy(buffer_.data(), repaired.data(), repaired.size());
+            error = parser_.parse(buffer_.data(), repaired.size(), false).get(value);
+        }
+        if (error == simdjson::SUCCESS)
+            return true;
+        if (error == simdjson::UTF8_ERROR)
+            return Fail(text, range.begin + FirstInvalidUtf8(piece), "Text that is not valid UTF-8", fault);
+        if (error == simdjson::MEMALLOC)
+            return Fail(text, range.begin, "Not enough memory to read the post", fault);
+        return Fail(text, range.begin, std::string("Not valid JSON: ") + simdjson::error_message(error),
+                    fault);
+    }
+
+    V2ReadOptions options_;
+    simdjson::dom::parser parser_;
+    std::string buffer_;
+    V2Post post_;
+    std::string pieces_;
+    std::vector<Record> records_;
+    MemoryAhead ahead_; // maps the room of pieces_ ahead of the writing
+    std::unordered_set<uint64_t> ids_;
+    std::unordered_set<std::string> bigIds_;
+    bool textLeftOut_ = false; // pieces_ holds an element that is no post's
+};
+
+// From this many posts on, a text's posts (or a folder's files) are read in two halves at once.
+constexpr size_t kTwoHalvesFrom = 2048;
+
+// Runs first on this thread and second on another when there is one to be had.
+void InTwoHalves(bool split, const std::function<void()>& first, const std::function<void()>& second) {
+    if (split && TwoCoresAvailable()) {
+        RunBesides(second, first);
+    } else {
+        first();
+        second();
+    }
+}
+
+// A post file of a folder: its name, and whether the name before ".json" is a number (an id).
+struct PostFile {
+    std::string name;
+    size_t stemLength = 0;
+    bool numbered = false;
+};
+
+// Reads a regular file whole into text (reused from file to file).
+bool ReadFile(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    size_t done = 0;
+    if (ok) {
+        text.resize(static_cast<size_t>(info.st_size));
+        while (done < text.size()) {
+            const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            done += static_cast<size_t>(got);
+        }
+        text.resize(done);
+    }
+    ::close(fd);
+    return ok;
+}
+
+std::string WithPlace(const V2Read& fault) {
+    if (fault.line <= 0)
+        return fault.reason;
+    return fault.reason + " at line " + std::to_string(fault.line) + ", column " +
+           std::to_string(fault.column);
+}
+
+// Reads the post files from first to last into collector; a file that is not read is named in
+// skipped. False when the cancel flag was seen.
+bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile* last, V2Collector& collector,
+               std::vector<std::string>& skipped, const std::atomic<bool>* cancel) {
+    std::string text;
+    std::string path = folder + "/";
+    const size_t folderLength = path.size();
+    for (const PostFile* file = first; file != last; ++file) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return false;
+        const std::string& name = file->name;
+        path.resize(folderLength);
+        path += name;
+        if (!ReadFile(path, text)) {
+            skipped.push_back(name + ": can't be read");
+            continue;
+        }
+        std::string_view body = text;
+        if (body.substr(0, 3) == "\xEF\xBB\xBF")
+            body.remove_prefix(3);
+        if (!LooksLikeJson(body)) {
+            skipped.push_back(name + ": not JSON");
+            continue;
+        }
+        V2Read fault;
+        size_t found = 0;
+        if (!collector.AddText(body, cancel, fault, found)) {
+            if (fault.status == V2ReadStatus::Cancelled)
+                return false;
+            skipped.push_back(name + ": " + WithPlace(fault));
+            continue;
+        }
+        if (found == 0)
+            skipped.push_back(name + ": holds no Tumblr post");
+    }
+    return true;
+}
+
+} // namespace
+
+bool LooksLikeJson(std::string_view text) {
+    text = SkipMarkAndBlanks(text);
+    return !text.empty() && (text.front() == '{' || text.front() == '[');
+}
+
+bool IsJsonFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    std::string start(4096, '\0');
+    file.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<size_t>(file.gcount()));
+    return LooksLikeJson(start);
+}
+
+V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std::atomic<bool>* cancel,
+                  const LetPagesGoFn& letPagesGo) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    V2Read read;
+    // Room for every post, so the second half's posts join the first's without a move.
+    V2Collector first(options, text.size());
+    JsonPostScan scan;
+    std::string blogUrl;
+    std::string blogName;
+    if (!first.ScanText(text, cancel, scan, blogUrl, blogName, read))
+        return read;
+    const V2PostContext context{blogUrl, blogName, options.textPostPictures};
+    const JsonRange* begin = scan.posts.data();
+    const JsonRange* end = begin + scan.posts.size();
+    const bool split = scan.posts.size() >= kTwoHalvesFrom;
+    const JsonRange* middle = split ? begin + scan.posts.size() / 2 : end;
+    // The second half's collector is made on its own thread, as is its memory.
+    std::optional<V2Collector> second;
+    V2Read secondFault;
+    size_t found = 0;
+    size_t secondFound = 0;
+    bool firstOk = false;
+    bool secondOk = true;
+    InTwoHalves(
+        split,
+        [&] { firstOk = first.AddPosts(text, begin, middle, letPagesGo, context, cancel, read, found); },
+        [&] {
+            if (middle == end)
+                return;
+            second.emplace(options, text.size() / 2);
+            secondOk =
+                second->AddPosts(text, middle, end, letPagesGo, context, cancel, secondFault, secondFound);
+        });
+    if (!firstOk)
+        return read; // the first fault in the text
+    if (!secondOk)
+        return secondFault;
+    if (second)
+        first.Absorb(std::move(*second));
+    if (found + secondFound == 0) {
+        read.status = V2ReadStatus::Failed;
+        read.reason = "The JSON text holds no Tumblr post";
+        return read;
+    }
+    read.status = V2ReadStatus::Read;
+    read.backup = first.Finish();
+    return read;
+}
+
+V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
+                    const std::atomic<bool>* cancel) {
+    namespace fs = std::filesystem;
+    V2Read read;
+    std::error_code error;
+    fs::path root(folder);
+    if (fs::is_directory(root / "json", error))
+        root /= "json";
+    std::vector<PostFile> files;
+    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name.size() <= 5 || name.front() == '.' || !EndsWithJson(name))
+            continue;
+        std::error_code kind;
+        if (it->is_directory(kind))
+            continue;
+        PostFile file;
+        file.stemLength = name.size() - 5;
+        file.numbered = AllDigits(std::string_view(name).substr(0, file.stemLength));
+        file.name = std::move(name);
+        files.push_back(std::move(file));
+    }
+    if (error) {
+        read.reason = "Can't read the folder " + root.string() + ": " + error.message();
+        return read;
+    }
+    // The posts are sorted by their times whatever the files' order. tumblr-backup names each
+    // file by its post's id, so the highest id first is mostly newest first already, which spares
+    // the sorting its copy; other names follow as text. The order also decides which of two files
+    // holding one post is read first.
+    std::sort(files.begin(), files.end(), [](const PostFile& a, const PostFile& b) {
+        if (a.numbered != b.numbered)
+            return a.numbered;
+        if (!a.numbered)
+            return a.name < b.name;
+        if (a.stemLength != b.stemLength)
+            return a.stemLength > b.stemLength;
+        return a.name > b.name;
+    });
+
+    // Each half of the files is read by a collector of its own; the second takes what the
+    // first did not hold. A post file is about 2 KB; the room is address space until written.
+    const bool split = files.size() >= kTwoHalvesFrom;
+    const size_t middle = split ? files.size() / 2 : files.size();
+    V2Collector collector(options, files.size() * 4096);
+    std::optional<V2Collector> second;
+    std::vector<std::string> skipped;
+    std::vector<std::string> secondSkipped;
+    bool cancelled = false;
+    bool secondCancelled = false;
+    InTwoHalves(
+        split,
+        [&] {
+            cancelled =
+                !ReadFiles(root.string(), files.data(), files.data() + middle, collector, skipped, cancel);
+        },
+        [&] {
+            if (middle == files.size())
+                return;
+            second.emplace(options, (files.size() - middle) * 4096);
+            secondCancelled = !ReadFiles(root.string(), files.data() + middle, files.data() + files.size(),
+                                         *second, secondSkipped, cancel);
+        });
+    if (cancelled || secondCancelled) {
+        read.status = V2ReadStatus::Cancelled;
+        return read;
+    }
+    if (second)
+        collector.Absorb(std::move(*second));
+    skipped.insert(skipped.end(), secondSkipped.begin(), secondSkipped.end());
+    if (collector.Empty()) {
+        read.reason = files.empty() ? "The folder " + root.string() + " holds no post file (*.json)"
+                                    : "No file of the folder " + root.string() + " holds a Tumblr post";
+        return read;
+    }
+    read.status = V2ReadStatus::Read;
+    read.backup = collector.Finish();
+    read.backup.skippedFiles = std::move(skipped);
+    return read;
+}
+
+} // namespace ql

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "services/xml/xml_text_check.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ql {
+
+// How API v2 posts are read.
+struct V2ReadOptions {
+    bool textPostPictures = false; // text posts with pictures of Tumblr's servers are photo posts
+};
+
+// API v2 posts as a v1 read document: the text the XML reader would have found, and where its
+// posts lie.
+struct V2Backup {
+    std::string xml;                       // <tumblr><posts>...</posts></tumblr>, newest post first
+    std::vector<PostRange> posts;          // every post of xml, in order
+    uint64_t textPostsWithPictures = 0;    // text posts with pictures read as text posts
+    std::vector<std::string> skippedFiles; // the files of a folder that were left out, with why
+};
+
+enum class V2ReadStatus { Read, Failed, Cancelled };
+
+struct V2Read {
+    V2ReadStatus status = V2ReadStatus::Failed;
+    V2Backup backup;    // when Read
+    std::string reason; // when Failed: why, in words
+    int64_t line = 0;   // the place of the fault in the text, 1-based; 0 where it has none
+    int64_t column = 0;
+};
+
+// Whether a text (past any byte-order mark) is JSON rather than XML: its first non-blank
+// character opens an object or a list.
+bool LooksLikeJson(std::string_view text);
+
+// Whether the path is a file whose text opens as JSON (and is read as API v2 JSON).
+bool IsJsonFile(const std::string& path);
+
+// Reads the posts of one JSON text: a posts or likes response, a bare response, a list of posts
+// or one post. A text that is not JSON, or holds no post, is refused.
+// The text's pages from one offset to another are not needed any more (a mapped file may let
+// them go; they are read again if touched).
+using LetPagesGoFn = std::function<void(uint64_t from, uint64_t to)>;
+
+V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std::atomic<bool>* cancel,
+                  const LetPagesGoFn& letPagesGo = {});
+
+// Reads the post files of a backup folder: FOLDER/json/*.json when that folder exists, else
+// FOLDER/*.json. A file that is not JSON or holds no post is left out and named; a folder with
+// no post at all is refused.
+V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options, const std::atomic<bool>* cancel);
+
+} // namespace ql

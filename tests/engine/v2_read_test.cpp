@@ -1,0 +1,317 @@
+#include "tests/support/test_support.h"
+
+#include "engine/generate_post.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace ql {
+namespace {
+
+using namespace test;
+
+// Every method's text from one backup file, in BB code; a failure's messages instead.
+std::vector<std::string> AllMethods(const std::string& path, bool textPostPictures = false) {
+    std::vector<std::string> texts;
+    for (int32_t method = 0; method <= 26; ++method) {
+        GenerationRequest request = Request(method, path, "", SettingsFor(post_format::BBCode, 0, "More"));
+        request.textPostPictures = textPostPictures;
+        GenerationResult result = GeneratePost(request);
+        texts.push_back(result.Done() ? result.postText : "failed: " + MessageTexts(result));
+    }
+    return texts;
+}
+
+// A picture with an address at each of the widths the engine reads.
+Picture Sizes(const std::string& at1280, const std::string& at500, const std::string& at250,
+              const std::string& at75) {
+    return Picture{{{"1280", at1280}, {"500", at500}, {"250", at250}, {"75", at75}}};
+}
+
+Picture Same(const std::string& url) {
+    return Sizes(url, url, url, url);
+}
+
+struct Case {
+    const char* name;
+    std::string json;
+    std::vector<TestPost> posts; // the same posts as v1 XML, written by hand
+    bool textPostPictures = false;
+};
+
+// Legacy photo sizes as the API lists them.
+const char* kSizes = R"([{"url":"http://m/a_1280.jpg","width":1280},{"url":"http://m/a_500.jpg","width":500},
+    {"url":"http://m/a_250.jpg","width":250},{"url":"http://m/a_100.jpg","width":100},
+    {"url":"http://m/a_75sq.jpg","width":75}])";
+
+std::vector<Case> Cases() {
+    return {
+        {"photo with sizes, url with slug, tags",
+         std::string(R"({"response":{"blog":{"url":"https://b.tumblr.com/"},"posts":[{"id":11,"type":"photo",
+            "post_url":"https://b.tumblr.com/post/11/a-slug?x=1#f","timestamp":5,"caption":"<p>Cap</p>",
+            "tags":["two words","Ünï",7],"photos":[{"alt_sizes":)") +
+             kSizes + R"(,"original_size":{"url":"http://m/a_raw.jpg","width":2048}}]}]}})",
+         {{.url = "https://b.tumblr.com/post/11",
+           .urlWithSlug = "https://b.tumblr.com/post/11/a-slug?x=1#f",
+           .caption = "&lt;p&gt;Cap&lt;/p&gt;",
+           .tags = {"two words", "Ünï"},
+           .pictures = {Sizes("http://m/a_1280.jpg", "http://m/a_500.jpg", "http://m/a_250.jpg",
+                              "http://m/a_75sq.jpg")}}}},
+        {"photoset without 1280, a picture with one size, a picture with no address",
+         R"([{"id":12,"type":"photo","post_url":"http://b.tumblr.com/post/12","photos":[
+            {"alt_sizes":[{"url":"http://m/b_640.jpg","width":640},{"url":"http://m/b_500.jpg","width":500},
+             {"url":"http://m/b_250.jpg","width":250},{"url":"http://m/b_75.jpg","width":75}]},
+            {"original_size":{"url":"http://m/c_400.jpg","width":400}},
+            {"alt_sizes":[{"width":500}]},
+            {"alt_sizes":[{"url":"http://m/d_x.jpg"},{"url":"http://m/d_y.jpg","width":"wide"}]}]}])",
+         {{.url = "http://b.tumblr.com/post/12",
+           .urlWithSlug = "http://b.tumblr.com/post/12",
+           .pictures = {Sizes("http://m/b_640.jpg", "http://m/b_500.jpg", "http://m/b_250.jpg",
+                              "http://m/b_75.jpg"),
+                        Same("http://m/c_400.jpg"), Same("http://m/d_x.jpg")}}}},
+        {"no post_url: the blog's url, the blog name, nothing",
+         R"({"response":{"blog":{"url":"https://r.example/"},"posts":[
+            {"id":21,"type":"photo","slug":"s","timestamp":3,"photos":[{"original_size":{"url":"http://m/1","width":9}}]},
+            {"id":22,"type":"photo","blog":{"url":"http://own.example/"},"timestamp":2,
+             "photos":[{"original_size":{"url":"http://m/2","width":9}}]}]}})",
+         {{.url = "https://r.example/post/21",
+           .urlWithSlug = "https://r.example/post/21/s",
+           .pictures = {Same("http://m/1")}},
+          {.url = "http://own.example/post/22",
+           .urlWithSlug = "http://own.example/post/22",
+           .pictures = {Same("http://m/2")}}}},
+        {"no post_url and no blog: from the blog name, or empty",
+         R"([{"id":31,"type":"photo","blog_name":"nm","timestamp":2,"photos":[{"original_size":{"url":"http://m/1","width":9}}]},
+            {"id":32,"type":"photo","timestamp":1,"photos":[{"original_size":{"url":"http://m/2","width":9}}]}])",
+         {{.url = "https://nm.tumblr.com/post/31",
+           .urlWithSlug = "https://nm.tumblr.com/post/31",
+           .pictures = {Same("http://m/1")}},
+          {.pictures = {Same("http://m/2")}}}},
+        {"NPF: trail pictures and text first, then the post's own; no image: original type",
+         R"([{"id":41,"type":"blocks","post_url":"https://b.tumblr.com/post/41/npf","timestamp":9,
+             "trail":[{"content":[{"type":"text","text":"root <b> & co"},
+                                  {"type":"image","media":[{"url":"http://m/t_1280","width":1280},{"url":"http://m/t_400","width":400}]}]}],
+             "content":[{"type":"image","media":[{"url":"http://m/o_540","width":540}],"poster":[{"url":"http://m/p","width":50}]},
+                        {"type":"text","text":"own","subtype":"heading1"},{"type":"link","url":"http://l"}],
+             "layout":[{"type":"rows","display":[{"blocks":[0]}]}]},
+            {"id":42,"type":"blocks","original_type":"quote","timestamp":8,"content":[{"type":"text","text":"q"}]},
+            {"id":43,"type":"text","timestamp":7,"content":[{"type":"image","media":[{"url":"http://m/n","width":100}]}]}])",
+         {{.url = "https://b.tumblr.com/post/41",
+           .urlWithSlug = "https://b.tumblr.com/post/41/npf",
+           .caption = "&lt;p&gt;root &amp;lt;b&amp;gt; &amp;amp; co&lt;/p&gt;\n&lt;p&gt;own&lt;/p&gt;",
+           .pictures = {Sizes("http://m/t_1280", "http://m/t_400", "http://m/t_400", "http://m/t_400"),
+                        Same("http://m/o_540")}},
+          {.type = "quote"},
+          {.pictures = {Same("http://m/n")}}}},
+        {"ids above 2^53 kept exact, order by time then id, duplicates",
+         R"([{"id":9007199254740993,"type":"photo","timestamp":5,"blog_name":"b","photos":[{"original_size":{"url":"http://m/1","width":9}}]},
+            {"id":1,"id_string":"9007199254740995","type":"photo","timestamp":5,"blog_name":"b","photos":[{"original_size":{"url":"http://m/2","width":9}}]},
+            {"id":18446744073709551615,"type":"photo","timestamp":6,"blog_name":"b","photos":[{"original_size":{"url":"http://m/3","width":9}}]},
+            {"id":9007199254740993,"type":"photo","timestamp":99,"blog_name":"b","photos":[{"original_size":{"url":"http://m/dup","width":9}}]}])",
+         {{.url = "https://b.tumblr.com/post/18446744073709551615",
+           .urlWithSlug = "https://b.tumblr.com/post/18446744073709551615",
+           .pictures = {Same("http://m/3")}},
+          {.url = "https://b.tumblr.com/post/9007199254740995",
+           .urlWithSlug = "https://b.tumblr.com/post/9007199254740995",
+           .pictures = {Same("http://m/2")}},
+          {.url = "https://b.tumblr.com/post/9007199254740993",
+           .urlWithSlug = "https://b.tumblr.com/post/9007199254740993",
+           .pictures = {Same("http://m/1")}}}},
+        {"likes: ordered by the time each was liked",
+         R"({"response":{"liked_posts":[
+            {"id":51,"type":"photo","timestamp":1,"liked_timestamp":10,"post_url":"http://b/post/51","photos":[{"original_size":{"url":"http://m/1","width":9}}]},
+            {"id":52,"type":"photo","timestamp":9,"liked_timestamp":20,"post_url":"http://b/post/52","photos":[{"original_size":{"url":"http://m/2","width":9}}]}],"liked_count":2}})",
+         {{.url = "http://b/post/52", .urlWithSlug = "http://b/post/52", .pictures = {Same("http://m/2")}},
+          {.url = "http://b/post/51", .urlWithSlug = "http://b/post/51", .pictures = {Same("http://m/1")}}}},
+        {"escapes, surrogate pairs, dropped characters, other types",
+         "\xEF\xBB\xBF"
+         R"( [{"id":61,"type":"photo","post_url":"http:\/\/b\/post\/61","timestamp":3,
+            "caption":"\u003Cb\u003E\ud83d\ude00\ud800x\u0001\u0000\uffff\ttab","tags":["\ud83d\ude00"],
+            "photos":[{"original_size":{"url":"http://m/1?a=1&b=2","width":9}}]},
+            {"id":62,"type":"chat","timestamp":2},{"id":63,"type":"photo","timestamp":1,"photos":[]},
+            {"id":64,"type":"note","timestamp":1}])",
+         {{.url = "http://b/post/61",
+           .urlWithSlug = "http://b/post/61",
+           .caption = "&lt;b&gt;\xF0\x9F\x98\x80x\ttab",
+           .tags = {"\xF0\x9F\x98\x80"},
+           .pictures = {Same("http://m/1?a=1&amp;b=2")}},
+          {.type = "conversation"},
+          {.type = "regular"},
+          {.type = "answer"}}},
+        {"text posts with pictures, when asked for",
+         R"([{"id":71,"type":"text","post_url":"http://b/post/71","timestamp":2,
+             "body":"<p>hi<\/p><img src=\"https://64.media.tumblr.com/x_540.jpg\"/><IMG alt='' SRC='http://elsewhere.com/y.jpg'><img src='https://65.media.tumblr.com/z.gif?a=1&amp;b=2'>"}])",
+         {{.url = "http://b/post/71",
+           .urlWithSlug = "http://b/post/71",
+           .caption = "&lt;p&gt;hi&lt;/p&gt;&lt;img "
+                      "src=\"https://64.media.tumblr.com/x_540.jpg\"/&gt;&lt;IMG alt='' "
+                      "SRC='http://elsewhere.com/y.jpg'&gt;&lt;img "
+                      "src='https://65.media.tumblr.com/z.gif?a=1&amp;amp;b=2'&gt;",
+           .pictures = {Same("https://64.media.tumblr.com/x_540.jpg"),
+                        Same("https://65.media.tumblr.com/z.gif?a=1&amp;b=2")}}},
+         true},
+    };
+}
+
+// The posts read from JSON give every method the text the same posts give as v1 XML.
+TEST(V2ReadTest, JsonGivesWhatTheSamePostsGiveAsXml) {
+    TempDir dir;
+    for (const Case& c : Cases()) {
+        const std::string json = dir.File("in.json");
+        const std::string xml = dir.File("in.xml");
+        WriteFile(json, c.json);
+        WriteFile(xml, ReadResponseXml(c.posts));
+        const std::vector<std::string> fromJson = AllMethods(json, c.textPostPictures);
+        const std::vector<std::string> fromXml = AllMethods(xml);
+        for (size_t method = 0; method < fromJson.size(); ++method)
+            EXPECT_EQ(fromJson[method], fromXml[method]) << c.name << ", method " << method;
+    }
+}
+
+TEST(V2ReadTest, TumblrBackupPostFileGivesWhatItsXmlGives) {
+    TempDir dir;
+    const std::string xml = dir.File("in.xml");
+    const std::string base =
+        "https://68.media.tumblr.com/405130c660160dc334a1c87c56c1ed90/tumblr_n9wbhvyLA21qzvmovo1_";
+    TestPost post{
+        .url = "http://polychora.tumblr.com/post/100083735852",
+        .urlWithSlug =
+            "http://polychora.tumblr.com/post/100083735852/briannamccarthy-a-song-to-my-earth-and-sky",
+        .caption =
+            "&lt;p&gt;&lt;a class=\"tumblr_blog\" "
+            "href=\"http://briannamccarthy.tumblr.com/post/93984280500/"
+            "a-song-to-my-earth-and-sky-say-nothing-or-speak\"&gt;briannamccarthy&lt;/a&gt;:&lt;/p&gt;\n"
+            "&lt;blockquote&gt;\n&lt;p&gt;a song to my earth and sky | say nothing or speak "
+            "slowly.&lt;/p&gt;\n&lt;p&gt;\xE2\x80\x94&lt;/p&gt;\n&lt;p&gt;She + I had long conversations "
+            "until sunrise. She said so much. &lt;br/&gt; In progress.&lt;/p&gt;\n&lt;/blockquote&gt;",
+        .pictures = {Sizes(base + "1280.jpg", base + "500.jpg", base + "250.jpg", base + "75sq.jpg")}};
+    WriteFile(xml, ReadResponseXml({post}));
+    EXPECT_EQ(AllMethods(TestDataDir() + "/v2/tumblr-backup-photo-reblog.json"), AllMethods(xml));
+}
+
+TEST(V2ReadTest, RealResponsesAndNpfPost) {
+    const std::string data = TestDataDir() + "/v2/";
+    auto generate = [](const std::string& path, const std::string& search, bool pictures = false) {
+        GenerationRequest request = Request(17, path, search, SettingsFor(post_format::BBCode));
+        request.textPostPictures = pictures;
+        return GeneratePost(request);
+    };
+    GenerationResult staff = generate(data + "staff-2012-response.json", "");
+    ASSERT_TRUE(staff.Done()) << MessageTexts(staff);
+    EXPECT_EQ(staff.itemCount, 18);
+    EXPECT_TRUE(staff.messages.empty());
+
+    GenerationResult peace = generate(data + "peacecorps-2016-response.json", "");
+    ASSERT_TRUE(peace.Done()) << MessageTexts(peace);
+    EXPECT_EQ(peace.itemCount, 11);
+    ASSERT_EQ(peace.messages.size(), 1U);
+    EXPECT_EQ(peace.messages[0].text.rfind("7 text posts with pictures were left out.", 0), 0U);
+    EXPECT_NE(peace.messages[0].text.find("--inline-images"), std::string::npos);
+    GenerationResult withText = generate(data + "peacecorps-2016-response.json", "", true);
+    EXPECT_EQ(withText.itemCount, 18);
+    EXPECT_TRUE(withText.messages.empty());
+
+    GenerationResult npf = generate(data + "npf-post-engineering.json", "Neue Post Format");
+    ASSERT_TRUE(npf.Done()) << MessageTexts(npf);
+    EXPECT_EQ(npf.itemCount, 1); // found by its text blocks
+    EXPECT_NE(npf.postText.find("tumblr_inline_pgr31bcG3D1qzyw0r_500.png"), std::string::npos);
+}
+
+// Enough posts (and files) to be read in two halves at once: out of order, with a post repeated
+// in the second half, they give what the same posts give as v1 XML, newest first, once each.
+TEST(V2ReadTest, ManyPostsReadInTwoHalvesKeepTheirOrderAndTheFirstOfARepeatedPost) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("blog"));
+    std::filesystem::create_directory(dir.File("blog/json"));
+    auto post = [](int id, int time, const std::string& picture) {
+        return "{\"id\":" + std::to_string(id) + ",\"type\":\"photo\",\"timestamp\":" + std::to_string(time) +
+               ",\"post_url\":\"http://b/post/" + std::to_string(id) +
+               "\",\"photos\":[{\"original_size\":{\"url\":\"" + picture + "\",\"width\":9}}]}";
+    };
+    std::string json = "[";
+    std::vector<TestPost> posts;
+    for (int k = 0; k < 3000; ++k) { // oldest first
+        const int id = 1000 + k;
+        const std::string picture = "http://m/" + std::to_string(id);
+        json += (k ? "," : "") + post(id, k, picture);
+        WriteFile(dir.File("blog/json/" + std::to_string(id) + ".json"), post(id, k, picture));
+        posts.insert(posts.begin(), {.url = "http://b/post/" + std::to_string(id),
+                                     .urlWithSlug = "http://b/post/" + std::to_string(id),
+                                     .pictures = {Same(picture)}});
+    }
+    json += "," + post(1000, 99999, "http://m/again") + "]";
+    WriteFile(dir.File("blog/json/zzz.json"), post(1000, 99999, "http://m/again"));
+    WriteFile(dir.File("posts.json"), json);
+    WriteFile(dir.File("posts.xml"), ReadResponseXml(posts));
+    auto generate = [](const std::string& path) {
+        GenerationResult result = GeneratePost(Request(17, path, "", SettingsFor(0)));
+        return result.Done() ? result.postText : MessageTexts(result);
+    };
+    const std::string expected = generate(dir.File("posts.xml"));
+    EXPECT_EQ(generate(dir.File("posts.json")), expected);
+    EXPECT_EQ(generate(dir.File("blog")), expected);
+}
+
+// What is not a backup is refused with the place of the fault, and nothing is generated.
+TEST(V2ReadTest, BadJsonIsRefusedWithItsPlace) {
+    TempDir dir;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{\"response\": {\"posts\": [\n  {\"id\": 1, \"type\": \"photo\"",
+         "Not valid JSON: The JSON text ends too early at line 2, column 28."},
+        {"[{\"id\": 1, \"type\": tru}]",
+         "Not valid JSON: A word that is not a JSON value at line 1, column 20."},
+        {"[{\"id\": 1,, \"type\": 2}]",
+         "Not valid JSON: Expected a name in quotes in an object at line 1, column 11."},
+        {"{\"a\": 1} x", "Not valid JSON: Text after the end of the JSON value at line 1, column 10."},
+        {"[{\"id\": 1, \"type\": \"ph\xFFoto\"}]", "Text that is not valid UTF-8 at line 1, column 23."},
+        {"{\"meta\": {\"status\": 200}, \"response\": {\"posts\": []}}",
+         "The JSON text holds no Tumblr post."},
+        {"[{\"name\": \"not a post\"}]", "The JSON text holds no Tumblr post."},
+    };
+    for (const auto& [text, reason] : cases) {
+        const std::string path = dir.File("bad.json");
+        WriteFile(path, text);
+        GenerationResult result = GeneratePost(Request(17, path, "", SettingsFor(0)));
+        EXPECT_FALSE(result.Done()) << text;
+        EXPECT_EQ(MessageTexts(result), "Can't read the Tumblr backup.\r\n\r\n" + reason + "\n") << text;
+    }
+}
+
+// A folder: json/ when it is there; bad files are left out and named; names do not order posts.
+TEST(V2ReadTest, FolderReadsItsPostFiles) {
+    TempDir dir;
+    const std::string root = dir.Path();
+    std::filesystem::create_directory(root + "/json");
+    auto post = [](int id, int time) {
+        return "{\"id\":" + std::to_string(id) + ",\"type\":\"photo\",\"timestamp\":" + std::to_string(time) +
+               ",\"post_url\":\"http://b/post/" + std::to_string(id) +
+               "\",\"photos\":[{\"original_size\":{\"url\":\"http://m/" + std::to_string(id) +
+               "\",\"width\":9}}]}";
+    };
+    WriteFile(root + "/json/9.json", post(9, 1));
+    WriteFile(root + "/json/10.json", post(10, 2));
+    WriteFile(root + "/json/.hidden.json", "not read");
+    WriteFile(root + "/json/broken.json", "{\"id\": ");
+    WriteFile(root + "/json/empty.json", "{}");
+    WriteFile(root + "/json/notes.txt", "not read");
+    WriteFile(root + "/top.json", post(11, 3)); // beside json/: not read
+    GenerationResult result = GeneratePost(Request(17, root, "", SettingsFor(0)));
+    ASSERT_TRUE(result.Done()) << MessageTexts(result);
+    // Newest first in the document; the walk goes from the last post to the first.
+    EXPECT_EQ(result.postText, "[URL=http://m/9]http://m/9[/URL]\r\n[URL=http://m/10]http://m/10[/URL]");
+    EXPECT_EQ(MessageTexts(result),
+              "Some files of the backup folder were skipped:\r\n\r\n"
+              "broken.json: Not valid JSON: The JSON text ends too early at line 1, column 8\r\n"
+              "empty.json: holds no Tumblr post\n");
+
+    TempDir empty;
+    WriteFile(empty.File("a.txt"), "");
+    GenerationResult none = GeneratePost(Request(17, empty.Path(), "", SettingsFor(0)));
+    EXPECT_FALSE(none.Done());
+    EXPECT_EQ(MessageTexts(none), "Can't read the Tumblr backup.\r\n\r\nThe folder " + empty.Path() +
+                                      " holds no post file (*.json).\n");
+}
+
+} // namespace
+} // namespace ql
