@@ -39,6 +39,7 @@
 namespace {
 
 using namespace qlbench;
+using ql::frmMain;
 
 constexpr int kFetchTimeoutMs = 900'000;
 

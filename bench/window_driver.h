@@ -5,14 +5,20 @@
 #include <QElapsedTimer>
 #include <QString>
 
-class frmMain;
-class GenerationRunner;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QWidget;
 
+namespace ql {
+class frmMain;
+class GenerationRunner;
+} // namespace ql
+
 namespace qlbench {
+
+using ql::frmMain;
+using ql::GenerationRunner;
 
 // One press of Cancel during a generation.
 struct CancelTrial {

@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+namespace ql {
+
 namespace {
 
 // The request's progress calls: each one looks at the window's cancel flag.
@@ -149,3 +151,5 @@ FetchRunner::RunId FetchRunner::Start(std::string host, std::string target, std:
                   cancel] { emit Finished(id, FetchSafely(host, target, receivedPath, limits, *cancel)); });
     return id;
 }
+
+} // namespace ql

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+namespace ql {
+
 // Why a fetch failed, where the window acts on the kind.
 enum class FetchFailure {
     None,        // it did not fail
@@ -68,3 +70,5 @@ class FetchRunner final : public QObject {
     Limits limits_;
     ql::WorkerThread thread_{"fetch"}; // last: it ends first, while the rest is still there
 };
+
+} // namespace ql

@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+namespace ql {
+
 namespace {
 
 namespace keys = ql::settings_keys;
@@ -246,3 +248,5 @@ void frmMain::OpenReadMe() {
 void frmMain::ShowAboutBox() {
     ql::ShowAbout(this, kDedication);
 }
+
+} // namespace ql

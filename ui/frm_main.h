@@ -36,7 +36,6 @@ class CropTool;
 class DefaultButtonSwitch;
 class SelectAllOnFocus;
 class TabSet;
-} // namespace ql
 
 // Who is told when the window has loaded (just before its query parameters are read) and when
 // it goes away (the last step of closing): the toolbar companion's link. Either may be empty.
@@ -178,3 +177,5 @@ class frmMain final : public QMainWindow {
     std::array<QAction*, 4> mnuContext_{};
     QAction* mnuTextPostPictures_ = nullptr; // Tools > Include pictures of text posts
 };
+
+} // namespace ql

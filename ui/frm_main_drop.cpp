@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+namespace ql {
+
 namespace {
 
 // The one local file or folder that data names, or "" when it names anything else.
@@ -36,3 +38,5 @@ bool frmMain::HandleFileDrag(QEvent* event) {
     }
     return true;
 }
+
+} // namespace ql

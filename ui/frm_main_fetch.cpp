@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+namespace ql {
+
 namespace {
 
 constexpr const char* kReceivedXmlFile = "Received.XML";
@@ -155,3 +157,5 @@ void frmMain::EditProxy() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
+
+} // namespace ql

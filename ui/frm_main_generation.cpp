@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace ql {
+
 namespace {
 
 // How long a cancelled run may take to stop before the window stops waiting for it.
@@ -138,3 +140,5 @@ void frmMain::CopyPost() {
                                     ql::MessageStyle::CriticalOk,
                                     {}});
 }
+
+} // namespace ql

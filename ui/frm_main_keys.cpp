@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace ql {
+
 namespace {
 
 // The modifiers that count: the keypad flag only tells where Enter was pressed.
@@ -120,3 +122,5 @@ void frmMain::PressDefaultButton() {
         button && button->isEnabled())
         button->click();
 }
+
+} // namespace ql

@@ -31,6 +31,8 @@ static void InitResources() {
     Q_INIT_RESOURCE(quiverleaf);
 }
 
+namespace ql {
+
 namespace {
 
 // The designed size of the progress display.
@@ -38,7 +40,7 @@ constexpr QSize kProgressPanelSize(320, 118);
 constexpr int kProgressInnerMargin = 4;
 
 QIcon ProgramIcon() {
-    InitResources();
+    ::InitResources();
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/icons/quiverleaf-%1.png").arg(size), QSize(size, size));
@@ -270,3 +272,5 @@ void frmMain::ShowFormatMenuAtButton() {
     const QPushButton* button = ui_->cmdGeneratePost;
     mnuFormat_->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
+
+} // namespace ql

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+namespace ql {
+
 namespace {
 
 constexpr const char* kHistoryFileName = "Default MORE Label History.DAT";
@@ -111,3 +113,5 @@ void frmSettings::ApplyAndSave() {
     if (ql::Status saved = ql::SaveSettings(settings_); !saved)
         ShowError(this, "Can't save settings.", saved.ErrorText());
 }
+
+} // namespace ql

@@ -12,6 +12,8 @@ namespace Ui {
 class frmSettings;
 }
 
+namespace ql {
+
 // The dialog in which the user edits the six generation settings. OK copies the dialog's
 // values into settings and saves them; Cancel, Esc and the close box leave them as they were.
 // The labels the user confirmed are kept in "Default MORE Label History.DAT" in the data
@@ -39,3 +41,5 @@ class frmSettings final : public QDialog {
     ql::HistoryList defaultMoreLabelHistory_;
     bool historySaved_ = false;
 };
+
+} // namespace ql

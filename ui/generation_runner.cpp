@@ -3,6 +3,8 @@
 #include "engine/generate_post.h"
 #include "services/xml/xml_post_index_cache.h"
 
+namespace ql {
+
 namespace {
 
 // The engine's progress interface on the runner's thread: every status goes to the window as
@@ -70,3 +72,5 @@ void GenerationRunner::Cancel(RunId id) {
 void GenerationRunner::DropIndex() {
     thread_.Post([indexes = indexes_] { indexes->Drop(); });
 }
+
+} // namespace ql

@@ -14,7 +14,6 @@
 
 namespace ql {
 class XmlPostIndexCache;
-}
 
 // Runs the window's generations one after the other on a thread of its own, so the window
 // keeps painting and answering while a file is parsed and walked. The parsed document of the
@@ -51,3 +50,5 @@ class GenerationRunner final : public QObject {
     std::map<RunId, std::shared_ptr<std::atomic<bool>>> cancelFlags_; // runs not finished yet
     ql::WorkerThread thread_{"generation"}; // last: it ends first, while the rest is still there
 };
+
+} // namespace ql

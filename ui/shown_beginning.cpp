@@ -1,5 +1,7 @@
 #include "ui/shown_beginning.h"
 
+namespace ql {
+
 QString ShownBeginning(std::string_view utf8) {
     // A UTF-16 unit never takes more than 3 bytes of UTF-8 (a surrogate pair takes 4 for 2).
     const size_t room = size_t(kShownCharacters) * 3;
@@ -20,3 +22,5 @@ QString ShownBeginning(std::string_view utf8) {
     }
     return text;
 }
+
+} // namespace ql

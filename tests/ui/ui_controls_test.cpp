@@ -11,6 +11,9 @@
 
 #include <memory>
 
+using ql::ucContainer;
+using ql::ucHorizontalLine;
+
 namespace {
 
 QPalette DistinctPalette() {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace ql {
+
 // A plain borderless area on the button-face background that holds other controls;
 // its children show, hide and move with it.
 class ucContainer final : public QWidget {
@@ -10,3 +12,5 @@ class ucContainer final : public QWidget {
   public:
     explicit ucContainer(QWidget* parent = nullptr);
 };
+
+} // namespace ql

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+namespace ql {
+
 ucHorizontalLine::ucHorizontalLine(QWidget* parent) : QWidget(parent) {
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
@@ -26,3 +28,5 @@ void ucHorizontalLine::paintEvent(QPaintEvent*) {
     FillRectInclusive(painter, 0, 0, w, 0, ResolveOleColor(SystemColor(kSysButtonShadow), palette()));
     FillRectInclusive(painter, 0, 1, w, 1, ResolveOleColor(SystemColor(kSys3DHighlight), palette()));
 }
+
+} // namespace ql

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace ql {
+
 // An etched horizontal separator: always 4 pixels high, a button-shadow row over a
 // 3D-highlight row across the full width, on the button-face background.
 class ucHorizontalLine final : public QWidget {
@@ -16,3 +18,5 @@ class ucHorizontalLine final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 };
+
+} // namespace ql
