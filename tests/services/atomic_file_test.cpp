@@ -97,8 +97,12 @@ pid_t ChildHoldingATemporaryFile(const std::string& folder, int ignoredSignal) {
         Status status;
         if (!(status = file.Open()) || !file.Write("half", 4))
             _exit(3);
+        // Waits for the signal in sigsuspend rather than pause: ThreadSanitizer delivers a
+        // signal's handler only inside a call it watches, and it does not watch pause.
+        sigset_t none;
+        sigemptyset(&none);
         for (;;)
-            pause();
+            sigsuspend(&none);
     }
     return child;
 }
