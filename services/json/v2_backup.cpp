@@ -135,15 +135,33 @@ class V2Collector {
         JsonPostScan scan;
         std::string blogUrl;
         std::string blogName;
-        return ScanText(text, cancel, scan, blogUrl, blogName, fault) &&
-               AddPosts(text, scan.posts.data(), scan.posts.data() + scan.posts.size(), {},
-                        {blogUrl, blogName, options_.textPostPictures}, cancel, fault, found);
+        if (!ScanText(text, cancel, scan, blogUrl, blogName, fault))
+            return false;
+        if (AddPosts(text, scan.posts.data(), scan.posts.data() + scan.posts.size(), {},
+                     {blogUrl, blogName, options_.textPostPictures}, cancel, fault, found))
+            return true;
+        PreferScanFault(text, scan, cancel, fault);
+        return false;
+    }
+
+    // After a post of text failed to parse: when the scan was a quick one, a fault the full scan
+    // finds comes first, as it does when the full scan is made before the posts are read.
+    static void PreferScanFault(std::string_view text, const JsonPostScan& scan,
+                                const std::atomic<bool>* cancel, V2Read& fault) {
+        if (fault.status != V2ReadStatus::Failed || scan.postsChecked)
+            return;
+        const JsonPostScan full = ScanJsonPosts(text, cancel);
+        if (full.cancelled)
+            fault.status = V2ReadStatus::Cancelled;
+        else if (!full.ok)
+            Fail(text, full.offset, "Not valid JSON: " + full.fault, fault);
     }
 
     // Checks the text and finds its posts and its response's blog address and name.
     bool ScanText(std::string_view text, const std::atomic<bool>* cancel, JsonPostScan& scan,
                   std::string& blogUrl, std::string& blogName, V2Read& fault) {
-        scan = ScanJsonPosts(text, cancel);
+        // The posts are parsed (and so checked) one by one anyway: a quick scan finds them.
+        scan = ScanJsonPosts(text, cancel, JsonScanDepth::Quick);
         if (scan.cancelled) {
             fault.status = V2ReadStatus::Cancelled;
             return false;
@@ -311,9 +329,16 @@ class V2Collector {
     // Parses one value of the text alone, into the reused parser.
     bool Parse(std::string_view text, const JsonRange& range, simdjson::dom::element& value, V2Read& fault) {
         std::string_view piece = text.substr(range.begin, range.end - range.begin);
-        buffer_.resize(piece.size() + simdjson::SIMDJSON_PADDING);
-        std::memcpy(buffer_.data(), piece.data(), piece.size());
-        simdjson::error_code error = parser_.parse(buffer_.data(), piece.size(), false).get(value);
+        simdjson::error_code error = simdjson::SUCCESS;
+        if (text.size() - range.end >= simdjson::SIMDJSON_PADDING) {
+            // The parser reads up to that many bytes past the piece, whatever they hold: the
+            // text's own bytes after it do, without a copy.
+            error = parser_.parse(piece.data(), piece.size(), false).get(value);
+        } else {
+            buffer_.resize(piece.size() + simdjson::SIMDJSON_PADDING);
+            std::memcpy(buffer_.data(), piece.data(), piece.size());
+            error = parser_.parse(buffer_.data(), piece.size(), false).get(value);
+        }
         if (error == simdjson::STRING_ERROR) { // a lone surrogate's escape stands for nothing
             std::string repaired = WithoutLoneSurrogates(piece);
             buffer_.resize(repaired.size() + simdjson::SIMDJSON_PADDING);
@@ -485,10 +510,14 @@ V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std
             secondOk =
                 second->AddPosts(text, middle, end, letPagesGo, context, cancel, secondFault, secondFound);
         });
-    if (!firstOk)
+    if (!firstOk) {
+        V2Collector::PreferScanFault(text, scan, cancel, read);
         return read; // the first fault in the text
-    if (!secondOk)
+    }
+    if (!secondOk) {
+        V2Collector::PreferScanFault(text, scan, cancel, secondFault);
         return secondFault;
+    }
     if (second)
         first.Absorb(std::move(*second));
     if (found + secondFound == 0) {

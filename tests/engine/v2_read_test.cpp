@@ -268,6 +268,15 @@ TEST(V2ReadTest, BadJsonIsRefusedWithItsPlace) {
         {"{\"meta\": {\"status\": 200}, \"response\": {\"posts\": []}}",
          "The JSON text holds no Tumblr post."},
         {"[{\"name\": \"not a post\"}]", "The JSON text holds no Tumblr post."},
+        // Faults inside a post or beside the posts list keep the place and words of a full check.
+        {"[{\"id\": 1, \"tags\": [1 2], \"type\": \"photo\"}]",
+         "Not valid JSON: Expected a comma or ] in a list at line 1, column 23."},
+        {"[{\"id\": 1, \"type\": \"photo\"\\ud800}]", // no post once the lone surrogate is taken out
+         "Not valid JSON: Expected a comma or } in an object at line 1, column 27."},
+        {"{\"meta\": {\"status\": 200 x}, \"response\": {\"posts\": [{\"id\": 1, \"type\": \"photo\"}]}}",
+         "Not valid JSON: Expected a comma or } in an object at line 1, column 25."},
+        {"[{\"id\":1,\"type\":\"photo\",\"a\":" + std::string(999, '[') + std::string(999, ']') + "}]",
+         "Not valid JSON: JSON nested too deeply at line 1, column 1027."},
     };
     for (const auto& [text, reason] : cases) {
         const std::string path = dir.File("bad.json");
@@ -293,6 +302,7 @@ TEST(V2ReadTest, FolderReadsItsPostFiles) {
     WriteFile(root + "/json/10.json", post(10, 2));
     WriteFile(root + "/json/.hidden.json", "not read");
     WriteFile(root + "/json/broken.json", "{\"id\": ");
+    WriteFile(root + "/json/deep.json", "{\"id\": 3, \"type\": \"photo\", \"photos\": [1 2]}");
     WriteFile(root + "/json/empty.json", "{}");
     WriteFile(root + "/json/notes.txt", "not read");
     WriteFile(root + "/top.json", post(11, 3)); // beside json/: not read
@@ -303,6 +313,7 @@ TEST(V2ReadTest, FolderReadsItsPostFiles) {
     EXPECT_EQ(MessageTexts(result),
               "Some files of the backup folder were skipped:\r\n\r\n"
               "broken.json: Not valid JSON: The JSON text ends too early at line 1, column 8\r\n"
+              "deep.json: Not valid JSON: Expected a comma or ] in a list at line 1, column 41\r\n"
               "empty.json: holds no Tumblr post\n");
 
     TempDir empty;
