@@ -226,6 +226,7 @@ class V2Collector {
     // id this one holds already is left out.
     void Absorb(V2Collector&& other) {
         const size_t shift = pieces_.size() - kOpen.size();
+        ahead_.KeepUpTo(pieces_, pieces_.size() + other.pieces_.size()); // one call, not a fault a page
         pieces_.append(other.pieces_, kOpen.size());
         std::string().swap(other.pieces_);
         records_.reserve(records_.size() + other.records_.size());
@@ -387,9 +388,10 @@ struct PostFile {
     bool numbered = false;
 };
 
-// Reads a regular file whole into text (reused from file to file).
-bool ReadFile(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+// Reads a regular file of the open folder whole into text (reused from file to file). The name
+// is looked up in the folder alone, not along the folder's path again for each file.
+bool ReadFile(int folder, const std::string& name, std::string& text) {
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};
@@ -425,15 +427,19 @@ std::string WithPlace(const V2Read& fault) {
 bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile* last, V2Collector& collector,
                std::vector<std::string>& skipped, const std::atomic<bool>* cancel) {
     std::string text;
-    std::string path = folder + "/";
-    const size_t folderLength = path.size();
+    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{directory};
     for (const PostFile* file = first; file != last; ++file) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return false;
         const std::string& name = file->name;
-        path.resize(folderLength);
-        path += name;
-        if (!ReadFile(path, text)) {
+        if (directory < 0 || !ReadFile(directory, name, text)) {
             skipped.push_back(name + ": can't be read");
             continue;
         }
