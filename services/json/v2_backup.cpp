@@ -272,6 +272,7 @@ class V2Collector {
         }
         std::stable_sort(records_.begin(), records_.end(), newer);
         backup.xml.reserve(pieces_.size() + kClose.size());
+        MemoryAhead().KeepUpTo(backup.xml, backup.xml.capacity()); // one call, not a fault a page
         backup.xml += kOpen;
         for (const Record& record : records_) {
             PostRange range;
