@@ -36,49 +36,62 @@ constexpr std::array<bool, 256> MakeSkipStops() {
 }
 constexpr std::array<bool, 256> kSkipStop = MakeSkipStops();
 
-// The first byte from at on (before end) that ends a run of plain string bytes; end when none.
-// Sixteen bytes are looked at a time where the processor allows.
-const char* NextStringStop(const char* at, const char* end) {
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
+// Which of 16 bytes end a run of plain string bytes: quotes, backslashes, control characters.
+int StringStops16(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i lastControl = _mm_set1_epi8(0x1F);
-    for (; end - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lastControl), lastControl);
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
-        if (const int mask = _mm_movemask_epi8(hits))
-            return at + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-#endif
-    while (at < end && !kStringStop[static_cast<unsigned char>(*at)])
-        ++at;
-    return at;
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lastControl), lastControl);
+    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control));
 }
 
-// The first bracket, quote or backslash from at on (before end); end when none.
-const char* NextSkipStop(const char* at, const char* end) {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i lower = _mm_set1_epi8(0x20); // [ and ] become { and }
-    const __m128i open = _mm_set1_epi8('{');
-    const __m128i close = _mm_set1_epi8('}');
-    for (; end - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i folded = _mm_or_si128(bytes, lower);
-        const __m128i brackets = _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close));
-        const __m128i hits = _mm_or_si128(
-            brackets, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
-        if (const int mask = _mm_movemask_epi8(hits))
-            return at + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-#endif
-    while (at < end && !kSkipStop[static_cast<unsigned char>(*at)])
-        ++at;
-    return at;
+// Which of 16 bytes a quick step over an object or a list looks at.
+int SkipStops16(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20)); // [ and ] become { and }
+    const __m128i brackets =
+        _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    return _mm_movemask_epi8(_mm_or_si128(brackets, _mm_or_si128(quote, backslash)));
 }
+#endif
+
+// Finds the next byte of a set (the stops of a table), a mask of 64 bytes at a time where the
+// processor allows. The last block's mask is kept: strings full of escapes stop every few bytes,
+// and each stop after the first in a block costs a shift, not four loads.
+template <const std::array<bool, 256>& kStops, int (*kStops16)(const char*)> class StopFinder {
+  public:
+    // The first byte of the set from at on (before end); end when none.
+    const char* Next(const char* at, const char* end) {
+#if defined(__SSE2__)
+        for (;;) {
+            if (block_ && at >= block_ && at < block_ + 64) {
+                const uint64_t left = mask_ & (~uint64_t{0} << static_cast<unsigned>(at - block_));
+                if (left != 0)
+                    return block_ + __builtin_ctzll(left);
+                at = block_ + 64;
+            }
+            if (end - at < 64)
+                break;
+            block_ = at;
+            mask_ = static_cast<uint64_t>(static_cast<uint16_t>(kStops16(at))) |
+                    static_cast<uint64_t>(static_cast<uint16_t>(kStops16(at + 16))) << 16 |
+                    static_cast<uint64_t>(static_cast<uint16_t>(kStops16(at + 32))) << 32 |
+                    static_cast<uint64_t>(static_cast<uint16_t>(kStops16(at + 48))) << 48;
+        }
+#endif
+        while (at < end && !kStops[static_cast<unsigned char>(*at)])
+            ++at;
+        return at;
+    }
+
+  private:
+    const char* block_ = nullptr; // the 64 bytes mask_ tells of (all inside the text)
+    uint64_t mask_ = 0;
+};
 
 class Scanner {
   public:
@@ -154,7 +167,7 @@ class Scanner {
         const char* const data = text_.data();
         while (pos_ < size) {
             // Most of a string is bytes that need no look of their own.
-            pos_ = static_cast<uint64_t>(NextStringStop(data + pos_, data + size) - data);
+            pos_ = static_cast<uint64_t>(stringStops_.Next(data + pos_, data + size) - data);
             if (pos_ >= size)
                 break;
             const auto c = static_cast<unsigned char>(text_[pos_]);
@@ -294,7 +307,7 @@ class Scanner {
         const size_t size = text_.size();
         int open = 0;
         for (;;) {
-            pos_ = static_cast<uint64_t>(NextSkipStop(data + pos_, data + size) - data);
+            pos_ = static_cast<uint64_t>(skipStops_.Next(data + pos_, data + size) - data);
             if (pos_ >= size)
                 return FailAtEnd();
             const char c = data[pos_];
@@ -432,6 +445,13 @@ class Scanner {
     const std::atomic<bool>* cancel_;
     JsonPostScan& scan_;
     const bool quick_;
+#if defined(__SSE2__)
+    StopFinder<kStringStop, StringStops16> stringStops_;
+    StopFinder<kSkipStop, SkipStops16> skipStops_;
+#else
+    StopFinder<kStringStop, nullptr> stringStops_;
+    StopFinder<kSkipStop, nullptr> skipStops_;
+#endif
     std::vector<JsonRange> stepped_; // the top object's objects and lists a quick scan stepped over
     uint64_t pos_ = 0;
 };

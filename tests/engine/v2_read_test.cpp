@@ -23,6 +23,13 @@ std::vector<std::string> AllMethods(const std::string& path, bool textPostPictur
     return texts;
 }
 
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int k = 0; k < times; ++k)
+        text += piece;
+    return text;
+}
+
 // A picture with an address at each of the widths the engine reads.
 Picture Sizes(const std::string& at1280, const std::string& at500, const std::string& at250,
               const std::string& at75) {
@@ -277,6 +284,11 @@ TEST(V2ReadTest, BadJsonIsRefusedWithItsPlace) {
          "Not valid JSON: Expected a comma or } in an object at line 1, column 25."},
         {"[{\"id\":1,\"type\":\"photo\",\"a\":" + std::string(999, '[') + std::string(999, ']') + "}]",
          "Not valid JSON: JSON nested too deeply at line 1, column 1027."},
+        // Strings long enough to be looked at many bytes at a time, escapes every few bytes.
+        {"[{\"id\": 1, \"type\": \"photo\", \"caption\": \"" + std::string(150, 'a') + "\t\"}]",
+         "Not valid JSON: A control character inside a string at line 1, column 191."},
+        {"[{\"id\": 1, \"type\": \"photo\", \"url\": \"" + Repeated("http:\\/\\/m\\/", 20) + "\\x\"}]",
+         "Not valid JSON: An escape that JSON does not have at line 1, column 278."},
     };
     for (const auto& [text, reason] : cases) {
         const std::string path = dir.File("bad.json");
