@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ql {
 namespace {
 
@@ -22,10 +26,77 @@ constexpr std::array<bool, 256> MakeStringStops() {
 }
 constexpr std::array<bool, 256> kStringStop = MakeStringStops();
 
+// The bytes a quick step over an object or a list looks at: brackets, quotes and backslashes
+// (which belong in strings alone).
+constexpr std::array<bool, 256> MakeSkipStops() {
+    std::array<bool, 256> stops{};
+    for (unsigned char c : {'{', '}', '[', ']', '"', '\\'})
+        stops[c] = true;
+    return stops;
+}
+constexpr std::array<bool, 256> kSkipStop = MakeSkipStops();
+
+#if defined(__SSE2__)
+// Which of 16 bytes end a run of plain string bytes: quotes, backslashes, control characters.
+int StringStops16(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lastControl), lastControl);
+    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control));
+}
+
+// Which of 16 bytes a quick step over an object or a list looks at.
+int SkipStops16(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20)); // [ and ] become { and }
+    const __m128i brackets =
+        _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    return _mm_movemask_epi8(_mm_or_si128(brackets, _mm_or_si128(quote, backslash)));
+}
+#endif
+
+// Finds the next byte of a set (the stops of a table), a mask of 64 bytes at a time where the
+// processor allows. The last block's mask is kept: strings full of escapes stop every few bytes,
+// and each stop after the first in a block costs a shift, not four loads.
+template <const std::array<bool, 256>& kStops, int (*kStops16)(const char*)> class StopFinder {
+  public:
+    // The first byte of the set from at on (before end); end when none.
+    const char* Next(const char* at, const char* end) {
+#if defined(__SSE2__)
+        for (;;) {
+            if (block_ && at >= block_ && at < block_ + 64) {
+                const uint64_t left = mask_ & (~uint64_t{0} << static_cast<unsigned>(at - block_));
+                if (left != 0)
+                    return block_ + __builtin_ctzll(left);
+                at = block_ + 64;
+            }
+            if (end - at < 64)
+                break;
+            block_ = at;
+            mask_ = static_cast<uint64_t>(static_cast<uint16_t>(kStops16(at))) |
+                    static_cast<uint64_t>(static_cast<uint16_t>(kStops16(at + 16))) << 16 |
+                    static_cast<uint64_t>(static_cast<uint16_t>(kStops16(at + 32))) << 32 |
+                    static_cast<uint64_t>(static_cast<uint16_t>(kStops16(at + 48))) << 48;
+        }
+#endif
+        while (at < end && !kStops[static_cast<unsigned char>(*at)])
+            ++at;
+        return at;
+    }
+
+  private:
+    const char* block_ = nullptr; // the 64 bytes mask_ tells of (all inside the text)
+    uint64_t mask_ = 0;
+};
+
 class Scanner {
   public:
-    Scanner(std::string_view text, const std::atomic<bool>* cancel, JsonPostScan& scan)
-        : text_(text), cancel_(cancel), scan_(scan) {}
+    Scanner(std::string_view text, const std::atomic<bool>* cancel, JsonPostScan& scan, bool quick)
+        : text_(text), cancel_(cancel), scan_(scan), quick_(quick) {}
 
     bool Run() {
         SkipBlank();
@@ -36,6 +107,8 @@ class Scanner {
                 return false;
             if (!sawList)
                 scan_.posts.push_back({begin, pos_});
+            else if (!CheckStepped())
+                return false;
         } else if (At('[')) {
             if (!PostList(0))
                 return false;
@@ -94,11 +167,7 @@ class Scanner {
         const char* const data = text_.data();
         while (pos_ < size) {
             // Most of a string is bytes that need no look of their own.
-            const char* at = data + pos_;
-            const char* const end = data + size;
-            while (at < end && !kStringStop[static_cast<unsigned char>(*at)])
-                ++at;
-            pos_ = static_cast<uint64_t>(at - data);
+            pos_ = static_cast<uint64_t>(stringStops_.Next(data + pos_, data + size) - data);
             if (pos_ >= size)
                 break;
             const auto c = static_cast<unsigned char>(text_[pos_]);
@@ -231,6 +300,58 @@ class Scanner {
         }
     }
 
+    // Steps over an object or a list from its opening bracket by its brackets and strings alone
+    // (the strings checked as ever); what lies between them is left for a parser to check.
+    bool Skip(int depth) {
+        const char* const data = text_.data();
+        const size_t size = text_.size();
+        int open = 0;
+        for (;;) {
+            pos_ = static_cast<uint64_t>(skipStops_.Next(data + pos_, data + size) - data);
+            if (pos_ >= size)
+                return FailAtEnd();
+            const char c = data[pos_];
+            if (c == '"') {
+                if (!String())
+                    return false;
+                continue;
+            }
+            if (c == '\\')
+                return Fail("A character that begins no JSON value");
+            if (c == '{' || c == '[') {
+                if (depth + open >= kMaxDepth)
+                    return Fail("JSON nested too deeply");
+                ++open;
+            } else {
+                --open;
+            }
+            ++pos_;
+            if (open == 0)
+                return true;
+        }
+    }
+
+    // A post's value: stepped over in a quick scan when it is an object or a list.
+    bool PostValue(int depth) {
+        SkipBlank();
+        if (quick_ && (At('{') || At('[')))
+            return Skip(depth);
+        return Value(depth);
+    }
+
+    // Checks in full what a quick scan stepped over in the top object when that object turned
+    // out to hold a posts list, not to be a post itself.
+    bool CheckStepped() {
+        const uint64_t end = pos_;
+        for (const JsonRange& range : stepped_) {
+            pos_ = range.begin;
+            if (!Value(1))
+                return false;
+        }
+        pos_ = end;
+        return true;
+    }
+
     // A list whose elements may be posts: each element's place is kept.
     bool PostList(int depth) {
         ++pos_;
@@ -246,7 +367,7 @@ class Scanner {
             }
             SkipBlank();
             const uint64_t begin = pos_;
-            if (!Value(depth + 1))
+            if (!PostValue(depth + 1))
                 return false;
             scan_.posts.push_back({begin, pos_});
             SkipBlank();
@@ -298,6 +419,12 @@ class Scanner {
                 if (!Value(depth + 1))
                     return false;
                 scan_.blog = {begin, pos_};
+            } else if (role == Role::Top && quick_ && (At('{') || At('['))) {
+                // Part of the post when the top object is one; checked later when it is not.
+                const uint64_t begin = pos_;
+                if (!Skip(depth + 1))
+                    return false;
+                stepped_.push_back({begin, pos_});
             } else if (!Value(depth + 1)) {
                 return false;
             }
@@ -317,14 +444,31 @@ class Scanner {
     std::string_view text_;
     const std::atomic<bool>* cancel_;
     JsonPostScan& scan_;
+    const bool quick_;
+#if defined(__SSE2__)
+    StopFinder<kStringStop, StringStops16> stringStops_;
+    StopFinder<kSkipStop, SkipStops16> skipStops_;
+#else
+    StopFinder<kStringStop, nullptr> stringStops_;
+    StopFinder<kSkipStop, nullptr> skipStops_;
+#endif
+    std::vector<JsonRange> stepped_; // the top object's objects and lists a quick scan stepped over
     uint64_t pos_ = 0;
 };
 
 } // namespace
 
-JsonPostScan ScanJsonPosts(std::string_view text, const std::atomic<bool>* cancel) {
+JsonPostScan ScanJsonPosts(std::string_view text, const std::atomic<bool>* cancel, JsonScanDepth depth) {
     JsonPostScan scan;
-    scan.ok = Scanner(text, cancel, scan).Run();
+    const bool quick = depth == JsonScanDepth::Quick;
+    scan.ok = Scanner(text, cancel, scan, quick).Run();
+    if (quick && !scan.ok && !scan.cancelled) {
+        // The fault's place and words are those of the full scan.
+        scan = JsonPostScan();
+        scan.ok = Scanner(text, cancel, scan, false).Run();
+    } else if (quick) {
+        scan.postsChecked = false;
+    }
     return scan;
 }
 

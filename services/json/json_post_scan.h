@@ -26,10 +26,21 @@ struct JsonPostScan {
     // the elements of a top-level array, or the top-level object itself when it holds no list.
     std::vector<JsonRange> posts;
     JsonRange blog; // the response's "blog" object; empty when there is none
+    // Whether the objects and lists inside the posts were checked; when not (a quick scan), the
+    // posts must each be parsed by a checking parser, and a failure there scanned again in full.
+    bool postsChecked = true;
+};
+
+// How much of the text a scan checks.
+enum class JsonScanDepth {
+    Full,  // every byte's syntax
+    Quick, // all but the objects and lists inside posts, which are stepped over by their
+           // brackets and strings (the strings still checked); a scan that fails is done in full
 };
 
 // Scans text (UTF-8, past any byte-order mark). The cancel flag (may be null) is looked at
 // between posts.
-JsonPostScan ScanJsonPosts(std::string_view text, const std::atomic<bool>* cancel = nullptr);
+JsonPostScan ScanJsonPosts(std::string_view text, const std::atomic<bool>* cancel = nullptr,
+                           JsonScanDepth depth = JsonScanDepth::Full);
 
 } // namespace ql

@@ -135,15 +135,33 @@ class V2Collector {
         JsonPostScan scan;
         std::string blogUrl;
         std::string blogName;
-        return ScanText(text, cancel, scan, blogUrl, blogName, fault) &&
-               AddPosts(text, scan.posts.data(), scan.posts.data() + scan.posts.size(), {},
-                        {blogUrl, blogName, options_.textPostPictures}, cancel, fault, found);
+        if (!ScanText(text, cancel, scan, blogUrl, blogName, fault))
+            return false;
+        if (AddPosts(text, scan.posts.data(), scan.posts.data() + scan.posts.size(), {},
+                     {blogUrl, blogName, options_.textPostPictures}, cancel, fault, found))
+            return true;
+        PreferScanFault(text, scan, cancel, fault);
+        return false;
+    }
+
+    // After a post of text failed to parse: when the scan was a quick one, a fault the full scan
+    // finds comes first, as it does when the full scan is made before the posts are read.
+    static void PreferScanFault(std::string_view text, const JsonPostScan& scan,
+                                const std::atomic<bool>* cancel, V2Read& fault) {
+        if (fault.status != V2ReadStatus::Failed || scan.postsChecked)
+            return;
+        const JsonPostScan full = ScanJsonPosts(text, cancel);
+        if (full.cancelled)
+            fault.status = V2ReadStatus::Cancelled;
+        else if (!full.ok)
+            Fail(text, full.offset, "Not valid JSON: " + full.fault, fault);
     }
 
     // Checks the text and finds its posts and its response's blog address and name.
     bool ScanText(std::string_view text, const std::atomic<bool>* cancel, JsonPostScan& scan,
                   std::string& blogUrl, std::string& blogName, V2Read& fault) {
-        scan = ScanJsonPosts(text, cancel);
+        // The posts are parsed (and so checked) one by one anyway: a quick scan finds them.
+        scan = ScanJsonPosts(text, cancel, JsonScanDepth::Quick);
         if (scan.cancelled) {
             fault.status = V2ReadStatus::Cancelled;
             return false;
@@ -208,6 +226,7 @@ class V2Collector {
     // id this one holds already is left out.
     void Absorb(V2Collector&& other) {
         const size_t shift = pieces_.size() - kOpen.size();
+        ahead_.KeepUpTo(pieces_, pieces_.size() + other.pieces_.size()); // one call, not a fault a page
         pieces_.append(other.pieces_, kOpen.size());
         std::string().swap(other.pieces_);
         records_.reserve(records_.size() + other.records_.size());
@@ -253,6 +272,7 @@ class V2Collector {
         }
         std::stable_sort(records_.begin(), records_.end(), newer);
         backup.xml.reserve(pieces_.size() + kClose.size());
+        MemoryAhead().KeepUpTo(backup.xml, backup.xml.capacity()); // one call, not a fault a page
         backup.xml += kOpen;
         for (const Record& record : records_) {
             PostRange range;
@@ -311,9 +331,16 @@ class V2Collector {
     // Parses one value of the text alone, into the reused parser.
     bool Parse(std::string_view text, const JsonRange& range, simdjson::dom::element& value, V2Read& fault) {
         std::string_view piece = text.substr(range.begin, range.end - range.begin);
-        buffer_.resize(piece.size() + simdjson::SIMDJSON_PADDING);
-        std::memcpy(buffer_.data(), piece.data(), piece.size());
-        simdjson::error_code error = parser_.parse(buffer_.data(), piece.size(), false).get(value);
+        simdjson::error_code error = simdjson::SUCCESS;
+        if (text.size() - range.end >= simdjson::SIMDJSON_PADDING) {
+            // The parser reads up to that many bytes past the piece, whatever they hold: the
+            // text's own bytes after it do, without a copy.
+            error = parser_.parse(piece.data(), piece.size(), false).get(value);
+        } else {
+            buffer_.resize(piece.size() + simdjson::SIMDJSON_PADDING);
+            std::memcpy(buffer_.data(), piece.data(), piece.size());
+            error = parser_.parse(buffer_.data(), piece.size(), false).get(value);
+        }
         if (error == simdjson::STRING_ERROR) { // a lone surrogate's escape stands for nothing
             std::string repaired = WithoutLoneSurrogates(piece);
             buffer_.resize(repaired.size() + simdjson::SIMDJSON_PADDING);
@@ -362,9 +389,10 @@ struct PostFile {
     bool numbered = false;
 };
 
-// Reads a regular file whole into text (reused from file to file).
-bool ReadFile(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+// Reads a regular file of the open folder whole into text (reused from file to file). The name
+// is looked up in the folder alone, not along the folder's path again for each file.
+bool ReadFile(int folder, const std::string& name, std::string& text) {
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};
@@ -400,15 +428,19 @@ std::string WithPlace(const V2Read& fault) {
 bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile* last, V2Collector& collector,
                std::vector<std::string>& skipped, const std::atomic<bool>* cancel) {
     std::string text;
-    std::string path = folder + "/";
-    const size_t folderLength = path.size();
+    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{directory};
     for (const PostFile* file = first; file != last; ++file) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return false;
         const std::string& name = file->name;
-        path.resize(folderLength);
-        path += name;
-        if (!ReadFile(path, text)) {
+        if (directory < 0 || !ReadFile(directory, name, text)) {
             skipped.push_back(name + ": can't be read");
             continue;
         }
@@ -485,10 +517,14 @@ V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std
             secondOk =
                 second->AddPosts(text, middle, end, letPagesGo, context, cancel, secondFault, secondFound);
         });
-    if (!firstOk)
+    if (!firstOk) {
+        V2Collector::PreferScanFault(text, scan, cancel, read);
         return read; // the first fault in the text
-    if (!secondOk)
+    }
+    if (!secondOk) {
+        V2Collector::PreferScanFault(text, scan, cancel, secondFault);
         return secondFault;
+    }
     if (second)
         first.Absorb(std::move(*second));
     if (found + secondFound == 0) {

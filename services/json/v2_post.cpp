@@ -340,19 +340,27 @@ void AppendPictureUrls(std::string& out, const Picture& picture) {
 
 namespace {
 
-// Whether a byte needs more than copying in XML text (in an attribute, when attribute).
-bool IsSpecial(unsigned char c, bool attribute) {
-    return c < 0x20 || c == '&' || c == '<' || c == '>' || c == 0xEF || (attribute && c == '"');
+// The bytes that need more than copying in XML text (in an attribute, when attribute).
+constexpr std::array<bool, 256> MakeSpecials(bool attribute) {
+    std::array<bool, 256> special{};
+    for (int c = 0; c < 0x20; ++c)
+        special[static_cast<size_t>(c)] = true;
+    special['&'] = special['<'] = special['>'] = special[0xEF] = true;
+    special['"'] = attribute;
+    return special;
 }
+constexpr std::array<bool, 256> kTextSpecial = MakeSpecials(false);
+constexpr std::array<bool, 256> kAttributeSpecial = MakeSpecials(true);
 
 } // namespace
 
 void AppendXmlEscaped(std::string& out, std::string_view text, bool attribute) {
     const size_t size = text.size();
+    const std::array<bool, 256>& special = attribute ? kAttributeSpecial : kTextSpecial;
     for (size_t i = 0; i < size; ++i) {
         // The plain bytes up to the next one that needs care, in one piece.
         size_t plain = i;
-        while (plain < size && !IsSpecial(static_cast<unsigned char>(text[plain]), attribute))
+        while (plain < size && !special[static_cast<unsigned char>(text[plain])])
             ++plain;
         if (plain > i) {
             out.append(text.data() + i, plain - i);

@@ -23,6 +23,13 @@ std::vector<std::string> AllMethods(const std::string& path, bool textPostPictur
     return texts;
 }
 
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int k = 0; k < times; ++k)
+        text += piece;
+    return text;
+}
+
 // A picture with an address at each of the widths the engine reads.
 Picture Sizes(const std::string& at1280, const std::string& at500, const std::string& at250,
               const std::string& at75) {
@@ -268,6 +275,20 @@ TEST(V2ReadTest, BadJsonIsRefusedWithItsPlace) {
         {"{\"meta\": {\"status\": 200}, \"response\": {\"posts\": []}}",
          "The JSON text holds no Tumblr post."},
         {"[{\"name\": \"not a post\"}]", "The JSON text holds no Tumblr post."},
+        // Faults inside a post or beside the posts list keep the place and words of a full check.
+        {"[{\"id\": 1, \"tags\": [1 2], \"type\": \"photo\"}]",
+         "Not valid JSON: Expected a comma or ] in a list at line 1, column 23."},
+        {"[{\"id\": 1, \"type\": \"photo\"\\ud800}]", // no post once the lone surrogate is taken out
+         "Not valid JSON: Expected a comma or } in an object at line 1, column 27."},
+        {"{\"meta\": {\"status\": 200 x}, \"response\": {\"posts\": [{\"id\": 1, \"type\": \"photo\"}]}}",
+         "Not valid JSON: Expected a comma or } in an object at line 1, column 25."},
+        {"[{\"id\":1,\"type\":\"photo\",\"a\":" + std::string(999, '[') + std::string(999, ']') + "}]",
+         "Not valid JSON: JSON nested too deeply at line 1, column 1027."},
+        // Strings long enough to be looked at many bytes at a time, escapes every few bytes.
+        {"[{\"id\": 1, \"type\": \"photo\", \"caption\": \"" + std::string(150, 'a') + "\t\"}]",
+         "Not valid JSON: A control character inside a string at line 1, column 191."},
+        {"[{\"id\": 1, \"type\": \"photo\", \"url\": \"" + Repeated("http:\\/\\/m\\/", 20) + "\\x\"}]",
+         "Not valid JSON: An escape that JSON does not have at line 1, column 278."},
     };
     for (const auto& [text, reason] : cases) {
         const std::string path = dir.File("bad.json");
@@ -293,6 +314,7 @@ TEST(V2ReadTest, FolderReadsItsPostFiles) {
     WriteFile(root + "/json/10.json", post(10, 2));
     WriteFile(root + "/json/.hidden.json", "not read");
     WriteFile(root + "/json/broken.json", "{\"id\": ");
+    WriteFile(root + "/json/deep.json", "{\"id\": 3, \"type\": \"photo\", \"photos\": [1 2]}");
     WriteFile(root + "/json/empty.json", "{}");
     WriteFile(root + "/json/notes.txt", "not read");
     WriteFile(root + "/top.json", post(11, 3)); // beside json/: not read
@@ -303,6 +325,7 @@ TEST(V2ReadTest, FolderReadsItsPostFiles) {
     EXPECT_EQ(MessageTexts(result),
               "Some files of the backup folder were skipped:\r\n\r\n"
               "broken.json: Not valid JSON: The JSON text ends too early at line 1, column 8\r\n"
+              "deep.json: Not valid JSON: Expected a comma or ] in a list at line 1, column 41\r\n"
               "empty.json: holds no Tumblr post\n");
 
     TempDir empty;
