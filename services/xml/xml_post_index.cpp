@@ -114,16 +114,7 @@ struct XmlPostIndexLoader {
         }
         index->posts_ = std::move(check.posts);
         index->converted_ = index->source_.Converted();
-        const auto photos = static_cast<size_t>(std::count_if(index->posts_.begin(), index->posts_.end(),
-                                                              [](const PostRange& p) { return p.photo; }));
-        index->photos_.reserve(photos);
-        for (size_t k = 0; k < index->posts_.size(); ++k)
-            if (index->posts_[k].photo)
-                index->photos_.push_back(static_cast<uint32_t>(k));
-        XmlIndexLoad load;
-        load.status = XmlLoadStatus::Loaded;
-        load.index = std::move(index);
-        return load;
+        return Loaded(std::move(index));
     }
 
     // The index of the v1 document that API v2 posts were read into.
@@ -141,6 +132,14 @@ struct XmlPostIndexLoader {
         index->fromJson_ = true;
         index->textPostsWithPictures_ = backup.textPostsWithPictures;
         index->skippedFiles_ = std::move(backup.skippedFiles);
+        return Loaded(std::move(index));
+    }
+
+    // The load of an index whose posts are in place: it lists the photo posts among them.
+    static XmlIndexLoad Loaded(std::shared_ptr<XmlPostIndex> index) {
+        const auto photos = static_cast<size_t>(std::count_if(index->posts_.begin(), index->posts_.end(),
+                                                              [](const PostRange& p) { return p.photo; }));
+        index->photos_.reserve(photos);
         for (size_t k = 0; k < index->posts_.size(); ++k)
             if (index->posts_[k].photo)
                 index->photos_.push_back(static_cast<uint32_t>(k));
