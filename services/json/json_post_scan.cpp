@@ -136,6 +136,19 @@ class Scanner {
         return Fail("The JSON text ends too early");
     }
 
+    // After a list's element or an object's member: the closing bracket (closed, and the scan
+    // goes on after it) or a comma before the next one; anything else is the fault expected.
+    bool AfterMember(char close, const char* expected, bool& closed) {
+        SkipBlank();
+        if (pos_ >= text_.size())
+            return FailAtEnd();
+        closed = text_[pos_] == close;
+        if (!closed && text_[pos_] != ',')
+            return Fail(expected);
+        ++pos_;
+        return true;
+    }
+
     void SkipBlank() {
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
@@ -287,16 +300,11 @@ class Scanner {
         for (;;) {
             if (!Value(depth + 1))
                 return false;
-            SkipBlank();
-            if (pos_ >= text_.size())
-                return FailAtEnd();
-            if (text_[pos_] == ']') {
-                ++pos_;
+            bool closed = false;
+            if (!AfterMember(']', "Expected a comma or ] in a list", closed))
+                return false;
+            if (closed)
                 return true;
-            }
-            if (text_[pos_] != ',')
-                return Fail("Expected a comma or ] in a list");
-            ++pos_;
         }
     }
 
@@ -370,16 +378,11 @@ class Scanner {
             if (!PostValue(depth + 1))
                 return false;
             scan_.posts.push_back({begin, pos_});
-            SkipBlank();
-            if (pos_ >= text_.size())
-                return FailAtEnd();
-            if (text_[pos_] == ']') {
-                ++pos_;
+            bool closed = false;
+            if (!AfterMember(']', "Expected a comma or ] in a list", closed))
+                return false;
+            if (closed)
                 return true;
-            }
-            if (text_[pos_] != ',')
-                return Fail("Expected a comma or ] in a list");
-            ++pos_;
         }
     }
 
@@ -428,16 +431,11 @@ class Scanner {
             } else if (!Value(depth + 1)) {
                 return false;
             }
-            SkipBlank();
-            if (pos_ >= text_.size())
-                return FailAtEnd();
-            if (text_[pos_] == '}') {
-                ++pos_;
+            bool closed = false;
+            if (!AfterMember('}', "Expected a comma or } in an object", closed))
+                return false;
+            if (closed)
                 return true;
-            }
-            if (text_[pos_] != ',')
-                return Fail("Expected a comma or } in an object");
-            ++pos_;
         }
     }
 
