@@ -110,7 +110,7 @@ class Scanner {
             else if (!CheckStepped())
                 return false;
         } else if (At('[')) {
-            if (!PostList(0))
+            if (!List(0, true))
                 return false;
         } else {
             return Fail(pos_ >= text_.size() ? "The text holds no JSON value" : "The text is not JSON");
@@ -272,7 +272,7 @@ class Scanner {
         case '{':
             return Object(Role::Other, depth, unused);
         case '[':
-            return Array(depth);
+            return List(depth);
         case '"':
             return String();
         case 't':
@@ -288,7 +288,9 @@ class Scanner {
         }
     }
 
-    bool Array(int depth) {
+    // A list; one whose elements may be posts keeps each element's place, and looks at the
+    // cancel flag between them.
+    bool List(int depth, bool ofPosts = false) {
         if (depth >= kMaxDepth)
             return Fail("JSON nested too deeply");
         ++pos_;
@@ -298,8 +300,20 @@ class Scanner {
             return true;
         }
         for (;;) {
-            if (!Value(depth + 1))
-                return false;
+            if (!ofPosts) {
+                if (!Value(depth + 1))
+                    return false;
+            } else {
+                if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+                    scan_.cancelled = true;
+                    return false;
+                }
+                SkipBlank();
+                const uint64_t begin = pos_;
+                if (!PostValue(depth + 1))
+                    return false;
+                scan_.posts.push_back({begin, pos_});
+            }
             bool closed = false;
             if (!AfterMember(']', "Expected a comma or ] in a list", closed))
                 return false;
@@ -360,32 +374,6 @@ class Scanner {
         return true;
     }
 
-    // A list whose elements may be posts: each element's place is kept.
-    bool PostList(int depth) {
-        ++pos_;
-        SkipBlank();
-        if (At(']')) {
-            ++pos_;
-            return true;
-        }
-        for (;;) {
-            if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
-                scan_.cancelled = true;
-                return false;
-            }
-            SkipBlank();
-            const uint64_t begin = pos_;
-            if (!PostValue(depth + 1))
-                return false;
-            scan_.posts.push_back({begin, pos_});
-            bool closed = false;
-            if (!AfterMember(']', "Expected a comma or ] in a list", closed))
-                return false;
-            if (closed)
-                return true;
-        }
-    }
-
     // An object; at the top and in "response" its posts list and blog are found. sawList tells
     // whether a posts list or a response was found.
     bool Object(Role role, int depth, bool& sawList) {
@@ -410,7 +398,7 @@ class Scanner {
             const bool listed = role != Role::Other;
             if (listed && (key == "posts" || key == "liked_posts") && At('[')) {
                 sawList = true;
-                if (!PostList(depth + 1))
+                if (!List(depth + 1, true))
                     return false;
             } else if (role == Role::Top && key == "response" && At('{')) {
                 sawList = true;
