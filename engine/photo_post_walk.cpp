@@ -21,7 +21,7 @@ constexpr uint64_t kLetGoEvery = uint64_t{8} << 20;
 // (pages that are never written take no memory) and spares a large text the copies of repeated
 // growth.
 void ReserveOutput(const XmlPostIndex& index, std::string& text, size_t share) {
-    text.reserve(index.Text().size() / share);
+    text.reserve(index.TextSize() / share);
 }
 
 } // namespace
@@ -93,7 +93,7 @@ bool PhotoPostWalk::Begin(std::string& text) {
     }
     index_ = std::move(load.index);
     index_->MapAllPages(); // a kept index may have let its pages go
-    keptBelow_ = index_->Text().size();
+    keptBelow_ = index_->TextSize();
     first_ = 0;
     last_ = index_->PhotoPosts().size();
     ReserveOutput(*index_, text, 4);

@@ -122,10 +122,12 @@ std::string WithoutLoneSurrogates(std::string_view text) {
 class V2Collector {
   public:
     // expectedSize: about how many bytes of JSON will be read, to make room for the posts at once.
-    V2Collector(const V2ReadOptions& options, size_t expectedSize) : options_(options) {
+    // opens: whether this collector's text opens the document (the second half's follows it).
+    V2Collector(const V2ReadOptions& options, size_t expectedSize, bool opens = true) : options_(options) {
         // Address space only: pages never written take no memory.
         pieces_.reserve(expectedSize + kOpen.size() + kClose.size() + 64);
-        pieces_ += kOpen;
+        if (opens)
+            pieces_ += kOpen;
     }
 
     // Reads the posts of one text; false (and the fault set) when it is not JSON or the
@@ -223,18 +225,15 @@ class V2Collector {
     }
 
     // Takes the posts other read after this one's, as if this one had read them: a post whose
-    // id this one holds already is left out.
+    // id this one holds already is left out. other's text is kept as it is, to follow this one's
+    // (no copy); this one reads nothing more after.
     void Absorb(V2Collector&& other) {
-        const size_t shift = pieces_.size() - kOpen.size();
-        ahead_.KeepUpTo(pieces_, pieces_.size() + other.pieces_.size()); // one call, not a fault a page
-        pieces_.append(other.pieces_, kOpen.size());
-        std::string().swap(other.pieces_);
+        const size_t shift = pieces_.size();
+        rest_ = std::move(other.pieces_);
         records_.reserve(records_.size() + other.records_.size());
         for (Record& record : other.records_) {
-            if (!Insert(record)) {
-                textLeftOut_ = true; // its element stays in the text, outside every post range
-                continue;
-            }
+            if (!Insert(record))
+                continue; // its element stays in the text, outside every post range
             record.begin += shift;
             record.end += shift;
             records_.push_back(std::move(record));
@@ -261,29 +260,15 @@ class V2Collector {
         V2Backup backup;
         backup.textPostsWithPictures = static_cast<uint64_t>(std::count_if(
             records_.begin(), records_.end(), [](const Record& r) { return r.textWithPictures; }));
+        // The posts' order is their ranges' order; the text stays in the order it was read.
+        if (!std::is_sorted(records_.begin(), records_.end(), newer))
+            std::stable_sort(records_.begin(), records_.end(), newer);
         backup.posts.reserve(records_.size());
-        if (!textLeftOut_ && std::is_sorted(records_.begin(), records_.end(), newer)) {
-            // Already in order, as the API lists posts: the text is the document as it stands.
-            for (const Record& record : records_)
-                backup.posts.push_back({record.begin, record.end, record.photo});
-            pieces_ += kClose;
-            backup.xml = std::move(pieces_);
-            return backup;
-        }
-        std::stable_sort(records_.begin(), records_.end(), newer);
-        backup.xml.reserve(pieces_.size() + kClose.size());
-        MemoryAhead().KeepUpTo(backup.xml, backup.xml.capacity()); // one call, not a fault a page
-        backup.xml += kOpen;
-        for (const Record& record : records_) {
-            PostRange range;
-            range.begin = backup.xml.size();
-            backup.xml.append(pieces_, record.begin, record.end - record.begin);
-            range.end = backup.xml.size();
-            range.photo = record.photo;
-            backup.posts.push_back(range);
-        }
-        backup.xml += kClose;
-        std::string().swap(pieces_);
+        for (const Record& record : records_)
+            backup.posts.push_back({record.begin, record.end, record.photo});
+        (rest_.empty() ? pieces_ : rest_) += kClose;
+        backup.xml = std::move(pieces_);
+        backup.rest = std::move(rest_);
         return backup;
     }
 
@@ -362,11 +347,11 @@ class V2Collector {
     std::string buffer_;
     V2Post post_;
     std::string pieces_;
+    std::string rest_; // the text of the posts absorbed from another collector, which follows pieces_
     std::vector<Record> records_;
     MemoryAhead ahead_; // maps the room of pieces_ ahead of the writing
     std::unordered_set<uint64_t> ids_;
     std::unordered_set<std::string> bigIds_;
-    bool textLeftOut_ = false; // pieces_ holds an element that is no post's
 };
 
 // From this many posts on, a text's posts (or a folder's files) are read in two halves at once.
@@ -513,7 +498,7 @@ V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std
         [&] {
             if (middle == end)
                 return;
-            second.emplace(options, text.size() / 2);
+            second.emplace(options, text.size() / 2, false);
             secondOk =
                 second->AddPosts(text, middle, end, letPagesGo, context, cancel, secondFault, secondFound);
         });
@@ -596,7 +581,7 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
         [&] {
             if (middle == files.size())
                 return;
-            second.emplace(options, (files.size() - middle) * 4096);
+            second.emplace(options, (files.size() - middle) * 4096, false);
             secondCancelled = !ReadFiles(root.string(), files.data() + middle, files.data() + files.size(),
                                          *second, secondSkipped, cancel);
         });

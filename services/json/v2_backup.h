@@ -19,8 +19,12 @@ struct V2ReadOptions {
 // API v2 posts as a v1 read document: the text the XML reader would have found, and where its
 // posts lie.
 struct V2Backup {
-    std::string xml;                       // <tumblr><posts>...</posts></tumblr>, newest post first
-    std::vector<PostRange> posts;          // every post of xml, in order
+    // <tumblr><posts>...</posts></tumblr>, in two pieces where the posts were read in two halves:
+    // rest follows xml, and a post range past xml's end lies in rest. The posts lie in the text in
+    // the order they were read.
+    std::string xml;
+    std::string rest;
+    std::vector<PostRange> posts;          // every post of the text, newest first
     uint64_t textPostsWithPictures = 0;    // text posts with pictures read as text posts
     std::vector<std::string> skippedFiles; // the files of a folder that were left out, with why
 };

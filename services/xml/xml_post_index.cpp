@@ -128,6 +128,7 @@ struct XmlPostIndexLoader {
         }
         V2Backup& backup = read.backup;
         index->source_.Hold(std::move(backup.xml)); // the JSON file's pages go with its mapping
+        index->rest_ = std::move(backup.rest);
         index->posts_ = std::move(backup.posts);
         index->fromJson_ = true;
         index->textPostsWithPictures_ = backup.textPostsWithPictures;

@@ -20,12 +20,17 @@ namespace ql {
 class XmlPostIndex {
   public:
     std::string_view Text() const { return source_.Text(); }
+    // The size of the whole text: Text() and, for JSON read in two halves, the text that follows it.
+    uint64_t TextSize() const { return Text().size() + rest_.size(); }
     // Every /tumblr/posts/post element, in file order.
     const std::vector<PostRange>& Posts() const { return posts_; }
     // The positions in Posts() of the photo posts, in file order.
     const std::vector<uint32_t>& PhotoPosts() const { return photos_; }
     std::string_view PostText(const PostRange& post) const {
-        return Text().substr(static_cast<size_t>(post.begin), static_cast<size_t>(post.end - post.begin));
+        const auto size = static_cast<size_t>(post.end - post.begin);
+        if (post.begin >= Text().size() && !rest_.empty())
+            return std::string_view(rest_).substr(static_cast<size_t>(post.begin - Text().size()), size);
+        return Text().substr(static_cast<size_t>(post.begin), size);
     }
     // Whether the file was in an encoding other than UTF-8 and the text is its conversion.
     bool Converted() const { return converted_; }
@@ -44,6 +49,7 @@ class XmlPostIndex {
   private:
     friend struct XmlPostIndexLoader;
     XmlSource source_;
+    std::string rest_; // of JSON read in two halves: the second half's posts, which follow Text()
     std::vector<PostRange> posts_;
     std::vector<uint32_t> photos_;
     bool converted_ = false;
