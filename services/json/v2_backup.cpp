@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 
@@ -128,12 +129,18 @@ class V2Collector {
         pieces_.reserve(expectedSize + kOpen.size() + kClose.size() + 64);
         if (opens)
             pieces_ += kOpen;
+        // As deep as the scan follows (1000 levels), so a text the scan would refuse as nested
+        // too deeply does not parse either. The parser grows with what it reads.
+        if (parser_.allocate(64 * 1024, 1000) != simdjson::SUCCESS)
+            throw std::bad_alloc();
     }
 
     // Reads the posts of one text; false (and the fault set) when it is not JSON or the
     // cancel flag was seen.
     bool AddText(std::string_view text, const std::atomic<bool>* cancel, V2Read& fault, size_t& found) {
         found = 0;
+        if (AddLonePost(text, found))
+            return true;
         JsonPostScan scan;
         std::string blogUrl;
         std::string blogName;
@@ -144,6 +151,39 @@ class V2Collector {
             return true;
         PreferScanFault(text, scan, cancel, fault);
         return false;
+    }
+
+    // A text of one post object, as a backup folder's files are, read with one parse and no
+    // scan: true when the text parsed and its object holds no posts list or response (what the
+    // scan would have taken for one post). Anything else, a fault included, is left to the scan,
+    // which finds the same post, or the fault with its place.
+    bool AddLonePost(std::string_view text, size_t& found) {
+        const size_t start = text.find_first_not_of(" \t\r\n");
+        if (start == std::string_view::npos || text[start] != '{')
+            return false;
+        simdjson::dom::element value;
+        V2Read unused;
+        simdjson::dom::object top;
+        if (!Parse(text, {start, text.size()}, value, unused) || value.get(top) != simdjson::SUCCESS)
+            return false;
+        simdjson::dom::object blog;
+        bool hasBlog = false;
+        for (const auto field : top) {
+            const std::string_view key = field.key;
+            if (((key == "posts" || key == "liked_posts") && field.value.is_array()) ||
+                (key == "response" && field.value.is_object()))
+                return false;
+            if (key == "blog" && field.value.is_object())
+                hasBlog = field.value.get(blog) == simdjson::SUCCESS; // the last one, as the scan
+        }
+        V2PostContext context{{}, {}, options_.textPostPictures};
+        std::string_view blogText;
+        if (hasBlog && blog["url"].get(blogText) == simdjson::SUCCESS)
+            context.blogUrl = blogText;
+        if (hasBlog && blog["name"].get(blogText) == simdjson::SUCCESS)
+            context.blogName = blogText;
+        AddPost(value, context, found);
+        return true;
     }
 
     // After a post of text failed to parse: when the scan was a quick one, a fault the full scan
@@ -201,27 +241,33 @@ class V2Collector {
             simdjson::dom::element value;
             if (!Parse(text, *range, value, fault))
                 return false;
-            const size_t begin = pieces_.size();
-            if (!ReadV2Post(value, context, post_, pieces_))
-                continue;
-            ++found;
-            Record record;
-            SetId(record, post_.id);
-            if (!Insert(record)) {
-                pieces_.resize(begin); // the same post again: the first one read stays
-                continue;
-            }
-            record.timestamp = post_.liked ? post_.likedTimestamp : post_.timestamp;
-            record.plainTimestamp = post_.timestamp;
-            record.liked = post_.liked;
-            record.photo = post_.photo;
-            record.textWithPictures = post_.textWithPictures;
-            record.begin = begin;
-            record.end = pieces_.size();
-            records_.push_back(std::move(record));
-            ahead_.Keep(pieces_);
+            AddPost(value, context, found);
         }
         return true;
+    }
+
+    // Reads a parsed value as a post (found counts it when it is one) and keeps it unless a post
+    // of its id was read before.
+    void AddPost(simdjson::dom::element value, const V2PostContext& context, size_t& found) {
+        const size_t begin = pieces_.size();
+        if (!ReadV2Post(value, context, post_, pieces_))
+            return;
+        ++found;
+        Record record;
+        SetId(record, post_.id);
+        if (!Insert(record)) {
+            pieces_.resize(begin); // the same post again: the first one read stays
+            return;
+        }
+        record.timestamp = post_.liked ? post_.likedTimestamp : post_.timestamp;
+        record.plainTimestamp = post_.timestamp;
+        record.liked = post_.liked;
+        record.photo = post_.photo;
+        record.textWithPictures = post_.textWithPictures;
+        record.begin = begin;
+        record.end = pieces_.size();
+        records_.push_back(std::move(record));
+        ahead_.Keep(pieces_);
     }
 
     // Takes the posts other read after this one's, as if this one had read them: a post whose
@@ -370,32 +416,50 @@ void InTwoHalves(bool split, const std::function<void()>& first, const std::func
 // A post file of a folder: its name, and whether the name before ".json" is a number (an id).
 struct PostFile {
     std::string name;
+    bool regular = false; // the listing said so
     size_t stemLength = 0;
     bool numbered = false;
 };
 
-// Reads a regular file of the open folder whole into text (reused from file to file). The name
-// is looked up in the folder alone, not along the folder's path again for each file.
-bool ReadFile(int folder, const std::string& name, std::string& text) {
+// A reused buffer for one file's bytes at a time; it grows and never shrinks, and is never
+// cleared (no file pays for the room the largest one needed).
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t capacity = 0;
+    size_t size = 0;
+    std::string_view Text() const { return {data.get(), size}; }
+    void Grow() {
+        const size_t larger = std::max<size_t>(capacity * 2, 64 * 1024);
+        auto grown = std::make_unique_for_overwrite<char[]>(larger);
+        if (size > 0)
+            std::memcpy(grown.get(), data.get(), size);
+        data = std::move(grown);
+        capacity = larger;
+    }
+};
+
+// Reads a regular file of the open folder whole into bytes. The name is looked up in the folder
+// alone, not along the folder's path again for each file. knownRegular: the folder's listing
+// said it is a regular file, which spares asking again (a file swapped for a pipe since is not
+// waited for: it is opened without blocking).
+bool ReadFile(int folder, const std::string& name, bool knownRegular, FileBytes& bytes) {
+    bytes.size = 0;
     const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    size_t done = 0;
-    if (ok) {
-        text.resize(static_cast<size_t>(info.st_size));
-        while (done < text.size()) {
-            const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                ok = got == 0;
-                break;
-            }
-            done += static_cast<size_t>(got);
+    bool ok = knownRegular || (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode));
+    while (ok) {
+        if (bytes.size == bytes.capacity)
+            bytes.Grow();
+        const ssize_t got = ::read(fd, bytes.data.get() + bytes.size, bytes.capacity - bytes.size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
         }
-        text.resize(done);
+        bytes.size += static_cast<size_t>(got);
     }
     ::close(fd);
     return ok;
@@ -412,7 +476,7 @@ std::string WithPlace(const V2Read& fault) {
 // skipped. False when the cancel flag was seen.
 bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile* last, V2Collector& collector,
                std::vector<std::string>& skipped, const std::atomic<bool>* cancel) {
-    std::string text;
+    FileBytes bytes;
     const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct Closer {
         int fd;
@@ -425,11 +489,11 @@ bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile*
         if (cancel && cancel->load(std::memory_order_relaxed))
             return false;
         const std::string& name = file->name;
-        if (directory < 0 || !ReadFile(directory, name, text)) {
+        if (directory < 0 || !ReadFile(directory, name, file->regular, bytes)) {
             skipped.push_back(name + ": can't be read");
             continue;
         }
-        std::string_view body = text;
+        std::string_view body = bytes.Text();
         if (body.substr(0, 3) == "\xEF\xBB\xBF")
             body.remove_prefix(3);
         if (!LooksLikeJson(body)) {
@@ -539,6 +603,7 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
         if (it->is_directory(kind))
             continue;
         PostFile file;
+        file.regular = it->is_regular_file(kind);
         file.stemLength = name.size() - 5;
         file.numbered = AllDigits(std::string_view(name).substr(0, file.stemLength));
         file.name = std::move(name);

@@ -336,5 +336,51 @@ TEST(V2ReadTest, FolderReadsItsPostFiles) {
                                       " holds no post file (*.json).\n");
 }
 
+// A backup folder's file of one post is read without the scan that a JSON file gets: each text
+// here gives the same post, or the same fault with its place, as the same text read as a file.
+TEST(V2ReadTest, PostFileOfAFolderReadsAsTheSameTextGivenAlone) {
+    const std::string photo =
+        R"("type":"photo","timestamp":4,"photos":[{"original_size":{"url":"http://m/p","width":9}}])";
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"plain post", "{\"id\":7," + photo + ",\"post_url\":\"http://b/post/7\"}"},
+        {"blog address as the fallback",
+         "{\"id\":7," + photo + ",\"blog\":{\"url\":\"https://x/\",\"name\":\"x\"}}"},
+        {"the last of two blogs",
+         "{\"id\":7," + photo + ",\"blog\":{\"url\":\"https://x/\"},\"blog\":{\"url\":\"https://y/\"}}"},
+        {"posts that are no list",
+         "{\"id\":7," + photo + ",\"posts\":3,\"response\":[],\"blog_name\":\"n\"}"},
+        {"a response in the file",
+         "{\"response\":{\"blog\":{\"url\":\"https://r/\"},\"posts\":[{\"id\":7," + photo + "}]}}"},
+        {"a lone surrogate",
+         "{\"id\":7," + photo + ",\"post_url\":\"http://b/post/7\",\"summary\":\"\\ud800\"}"},
+        {"1000 levels", "{\"id\":7," + photo + ",\"post_url\":\"http://b/post/7\",\"x\":" +
+                            Repeated("[", 999) + Repeated("]", 999) + "}"},
+        {"1001 levels", "{\"id\":7," + photo + ",\"x\":" + Repeated("[", 1000) + Repeated("]", 1000) + "}"},
+        {"text after the post", "{\"id\":7," + photo + "} {}"},
+        {"broken", "{\"id\":7," + photo + ","},
+    };
+    for (const auto& [name, text] : texts) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.Path() + "/folder");
+        WriteFile(dir.File("alone.json"), text);
+        WriteFile(dir.File("folder/a.json"), text);
+        WriteFile(dir.File("folder/1.json"), "{\"id\":1," + photo + ",\"post_url\":\"http://b/post/1\"}");
+        const GenerationResult alone = GeneratePost(Request(17, dir.File("alone.json"), "", SettingsFor(0)));
+        const GenerationResult inFolder = GeneratePost(Request(17, dir.File("folder"), "", SettingsFor(0)));
+        ASSERT_TRUE(inFolder.Done()) << name << ": " << MessageTexts(inFolder);
+        if (alone.Done()) {
+            EXPECT_EQ(inFolder.postText, alone.postText + "\r\n[URL=http://m/p]http://m/p[/URL]") << name;
+            continue;
+        }
+        // "Can't read the Tumblr backup.\r\n\r\nREASON.\n" alone; "a.json: REASON" in the folder.
+        const std::string messages = MessageTexts(alone);
+        const std::string lead = "Can't read the Tumblr backup.\r\n\r\n";
+        ASSERT_EQ(messages.rfind(lead, 0), 0u) << name << ": " << messages;
+        const std::string reason = messages.substr(lead.size(), messages.size() - lead.size() - 2);
+        EXPECT_NE(MessageTexts(inFolder).find("a.json: " + reason + "\n"), std::string::npos)
+            << name << ": " << MessageTexts(inFolder) << " against " << reason;
+    }
+}
+
 } // namespace
 } // namespace ql
