@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ql {
 namespace {
 
@@ -352,6 +356,35 @@ constexpr std::array<bool, 256> MakeSpecials(bool attribute) {
 constexpr std::array<bool, 256> kTextSpecial = MakeSpecials(false);
 constexpr std::array<bool, 256> kAttributeSpecial = MakeSpecials(true);
 
+// How many of the bytes from at on (of size) are plain, counted 16 at a time where the processor
+// allows: the count stops at the block that holds the first byte needing care, or at the last
+// whole block (the rest is counted one by one by the caller).
+size_t PlainBytes16(const char* at, size_t size, bool attribute) {
+    size_t plain = 0;
+#if defined(__SSE2__)
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    const __m128i quote = attribute ? _mm_set1_epi8('"') : _mm_set1_epi8('&');
+    while (size - plain >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + plain));
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lastControl), lastControl);
+        const __m128i markup = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'))),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')), _mm_cmpeq_epi8(bytes, quote)));
+        const __m128i ef = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xEF)));
+        const int stops = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, markup), ef));
+        if (stops != 0)
+            return plain + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(stops)));
+        plain += 16;
+    }
+#else
+    (void)at;
+    (void)size;
+    (void)attribute;
+#endif
+    return plain;
+}
+
 } // namespace
 
 void AppendXmlEscaped(std::string& out, std::string_view text, bool attribute) {
@@ -359,7 +392,7 @@ void AppendXmlEscaped(std::string& out, std::string_view text, bool attribute) {
     const std::array<bool, 256>& special = attribute ? kAttributeSpecial : kTextSpecial;
     for (size_t i = 0; i < size; ++i) {
         // The plain bytes up to the next one that needs care, in one piece.
-        size_t plain = i;
+        size_t plain = i + PlainBytes16(text.data() + i, size - i, attribute);
         while (plain < size && !special[static_cast<unsigned char>(text[plain])])
             ++plain;
         if (plain > i) {

@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include "engine/generate_post.h"
+#include "services/json/v2_post.h"
 
 #include <gtest/gtest.h>
 
@@ -379,6 +380,40 @@ TEST(V2ReadTest, PostFileOfAFolderReadsAsTheSameTextGivenAlone) {
         const std::string reason = messages.substr(lead.size(), messages.size() - lead.size() - 2);
         EXPECT_NE(MessageTexts(inFolder).find("a.json: " + reason + "\n"), std::string::npos)
             << name << ": " << MessageTexts(inFolder) << " against " << reason;
+    }
+}
+
+// Each byte that needs care, at every place of a long text (the plain runs are found 16 bytes at
+// a time), escaped or dropped as XML needs it, in text and in an attribute.
+TEST(V2ReadTest, XmlEscapingAtEveryPlaceOfALongText) {
+    struct Special {
+        std::string in;
+        std::string text;
+        std::string attribute;
+    };
+    const std::vector<Special> specials = {
+        {"&", "&amp;", "&amp;"},
+        {"<", "&lt;", "&lt;"},
+        {">", "&gt;", "&gt;"},
+        {"\"", "\"", "&quot;"},
+        {"\t", "\t", "&#9;"},
+        {"\n", "\n", "&#10;"},
+        {"\x01", "", ""},
+        {"\xEF\xBF\xBE", "", ""},
+        {"\xEF\xBB\xBF", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+        {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+    };
+    for (const Special& special : specials) {
+        for (int before = 0; before <= 40; ++before) {
+            const std::string a(static_cast<size_t>(before), 'a');
+            const std::string b(static_cast<size_t>(40 - before), 'b');
+            std::string text;
+            std::string attribute;
+            AppendXmlEscaped(text, a + special.in + b, false);
+            AppendXmlEscaped(attribute, a + special.in + b, true);
+            EXPECT_EQ(text, a + special.text + b) << before;
+            EXPECT_EQ(attribute, a + special.attribute + b) << before;
+        }
     }
 }
 
