@@ -20,8 +20,9 @@ struct V2ReadOptions {
 // posts lie.
 struct V2Backup {
     // <tumblr><posts>...</posts></tumblr>, in two pieces where the posts were read in two halves:
-    // rest follows xml, and a post range past xml's end lies in rest. The posts lie in the text in
-    // the order they were read.
+    // rest follows xml, and a post range past xml's end lies in rest. The photo posts lie in the
+    // text in the order they were read; the others are listed with an empty range, as nothing
+    // generates from them.
     std::string xml;
     std::string rest;
     std::vector<PostRange> posts;          // every post of the text, newest first

@@ -519,6 +519,8 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
         }
     }
     post.photo = readAs == "photo";
+    if (!post.photo)
+        return true; // only photo posts are ever generated from: nothing is written for others
 
     std::string url;
     std::string withSlug;
@@ -530,26 +532,24 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
     AppendAttribute(out, "url-with-slug", withSlug);
     AppendAttribute(out, "type", readAs);
     out += '>';
-    if (post.photo) {
-        if (!caption.empty()) {
-            out += "<photo-caption>";
-            AppendXmlEscaped(out, caption, false);
-            out += "</photo-caption>";
+    if (!caption.empty()) {
+        out += "<photo-caption>";
+        AppendXmlEscaped(out, caption, false);
+        out += "</photo-caption>";
+    }
+    // A photoset's pictures are its photos alone (v1 posts repeated the first one).
+    if (pictures.size() == 1)
+        AppendPictureUrls(out, pictures.front());
+    if (pictures.size() > 1) {
+        out += "<photoset>";
+        for (size_t k = 0; k < pictures.size(); ++k) {
+            out += "<photo offset=\"";
+            out += std::to_string(k + 1);
+            out += "\">";
+            AppendPictureUrls(out, pictures[k]);
+            out += "</photo>";
         }
-        // A photoset's pictures are its photos alone (v1 posts repeated the first one).
-        if (pictures.size() == 1)
-            AppendPictureUrls(out, pictures.front());
-        if (pictures.size() > 1) {
-            out += "<photoset>";
-            for (size_t k = 0; k < pictures.size(); ++k) {
-                out += "<photo offset=\"";
-                out += std::to_string(k + 1);
-                out += "\">";
-                AppendPictureUrls(out, pictures[k]);
-                out += "</photo>";
-            }
-            out += "</photoset>";
-        }
+        out += "</photoset>";
     }
     array tags;
     if (fields["tags"].get(tags) == simdjson::SUCCESS) {

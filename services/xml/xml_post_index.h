@@ -22,7 +22,8 @@ class XmlPostIndex {
     std::string_view Text() const { return source_.Text(); }
     // The size of the whole text: Text() and, for JSON read in two halves, the text that follows it.
     uint64_t TextSize() const { return Text().size() + rest_.size(); }
-    // Every /tumblr/posts/post element, in file order.
+    // Every /tumblr/posts/post element, in file order (of JSON: newest first, and a post that is
+    // not a photo post has an empty range: its element was never written).
     const std::vector<PostRange>& Posts() const { return posts_; }
     // The positions in Posts() of the photo posts, in file order.
     const std::vector<uint32_t>& PhotoPosts() const { return photos_; }
