@@ -286,6 +286,12 @@ class V2Collector {
         }
     }
 
+    // Makes room for about this many posts at once, instead of growing step by step.
+    void Expect(size_t posts) {
+        records_.reserve(posts);
+        ids_.reserve(posts);
+    }
+
     bool Empty() const { return records_.empty(); }
 
     V2Backup Finish() {
@@ -547,6 +553,7 @@ V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std
     const V2PostContext context{blogUrl, blogName, options.textPostPictures};
     const JsonRange* begin = scan.posts.data();
     const JsonRange* end = begin + scan.posts.size();
+    first.Expect(scan.posts.size());
     const bool split = scan.posts.size() >= kTwoHalvesFrom;
     const JsonRange* middle = split ? begin + scan.posts.size() / 2 : end;
     // The second half's collector is made on its own thread, as is its memory.
@@ -563,6 +570,7 @@ V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std
             if (middle == end)
                 return;
             second.emplace(options, text.size() / 2, false);
+            second->Expect(static_cast<size_t>(end - middle));
             secondOk =
                 second->AddPosts(text, middle, end, letPagesGo, context, cancel, secondFault, secondFound);
         });
@@ -632,6 +640,7 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
     const bool split = files.size() >= kTwoHalvesFrom;
     const size_t middle = split ? files.size() / 2 : files.size();
     V2Collector collector(options, files.size() * 4096);
+    collector.Expect(files.size());
     std::optional<V2Collector> second;
     std::vector<std::string> skipped;
     std::vector<std::string> secondSkipped;
@@ -647,6 +656,7 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
             if (middle == files.size())
                 return;
             second.emplace(options, (files.size() - middle) * 4096, false);
+            second->Expect(files.size() - middle);
             secondCancelled = !ReadFiles(root.string(), files.data() + middle, files.data() + files.size(),
                                          *second, secondSkipped, cancel);
         });
