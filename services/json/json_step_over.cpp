@@ -13,6 +13,9 @@ namespace {
 constexpr uint64_t kEvenBits = 0x5555555555555555;
 constexpr uint64_t kOddBits = ~kEvenBits;
 constexpr uint64_t kBlock = 64;
+// How far ahead of the step its bytes are asked for: a mapped file's next page, which the
+// processor does not fetch ahead by itself.
+constexpr uint64_t kFetchAhead = 4096;
 
 // The bytes of a block of 64 that the step looks at, a bit each: bit i for the block's byte i.
 struct BlockMasks {
@@ -123,6 +126,8 @@ Result<uint64_t> StepOverJson(std::string_view text, uint64_t open, int depth, i
     uint64_t inStringCarry = 0; // all ones when the block before ended inside a string
     int64_t level = 0;          // brackets open
     for (uint64_t at = open; at < size; at += kBlock) {
+        if (size - at > kFetchAhead)
+            __builtin_prefetch(data + at + kFetchAhead);
         const uint64_t count = std::min(size - at, kBlock);
         const BlockMasks masks = count == kBlock ? Masks64(data + at) : ScalarMasks(data + at, count);
         const uint64_t escaped = Escaped(masks.backslash, escapedCarry);
