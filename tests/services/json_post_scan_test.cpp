@@ -111,21 +111,23 @@ TEST(JsonPostScanTest, QuickScanGivesWhatTheFullScanGivesAtEveryBlockOffset) {
 
 // A fault inside what the quick step passes over unchecked (its strings, its commas, the kind of
 // its brackets) is found when the post is parsed: the reader then gives the full scan's fault.
-TEST(JsonPostScanTest, FaultStepppedOverIsTheFullScansWhenThePostsAreRead) {
+TEST(JsonPostScanTest, FaultSteppedOverIsTheFullScansWhenThePostsAreRead) {
     const std::vector<std::string> texts = {
-        "[{~\"id\": 1, \"type\": \"photo\", \"tags\": [\"a\"}]}]",
+        "[{~\"id\": 1, \"type\": \"photo\", \"tags\": [\"a\"}, \"b\": {1]}]",
         "[{~\"id\": 1, \"type\": \"photo\", \"tags\": [1 2]}]",
         "[{~\"id\": 1, \"type\": \"photo\"}, {\"id\": 2, \"type\": tru}]",
         "[{~\"id\": 1, \"type\": \"photo\", \"caption\": \"" + std::string(100, 'a') + "\t{\"}]",
         "[{~\"id\": 1, \"type\": \"photo\", \"caption\": \"" + Repeated("\\/", 40) + "\\x]\"}]",
         "[{~\"id\": 1, \"type\": \"photo\", \"caption\": \"\\u12G4\"}]",
-        "{\"response\": {\"posts\": [{~\"id\": 1, \"type\": \"photo\", \"a\": {\"b\": [}]}}]}}",
+        "{\"response\": {\"posts\": [{~\"id\": 1, \"type\": \"photo\", \"a\": {\"b\": [}]}]}}",
     };
     for (const std::string& text : texts) {
         for (int blanks = 0; blanks < 64; ++blanks) {
             const std::string shifted = Shifted(text, blanks);
+            ASSERT_TRUE(ScanJsonPosts(shifted, nullptr, JsonScanDepth::Quick).ok)
+                << "left to the parser: " << shifted;
             const JsonPostScan full = ScanJsonPosts(shifted);
-            ASSERT_FALSE(full.ok) << text;
+            ASSERT_FALSE(full.ok) << shifted;
             const ql::V2Read read = ql::ReadV2Text(shifted, {}, nullptr);
             int64_t line = 0;
             int64_t column = 0;
