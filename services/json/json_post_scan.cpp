@@ -1,5 +1,7 @@
 #include "services/json/json_post_scan.h"
 
+#include "services/json/json_step_over.h"
+
 #include <array>
 
 #if defined(__SSE2__)
@@ -26,16 +28,6 @@ constexpr std::array<bool, 256> MakeStringStops() {
 }
 constexpr std::array<bool, 256> kStringStop = MakeStringStops();
 
-// The bytes a quick step over an object or a list looks at: brackets, quotes and backslashes
-// (which belong in strings alone).
-constexpr std::array<bool, 256> MakeSkipStops() {
-    std::array<bool, 256> stops{};
-    for (unsigned char c : {'{', '}', '[', ']', '"', '\\'})
-        stops[c] = true;
-    return stops;
-}
-constexpr std::array<bool, 256> kSkipStop = MakeSkipStops();
-
 #if defined(__SSE2__)
 // Which of 16 bytes end a run of plain string bytes: quotes, backslashes, control characters.
 int StringStops16(const char* at) {
@@ -45,17 +37,6 @@ int StringStops16(const char* at) {
     const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
     const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
     return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control));
-}
-
-// Which of 16 bytes a quick step over an object or a list looks at.
-int SkipStops16(const char* at) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20)); // [ and ] become { and }
-    const __m128i brackets =
-        _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
-    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
-    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
-    return _mm_movemask_epi8(_mm_or_si128(brackets, _mm_or_si128(quote, backslash)));
 }
 #endif
 
@@ -322,35 +303,20 @@ class Scanner {
         }
     }
 
-    // Steps over an object or a list from its opening bracket by its brackets and strings alone
-    // (the strings checked as ever); what lies between them is left for a parser to check.
+    // Steps over an object or a list from its opening bracket by its brackets and quotes alone,
+    // checking nothing between them. That is sound because nothing stepped over is trusted
+    // unchecked: a post's range is parsed, and so checked in full, by the parser of posts, and a
+    // post that fails there makes the full scan run (whose fault is the one the user sees); the
+    // top object's own objects and lists are checked by CheckStepped, or are part of the top
+    // object when it is the post. For a valid value the step's end is the value's own, and a
+    // step that cannot go on (a backslash outside strings, too deep, the text ending) fails the
+    // quick scan, which is then done in full; so its words are never shown.
     bool Skip(int depth) {
-        const char* const data = text_.data();
-        const size_t size = text_.size();
-        int open = 0;
-        for (;;) {
-            pos_ = static_cast<uint64_t>(skipStops_.Next(data + pos_, data + size) - data);
-            if (pos_ >= size)
-                return FailAtEnd();
-            const char c = data[pos_];
-            if (c == '"') {
-                if (!String())
-                    return false;
-                continue;
-            }
-            if (c == '\\')
-                return Fail("A character that begins no JSON value");
-            if (c == '{' || c == '[') {
-                if (depth + open >= kMaxDepth)
-                    return Fail("JSON nested too deeply");
-                ++open;
-            } else {
-                --open;
-            }
-            ++pos_;
-            if (open == 0)
-                return true;
-        }
+        const Result<uint64_t> end = StepOverJson(text_, pos_, depth, kMaxDepth);
+        if (!end)
+            return Fail("The quick step over an object or a list stopped");
+        pos_ = end.Value();
+        return true;
     }
 
     // A post's value: stepped over in a quick scan when it is an object or a list.
@@ -433,10 +399,8 @@ class Scanner {
     const bool quick_;
 #if defined(__SSE2__)
     StopFinder<kStringStop, StringStops16> stringStops_;
-    StopFinder<kSkipStop, SkipStops16> skipStops_;
 #else
     StopFinder<kStringStop, nullptr> stringStops_;
-    StopFinder<kSkipStop, nullptr> skipStops_;
 #endif
     std::vector<JsonRange> stepped_; // the top object's objects and lists a quick scan stepped over
     uint64_t pos_ = 0;

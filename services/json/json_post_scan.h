@@ -35,7 +35,7 @@ struct JsonPostScan {
 enum class JsonScanDepth {
     Full,  // every byte's syntax
     Quick, // all but the objects and lists inside posts, which are stepped over by their
-           // brackets and strings (the strings still checked); a scan that fails is done in full
+           // brackets and quotes alone, unchecked; a scan that fails is done in full
 };
 
 // Scans text (UTF-8, past any byte-order mark). The cancel flag (may be null) is looked at

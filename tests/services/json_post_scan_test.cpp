@@ -1,0 +1,143 @@
+#include "services/json/json_post_scan.h"
+#include "services/json/v2_backup.h"
+#include "services/xml/xml_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using ql::JsonPostScan;
+using ql::JsonScanDepth;
+using ql::ScanJsonPosts;
+
+namespace {
+
+std::string Repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// A string value whose text holds n backslashes and then a quote: with n even the quote closes
+// the string, with n odd it is escaped and the string goes on past brackets.
+std::string BackslashesBeforeQuote(int n) {
+    const std::string value = "\"a" + std::string(static_cast<size_t>(n), '\\') + "\"";
+    return n % 2 == 0 ? value : value + "]}[{\"";
+}
+
+// One post of several KB: strings crossing many 64-byte blocks, escapes and brackets among them.
+std::string LongPost() {
+    std::string post = "{~\"id\": 7, \"type\": \"photo\", \"caption\": \"";
+    for (int i = 0; i < 60; ++i)
+        post += "<p>{x}</p> [\\\"" + std::string(static_cast<size_t>(i % 7), 'q') + "\\\\\\\" ]\\u005C\\/ ";
+    post += "\", \"photos\": [";
+    for (int i = 0; i < 20; ++i)
+        post += std::string(i ? ", " : "") + "{~\"alt_sizes\": [{\"url\": \"https://a/" + std::to_string(i) +
+                "]}\", \"width\": 500}, {}], \"caption\": \"" + std::string(90, 'w') + "\\\\\"}";
+    return post + "]}";
+}
+
+std::string Describe(const JsonPostScan& scan) {
+    std::string out = scan.ok ? "ok" : "fault " + scan.fault + " at " + std::to_string(scan.offset);
+    out += " blog " + std::to_string(scan.blog.begin) + "-" + std::to_string(scan.blog.end) + " posts";
+    for (const ql::JsonRange& post : scan.posts)
+        out += " " + std::to_string(post.begin) + "-" + std::to_string(post.end);
+    return out;
+}
+
+// The text with blanks before it and in place of each ~ (put where blanks may be, inside the
+// values stepped over): every construct after a ~ lies at every place of a 64-byte block, both
+// in the text and from the start of the value around it.
+std::string Shifted(const std::string& text, int blanks) {
+    const std::string pad(static_cast<size_t>(blanks), ' ');
+    std::string out = pad;
+    for (char c : text)
+        out += c == '~' ? pad : std::string(1, c);
+    return out;
+}
+
+// Texts whose scans the quick step must not change: valid ones, and faults it stops at itself
+// (then the full scan's fault is given) or that lie outside what it steps over.
+TEST(JsonPostScanTest, QuickScanGivesWhatTheFullScanGivesAtEveryBlockOffset) {
+    const std::string deep = "[{~\"a\": " + std::string(998, '[') + std::string(998, ']') + "}]";
+    const std::string tooDeep = "[{~\"a\": " + std::string(999, '[') + std::string(999, ']') + "}]";
+    std::vector<std::string> texts = {
+        "{\"meta\": {\"status\": 200}, \"response\": {\"blog\": {\"name\": \"b\", \"url\": \"u]\"}, "
+        "\"posts\": "
+        "[{~\"id\": 1, \"s\": \"a]}[{b\"}, {~\"id\": 2, \"t\": [\"x\", \"}\"]}], \"total_posts\": 2}}",
+        "[{~\"a\": \"he said \\\"}\\\" then ]\"}, {~\"b\": \"\\\\\"}, {~\"c\": \"\\\\\\\\\\\"{\"}]",
+        "[{~\"u\": \"\\u0022}\\u005C\\u005c\", \"v\": \"\\/\\b\\f\\n\\r\\t\"}]",
+        "[{~\"a\": {\"b\": [1, [2, {\"c\": []}], {}]}, \"d\": [[[]]]}, {~}, [~], [~{}], {~\"e\": {}}]",
+        "{\"liked_posts\": [{~\"id\": 3}], \"blog\": {\"name\": \"{\"}}",
+        // The top object as the post, its own objects stepped over; then one holding a list,
+        // whose stepped objects are checked afterwards.
+        "{\"id\": 1, \"photos\": [~{\"alt_sizes\": [{\"url\": \"a]\"}]}], \"caption\": \"x\"}",
+        "{\"meta\": {~\"x\": [1, {\"y\": \"}\"}]}, \"response\": {\"posts\": [{\"id\": 1}]}}",
+        "{\"meta\": {~\"x\": [1 2]}, \"response\": {\"posts\": [{\"id\": 1}]}}",
+        deep,
+        "[" + LongPost() + ", " + LongPost() + "]\n",
+        // Faults the quick step stops at, or that lie beside the posts.
+        tooDeep,
+        "[{~\"a\": \"}\"",
+        "[{~\"a\": [1, 2]",
+        "[{~\"a\": \"x\\\"}]",
+        "[{~\"a\": \\\"x\"}]",
+        "[{~\"a\": \"x\"}, \"\\\"]",
+        "[{~\"a\": 1}}]",
+        "{\"response\": {\"posts\": [{~\"id\": 1}] x}}",
+        "[{~\"a\": 1} {\"b\": 2}]",
+        "[" + LongPost(),
+        "",
+    };
+    std::string runs = "[{~";
+    for (int n = 1; n <= 5; ++n)
+        runs +=
+            std::string(n > 1 ? ", " : "") + "\"k" + std::to_string(n) + "\": " + BackslashesBeforeQuote(n);
+    texts.push_back(runs + "}, {~\"s\": " + BackslashesBeforeQuote(5) + "}]");
+
+    for (const std::string& text : texts) {
+        for (int blanks = 0; blanks < 64; ++blanks) {
+            const std::string shifted = Shifted(text, blanks);
+            const JsonPostScan full = ScanJsonPosts(shifted);
+            const JsonPostScan quick = ScanJsonPosts(shifted, nullptr, JsonScanDepth::Quick);
+            ASSERT_EQ(Describe(quick), Describe(full)) << shifted;
+            if (full.ok)
+                ASSERT_FALSE(quick.postsChecked) << "the quick scan was done in full: " << shifted;
+        }
+    }
+}
+
+// A fault inside what the quick step passes over unchecked (its strings, its commas, the kind of
+// its brackets) is found when the post is parsed: the reader then gives the full scan's fault.
+TEST(JsonPostScanTest, FaultSteppedOverIsTheFullScansWhenThePostsAreRead) {
+    const std::vector<std::string> texts = {
+        "[{~\"id\": 1, \"type\": \"photo\", \"tags\": [\"a\"}, \"b\": {1]}]",
+        "[{~\"id\": 1, \"type\": \"photo\", \"tags\": [1 2]}]",
+        "[{~\"id\": 1, \"type\": \"photo\"}, {\"id\": 2, \"type\": tru}]",
+        "[{~\"id\": 1, \"type\": \"photo\", \"caption\": \"" + std::string(100, 'a') + "\t{\"}]",
+        "[{~\"id\": 1, \"type\": \"photo\", \"caption\": \"" + Repeated("\\/", 40) + "\\x]\"}]",
+        "[{~\"id\": 1, \"type\": \"photo\", \"caption\": \"\\u12G4\"}]",
+        "{\"response\": {\"posts\": [{~\"id\": 1, \"type\": \"photo\", \"a\": {\"b\": [}]}]}}",
+    };
+    for (const std::string& text : texts) {
+        for (int blanks = 0; blanks < 64; ++blanks) {
+            const std::string shifted = Shifted(text, blanks);
+            ASSERT_TRUE(ScanJsonPosts(shifted, nullptr, JsonScanDepth::Quick).ok)
+                << "left to the parser: " << shifted;
+            const JsonPostScan full = ScanJsonPosts(shifted);
+            ASSERT_FALSE(full.ok) << shifted;
+            const ql::V2Read read = ql::ReadV2Text(shifted, {}, nullptr);
+            int64_t line = 0;
+            int64_t column = 0;
+            ql::LocateInText(shifted, full.offset, line, column);
+            ASSERT_EQ(read.status, ql::V2ReadStatus::Failed) << shifted;
+            ASSERT_EQ(read.reason, "Not valid JSON: " + full.fault) << shifted;
+            ASSERT_EQ(read.line, line) << shifted;
+            ASSERT_EQ(read.column, column) << shifted;
+        }
+    }
+}
+
+} // namespace
