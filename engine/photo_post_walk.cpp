@@ -207,6 +207,18 @@ void PhotoPostWalk::StartOtherHalf() {
 
 bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {
     const PostRange& range = index_->Posts()[index_->PhotoPosts()[photo]];
+    if (const V2PostSource* source = index_->PostsInJson()) {
+        if (!jsonReader_)
+            jsonReader_ = std::make_unique<V2PostReader>();
+        post = jsonReader_->Read(index_->Text(), range.begin, range.end, *source);
+        if (post)
+            return true;
+        result_.status = GenerationStatus::Failed;
+        result_.messages.push_back(
+            {LeadAndReason("Can't read the Tumblr backup.", jsonReader_->Error() + "."),
+             MessageStyle::CriticalOk, ""});
+        return false;
+    }
     post = reader_.Read(index_->PostText(range));
     if (post)
         return true;

@@ -168,6 +168,7 @@ class PhotoPostWalk {
     bool inOneRun_ = false;
     std::unique_ptr<OtherHalf> otherHalf_;
     XmlPostReader reader_;
+    std::unique_ptr<V2PostReader> jsonReader_; // made for the first post of a JSON file
     XmlNodeList pictures_;
     std::string scratch_;
     std::string keptText_;    // the other half's text, for the whole

@@ -1,5 +1,6 @@
 #include "services/json/v2_backup.h"
 
+#include "services/json/json_piece_parser.h"
 #include "services/json/json_post_scan.h"
 #include "services/json/v2_post.h"
 
@@ -28,37 +29,12 @@ namespace ql {
 namespace {
 
 // How much of a text the reading leaves behind before it lets those pages go.
-constexpr uint64_t kLetGoEvery = uint64_t{8} << 20;
 
 std::string_view SkipMarkAndBlanks(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     size_t start = text.find_first_not_of(" \t\r\n");
     return start == std::string_view::npos ? std::string_view() : text.substr(start);
-}
-
-// The offset of the first byte of text that is not valid UTF-8 (text.size() when all is).
-size_t FirstInvalidUtf8(std::string_view text) {
-    const size_t size = text.size();
-    for (size_t i = 0; i < size;) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80                 ? 1
-                        : c >= 0xC2 && c <= 0xDF ? 2
-                        : c >= 0xE0 && c <= 0xEF ? 3
-                        : c >= 0xF0 && c <= 0xF4 ? 4
-                                                 : 0;
-        if (length == 0 || i + length > size)
-            return i;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return i;
-        const auto second = static_cast<unsigned char>(text[i + 1 < size ? i + 1 : i]);
-        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
-            (c == 0xF4 && second > 0x8F))
-            return i;
-        i += length;
-    }
-    return size;
 }
 
 bool AllDigits(std::string_view text) {
@@ -76,64 +52,25 @@ bool EndsWithJson(std::string_view name) {
            });
 }
 
-bool IsHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// The surrogate half a \uXXXX escape at at stands for: 1 high, 2 low, 0 neither.
-int SurrogateAt(std::string_view text, size_t at) {
-    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u' || !IsHex(text[at + 5]))
-        return 0;
-    const char a = static_cast<char>(text[at + 2] | 0x20);
-    const char b = static_cast<char>(text[at + 3] | 0x20);
-    if (a != 'd')
-        return 0;
-    if (b == '8' || b == '9' || b == 'a' || b == 'b')
-        return 1;
-    if (b == 'c' || b == 'd' || b == 'e' || b == 'f')
-        return 2;
-    return 0;
-}
-
-// The text with every \u escape of a lone surrogate (half of a pair without its other half)
-// taken out: such escapes stand for no character.
-std::string WithoutLoneSurrogates(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 >= text.size()) {
-            out += text[i];
-            continue;
-        }
-        const int half = SurrogateAt(text, i);
-        if (half == 1 && SurrogateAt(text, i + 6) == 2) {
-            out.append(text.substr(i, 12));
-            i += 11;
-        } else if (half != 0) {
-            i += 5;
-        } else {
-            out.append(text.substr(i, 2)); // any other escape, kept whole
-            ++i;
-        }
-    }
-    return out;
-}
-
 // Collects posts from texts and files, then writes them as one v1 document.
 class V2Collector {
   public:
     // expectedSize: about how many bytes of JSON will be read, to make room for the posts at once.
     // opens: whether this collector's text opens the document (the second half's follows it).
     V2Collector(const V2ReadOptions& options, size_t expectedSize, bool opens = true) : options_(options) {
+        if (expectedSize == kPostsStayInText) {
+            inText_ = true;
+            return;
+        }
         // Address space only: pages never written take no memory.
         pieces_.reserve(expectedSize + kOpen.size() + kClose.size() + 64);
         if (opens)
             pieces_ += kOpen;
-        // As deep as the scan follows (1000 levels), so a text the scan would refuse as nested
-        // too deeply does not parse either. The parser grows with what it reads.
-        if (parser_.allocate(64 * 1024, 1000) != simdjson::SUCCESS)
-            throw std::bad_alloc();
     }
+
+    // Given as the expected size: the posts are not written, each stays where it lies in the text
+    // it was read from, to be read again when it is visited.
+    static constexpr size_t kPostsStayInText = ~size_t{0};
 
     // Reads the posts of one text; false (and the fault set) when it is not JSON or the
     // cancel flag was seen.
@@ -146,7 +83,7 @@ class V2Collector {
         std::string blogName;
         if (!ScanText(text, cancel, scan, blogUrl, blogName, fault))
             return false;
-        if (AddPosts(text, scan.posts.data(), scan.posts.data() + scan.posts.size(), {},
+        if (AddPosts(text, scan.posts.data(), scan.posts.data() + scan.posts.size(),
                      {blogUrl, blogName, options_.textPostPictures}, cancel, fault, found))
             return true;
         PreferScanFault(text, scan, cancel, fault);
@@ -224,16 +161,11 @@ class V2Collector {
     }
 
     // Reads the posts that lie in the ranges from first to last; found counts the posts among
-    // them (duplicates too). letPagesGo (may be empty) is told of the text left behind.
+    // them (duplicates too).
     bool AddPosts(std::string_view text, const JsonRange* first, const JsonRange* last,
-                  const LetPagesGoFn& letPagesGo, const V2PostContext& context,
-                  const std::atomic<bool>* cancel, V2Read& fault, size_t& found) {
-        uint64_t keptFrom = first != last ? first->begin : 0;
+                  const V2PostContext& context, const std::atomic<bool>* cancel, V2Read& fault,
+                  size_t& found) {
         for (const JsonRange* range = first; range != last; ++range) {
-            if (letPagesGo && range->begin - keptFrom >= kLetGoEvery) {
-                letPagesGo(keptFrom, range->begin);
-                keptFrom = range->begin;
-            }
             if (cancel && cancel->load(std::memory_order_relaxed)) {
                 fault.status = V2ReadStatus::Cancelled;
                 return false;
@@ -241,16 +173,18 @@ class V2Collector {
             simdjson::dom::element value;
             if (!Parse(text, *range, value, fault))
                 return false;
-            AddPost(value, context, found);
+            AddPost(value, context, found, range);
         }
         return true;
     }
 
     // Reads a parsed value as a post (found counts it when it is one) and keeps it unless a post
     // of its id was read before.
-    void AddPost(simdjson::dom::element value, const V2PostContext& context, size_t& found) {
+    // inText: where the value lies in its text (null when that text is not kept).
+    void AddPost(simdjson::dom::element value, const V2PostContext& context, size_t& found,
+                 const JsonRange* inText = nullptr) {
         const size_t begin = pieces_.size();
-        if (!ReadV2Post(value, context, post_, pieces_))
+        if (!ReadV2Post(value, context, post_, inText_ ? nullptr : &pieces_))
             return;
         ++found;
         Record record;
@@ -264,8 +198,8 @@ class V2Collector {
         record.liked = post_.liked;
         record.photo = post_.photo;
         record.textWithPictures = post_.textWithPictures;
-        record.begin = begin;
-        record.end = pieces_.size();
+        record.begin = inText_ ? inText->begin : begin;
+        record.end = inText_ ? inText->end : pieces_.size();
         records_.push_back(std::move(record));
         ahead_.Keep(pieces_);
     }
@@ -318,6 +252,9 @@ class V2Collector {
         backup.posts.reserve(records_.size());
         for (const Record& record : records_)
             backup.posts.push_back({record.begin, record.end, record.photo});
+        backup.postsInText = inText_;
+        if (inText_)
+            return backup;
         (rest_.empty() ? pieces_ : rest_) += kClose;
         backup.xml = std::move(pieces_);
         backup.rest = std::move(rest_);
@@ -367,36 +304,16 @@ class V2Collector {
 
     // Parses one value of the text alone, into the reused parser.
     bool Parse(std::string_view text, const JsonRange& range, simdjson::dom::element& value, V2Read& fault) {
-        std::string_view piece = text.substr(range.begin, range.end - range.begin);
-        simdjson::error_code error = simdjson::SUCCESS;
-        if (text.size() - range.end >= simdjson::SIMDJSON_PADDING) {
-            // The parser reads up to that many bytes past the piece, whatever they hold: the
-            // text's own bytes after it do, without a copy.
-            error = parser_.parse(piece.data(), piece.size(), false).get(value);
-        } else {
-            buffer_.resize(piece.size() + simdjson::SIMDJSON_PADDING);
-            std::memcpy(buffer_.data(), piece.data(), piece.size());
-            error = parser_.parse(buffer_.data(), piece.size(), false).get(value);
-        }
-        if (error == simdjson::STRING_ERROR) { // a lone surrogate's escape stands for nothing
-            std::string repaired = WithoutLoneSurrogates(piece);
-            buffer_.resize(repaired.size() + simdjson::SIMDJSON_PADDING);
-            std::memcpy(buffer_.data(), repaired.data(), repaired.size());
-            error = parser_.parse(buffer_.data(), repaired.size(), false).get(value);
-        }
-        if (error == simdjson::SUCCESS)
+        std::string reason;
+        uint64_t offset = 0;
+        if (pieceParser_.Parse(text, range, value, reason, offset))
             return true;
-        if (error == simdjson::UTF8_ERROR)
-            return Fail(text, range.begin + FirstInvalidUtf8(piece), "Text that is not valid UTF-8", fault);
-        if (error == simdjson::MEMALLOC)
-            return Fail(text, range.begin, "Not enough memory to read the post", fault);
-        return Fail(text, range.begin, std::string("Not valid JSON: ") + simdjson::error_message(error),
-                    fault);
+        return Fail(text, offset, std::move(reason), fault);
     }
 
     V2ReadOptions options_;
-    simdjson::dom::parser parser_;
-    std::string buffer_;
+    bool inText_ = false; // the posts stay in their text (kPostsStayInText)
+    JsonPieceParser pieceParser_;
     V2Post post_;
     std::string pieces_;
     std::string rest_; // the text of the posts absorbed from another collector, which follows pieces_
@@ -538,13 +455,12 @@ bool IsJsonFile(const std::string& path) {
     return LooksLikeJson(start);
 }
 
-V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std::atomic<bool>* cancel,
-                  const LetPagesGoFn& letPagesGo) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
+V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std::atomic<bool>* cancel) {
+    // The posts' ranges are of the text as given; a fault's place is counted after the mark.
+    const uint64_t mark = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    text.remove_prefix(mark);
     V2Read read;
-    // Room for every post, so the second half's posts join the first's without a move.
-    V2Collector first(options, text.size());
+    V2Collector first(options, V2Collector::kPostsStayInText);
     JsonPostScan scan;
     std::string blogUrl;
     std::string blogName;
@@ -564,15 +480,13 @@ V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std
     bool firstOk = false;
     bool secondOk = true;
     InTwoHalves(
-        split,
-        [&] { firstOk = first.AddPosts(text, begin, middle, letPagesGo, context, cancel, read, found); },
+        split, [&] { firstOk = first.AddPosts(text, begin, middle, context, cancel, read, found); },
         [&] {
             if (middle == end)
                 return;
-            second.emplace(options, text.size() / 2, false);
+            second.emplace(options, V2Collector::kPostsStayInText);
             second->Expect(static_cast<size_t>(end - middle));
-            secondOk =
-                second->AddPosts(text, middle, end, letPagesGo, context, cancel, secondFault, secondFound);
+            secondOk = second->AddPosts(text, middle, end, context, cancel, secondFault, secondFound);
         });
     if (!firstOk) {
         V2Collector::PreferScanFault(text, scan, cancel, read);
@@ -591,6 +505,12 @@ V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std
     }
     read.status = V2ReadStatus::Read;
     read.backup = first.Finish();
+    for (PostRange& post : read.backup.posts) {
+        post.begin += mark;
+        post.end += mark;
+    }
+    read.backup.blogUrl = blogUrl;
+    read.backup.blogName = blogName;
     return read;
 }
 

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +24,11 @@ struct V2Backup {
     // generates from them.
     std::string xml;
     std::string rest;
+    // Instead: the posts are ranges of the JSON text read (xml and rest empty), each read as a v1
+    // post when it is visited (V2PostReader), with the response's blog address and name.
+    bool postsInText = false;
+    std::string blogUrl;
+    std::string blogName;
     std::vector<PostRange> posts;          // every post of the text, newest first
     uint64_t textPostsWithPictures = 0;    // text posts with pictures read as text posts
     std::vector<std::string> skippedFiles; // the files of a folder that were left out, with why
@@ -48,13 +52,9 @@ bool LooksLikeJson(std::string_view text);
 bool IsJsonFile(const std::string& path);
 
 // Reads the posts of one JSON text: a posts or likes response, a bare response, a list of posts
-// or one post. A text that is not JSON, or holds no post, is refused.
-// The text's pages from one offset to another are not needed any more (a mapped file may let
-// them go; they are read again if touched).
-using LetPagesGoFn = std::function<void(uint64_t from, uint64_t to)>;
-
-V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std::atomic<bool>* cancel,
-                  const LetPagesGoFn& letPagesGo = {});
+// or one post. A text that is not JSON, or holds no post, is refused. The posts stay in the text
+// (postsInText), which must outlive their use.
+V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std::atomic<bool>* cancel);
 
 // Reads the post files of a backup folder: FOLDER/json/*.json when that folder exists, else
 // FOLDER/*.json. A file that is not JSON or holds no post is left out and named; a folder with

@@ -443,7 +443,7 @@ void AppendXmlEscaped(std::string& out, std::string_view text, bool attribute) {
     }
 }
 
-bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::string& out) {
+bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::string* xml) {
     object fields;
     if (value.get(fields) != simdjson::SUCCESS || !Has(fields, "id"))
         return false;
@@ -519,8 +519,9 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
         }
     }
     post.photo = readAs == "photo";
-    if (!post.photo)
+    if (!post.photo || xml == nullptr)
         return true; // only photo posts are ever generated from: nothing is written for others
+    std::string& out = *xml;
 
     std::string url;
     std::string withSlug;

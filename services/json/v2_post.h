@@ -25,10 +25,10 @@ struct V2Post {
     bool textWithPictures = false; // a text post with pictures, read as a text post
 };
 
-// Reads value as a post and, when it is a photo post (the only posts generated from), appends its
-// <post ...>...</post> element to xml; false (nothing appended) when it is not a post (not an
-// object with an id and a type, a post_url or a content).
-bool ReadV2Post(simdjson::dom::element value, const V2PostContext& context, V2Post& post, std::string& xml);
+// Reads value as a post and, when it is a photo post (the only posts generated from) and xml is
+// not null, appends its <post ...>...</post> element to xml; false (nothing appended) when it is
+// not a post (not an object with an id and a type, a post_url or a content).
+bool ReadV2Post(simdjson::dom::element value, const V2PostContext& context, V2Post& post, std::string* xml);
 
 // Appends text as XML character data (attribute: for a double-quoted attribute value): the
 // markup characters escaped, the characters XML 1.0 cannot hold dropped.

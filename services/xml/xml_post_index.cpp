@@ -83,18 +83,15 @@ struct XmlPostIndexLoader {
         auto index = std::make_shared<XmlPostIndex>();
         std::error_code error;
         if (!path.empty() && std::filesystem::is_directory(path, error))
-            return FromV2(std::move(index), ReadV2Folder(path, options, cancel));
+            return FromV2(std::move(index), ReadV2Folder(path, options, cancel), options);
         XmlSourceFault sourceFault;
         if (!index->source_.Read(path, sourceFault, XmlSource::Access::ReadOnly))
             return Failed(MakeParseError(sourceFault.reason, sourceFault.line, sourceFault.column));
         const std::string_view text = index->source_.Text();
         if (!index->source_.Converted() && LooksLikeJson(text)) {
             index->source_.MapAllPages();
-            // The file's pages go behind the reading: what stays is the v1 text made of them.
-            const XmlSource& source = index->source_;
-            return FromV2(std::move(index),
-                          ReadV2Text(text, options, cancel,
-                                     [&source](uint64_t from, uint64_t to) { source.LetPagesGo(from, to); }));
+            // The posts stay in the file's pages, each read as a v1 post when it is visited.
+            return FromV2(std::move(index), ReadV2Text(text, options, cancel), options);
         }
         index->source_.MapAllPages();
         XmlTextCheck check = CheckAndIndexXmlText(text, cancel);
@@ -118,7 +115,8 @@ struct XmlPostIndexLoader {
     }
 
     // The index of the v1 document that API v2 posts were read into.
-    static XmlIndexLoad FromV2(std::shared_ptr<XmlPostIndex> index, V2Read read) {
+    static XmlIndexLoad FromV2(std::shared_ptr<XmlPostIndex> index, V2Read read,
+                               const V2ReadOptions& options) {
         if (read.status == V2ReadStatus::Cancelled)
             return Cancelled();
         if (read.status == V2ReadStatus::Failed) {
@@ -127,8 +125,12 @@ struct XmlPostIndexLoader {
             return load;
         }
         V2Backup& backup = read.backup;
-        index->source_.Hold(std::move(backup.xml)); // the JSON file's pages go with its mapping
-        index->rest_ = std::move(backup.rest);
+        if (backup.postsInText) {
+            index->v2Source_ = V2PostSource{backup.blogUrl, backup.blogName, options.textPostPictures};
+        } else {
+            index->source_.Hold(std::move(backup.xml));
+            index->rest_ = std::move(backup.rest);
+        }
         index->posts_ = std::move(backup.posts);
         index->fromJson_ = true;
         index->textPostsWithPictures_ = backup.textPostsWithPictures;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/json/v2_backup.h"
+#include "services/json/v2_post_reader.h"
 #include "services/xml/xml_document.h"
 #include "services/xml/xml_source.h"
 #include "services/xml/xml_text_check.h"
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +24,8 @@ class XmlPostIndex {
     std::string_view Text() const { return source_.Text(); }
     // The size of the whole text: Text() and, for JSON read in two halves, the text that follows it.
     uint64_t TextSize() const { return Text().size() + rest_.size(); }
-    // Every /tumblr/posts/post element, in file order (of JSON: newest first, and a post that is
-    // not a photo post has an empty range: its element was never written).
+    // Every /tumblr/posts/post element, in file order (of JSON: every post, newest first; in a
+    // folder's text a post that is not a photo post has an empty range, as it was never written).
     const std::vector<PostRange>& Posts() const { return posts_; }
     // The positions in Posts() of the photo posts, in file order.
     const std::vector<uint32_t>& PhotoPosts() const { return photos_; }
@@ -37,6 +39,9 @@ class XmlPostIndex {
     bool Converted() const { return converted_; }
     // Whether the backup was API v2 JSON (a file or a folder), read into a v1 document.
     bool FromJson() const { return fromJson_; }
+    // Of a JSON file: its posts are ranges of its own text, each read as a v1 post when it is
+    // visited (V2PostReader) with what this says of the response; null otherwise.
+    const V2PostSource* PostsInJson() const { return v2Source_ ? &*v2Source_ : nullptr; }
     // Of a JSON backup: the text posts with pictures that were read as text posts, and the
     // files of a folder that were left out, each with why.
     uint64_t TextPostsWithPictures() const { return textPostsWithPictures_; }
@@ -51,6 +56,7 @@ class XmlPostIndex {
     friend struct XmlPostIndexLoader;
     XmlSource source_;
     std::string rest_; // of JSON read in two halves: the second half's posts, which follow Text()
+    std::optional<V2PostSource> v2Source_;
     std::vector<PostRange> posts_;
     std::vector<uint32_t> photos_;
     bool converted_ = false;

@@ -168,12 +168,16 @@ TEST(V2ReadTest, JsonGivesWhatTheSamePostsGiveAsXml) {
     for (const Case& c : Cases()) {
         const std::string json = dir.File("in.json");
         const std::string xml = dir.File("in.xml");
-        WriteFile(json, c.json);
         WriteFile(xml, ReadResponseXml(c.posts));
-        const std::vector<std::string> fromJson = AllMethods(json, c.textPostPictures);
         const std::vector<std::string> fromXml = AllMethods(xml);
-        for (size_t method = 0; method < fromJson.size(); ++method)
-            EXPECT_EQ(fromJson[method], fromXml[method]) << c.name << ", method " << method;
+        // The posts are read where they lie in the file: after a byte-order mark too.
+        for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+            WriteFile(json, mark + c.json);
+            const std::vector<std::string> fromJson = AllMethods(json, c.textPostPictures);
+            for (size_t method = 0; method < fromJson.size(); ++method)
+                EXPECT_EQ(fromJson[method], fromXml[method])
+                    << c.name << ", method " << method << (mark.empty() ? "" : ", after a mark");
+        }
     }
 }
 

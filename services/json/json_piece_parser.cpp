@@ -1,0 +1,118 @@
+#include "services/json/json_piece_parser.h"
+
+#include <cstring>
+#include <new>
+
+namespace ql {
+namespace {
+
+// The offset of the first byte of text that is not valid UTF-8 (text.size() when all is).
+size_t FirstInvalidUtf8(std::string_view text) {
+    const size_t size = text.size();
+    for (size_t i = 0; i < size;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80                 ? 1
+                        : c >= 0xC2 && c <= 0xDF ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
+        if (length == 0 || i + length > size)
+            return i;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return i;
+        const auto second = static_cast<unsigned char>(text[i + 1 < size ? i + 1 : i]);
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+            (c == 0xF4 && second > 0x8F))
+            return i;
+        i += length;
+    }
+    return size;
+}
+
+bool IsHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The surrogate half a \uXXXX escape at at stands for: 1 high, 2 low, 0 neither.
+int SurrogateAt(std::string_view text, size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u' || !IsHex(text[at + 5]))
+        return 0;
+    const char a = static_cast<char>(text[at + 2] | 0x20);
+    const char b = static_cast<char>(text[at + 3] | 0x20);
+    if (a != 'd')
+        return 0;
+    if (b == '8' || b == '9' || b == 'a' || b == 'b')
+        return 1;
+    if (b == 'c' || b == 'd' || b == 'e' || b == 'f')
+        return 2;
+    return 0;
+}
+
+// The text with every \u escape of a lone surrogate (half of a pair without its other half)
+// taken out: such escapes stand for no character.
+std::string WithoutLoneSurrogates(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const int half = SurrogateAt(text, i);
+        if (half == 1 && SurrogateAt(text, i + 6) == 2) {
+            out.append(text.substr(i, 12));
+            i += 11;
+        } else if (half != 0) {
+            i += 5;
+        } else {
+            out.append(text.substr(i, 2)); // any other escape, kept whole
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+JsonPieceParser::JsonPieceParser() {
+    // As deep as the scan follows (1000 levels), so a text the scan would refuse as nested too
+    // deeply does not parse either. The parser grows with what it reads.
+    if (parser_.allocate(64 * 1024, 1000) != simdjson::SUCCESS)
+        throw std::bad_alloc();
+}
+
+bool JsonPieceParser::Parse(std::string_view text, const JsonRange& range, simdjson::dom::element& value,
+                            std::string& reason, uint64_t& offset) {
+    std::string_view piece = text.substr(range.begin, range.end - range.begin);
+    simdjson::error_code error = simdjson::SUCCESS;
+    if (text.size() - range.end >= simdjson::SIMDJSON_PADDING) {
+        // The parser reads up to that many bytes past the piece, whatever they hold: the text's
+        // own bytes after it do, without a copy.
+        error = parser_.parse(piece.data(), piece.size(), false).get(value);
+    } else {
+        buffer_.resize(piece.size() + simdjson::SIMDJSON_PADDING);
+        std::memcpy(buffer_.data(), piece.data(), piece.size());
+        error = parser_.parse(buffer_.data(), piece.size(), false).get(value);
+    }
+    if (error == simdjson::STRING_ERROR) { // a lone surrogate's escape stands for nothing
+        std::string repaired = WithoutLoneSurrogates(piece);
+        buffer_.resize(repaired.size() + simdjson::SIMDJSON_PADDING);
+        std::memcpy(buffer_.data(), repaired.data(), repaired.size());
+        error = parser_.parse(buffer_.data(), repaired.size(), false).get(value);
+    }
+    if (error == simdjson::SUCCESS)
+        return true;
+    offset = range.begin;
+    if (error == simdjson::UTF8_ERROR) {
+        offset += FirstInvalidUtf8(piece);
+        reason = "Text that is not valid UTF-8";
+    } else if (error == simdjson::MEMALLOC) {
+        reason = "Not enough memory to read the post";
+    } else {
+        reason = std::string("Not valid JSON: ") + simdjson::error_message(error);
+    }
+    return false;
+}
+
+} // namespace ql

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "services/json/json_post_scan.h"
+
+#include <simdjson.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ql {
+
+// Parses one value of a JSON text alone (a post, or a response's blog), into a parser reused from
+// value to value.
+class JsonPieceParser {
+  public:
+    JsonPieceParser();
+
+    // Parses the bytes of text in range. A lone surrogate's \u escape stands for no character.
+    // False when the piece is not valid JSON: reason says why, offset where in text.
+    bool Parse(std::string_view text, const JsonRange& range, simdjson::dom::element& value,
+               std::string& reason, uint64_t& offset);
+
+  private:
+    simdjson::dom::parser parser_;
+    std::string buffer_;
+};
+
+} // namespace ql

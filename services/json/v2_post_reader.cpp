@@ -1,0 +1,44 @@
+#include "services/json/v2_post_reader.h"
+
+#include "services/json/json_piece_parser.h"
+#include "services/json/v2_post.h"
+#include "services/xml/xml_post_reader.h"
+
+namespace ql {
+
+struct V2PostReader::Parts {
+    JsonPieceParser parser;
+    V2Post post;
+    std::string xml;
+    XmlPostReader xmlReader;
+    std::string error;
+};
+
+V2PostReader::V2PostReader() : parts_(std::make_unique<Parts>()) {}
+
+V2PostReader::~V2PostReader() = default;
+
+XmlNode V2PostReader::Read(std::string_view text, uint64_t begin, uint64_t end, const V2PostSource& source) {
+    Parts& parts = *parts_;
+    parts.error.clear();
+    simdjson::dom::element value;
+    uint64_t offset = 0;
+    if (!parts.parser.Parse(text, {begin, end}, value, parts.error, offset))
+        return {};
+    parts.xml.clear();
+    const V2PostContext context{source.blogUrl, source.blogName, source.textPostPictures};
+    if (!ReadV2Post(value, context, parts.post, &parts.xml) || parts.xml.empty()) {
+        parts.error = "The post at byte " + std::to_string(begin) + " is no photo post";
+        return {};
+    }
+    XmlNode node = parts.xmlReader.Read(parts.xml);
+    if (!node)
+        parts.error = parts.xmlReader.Result().description();
+    return node;
+}
+
+const std::string& V2PostReader::Error() const {
+    return parts_->error;
+}
+
+} // namespace ql
