@@ -1,8 +1,13 @@
 #include "services/json/json_post_scan.h"
 
 #include "services/json/json_step_over.h"
+#include "services/support/fork_join.h"
 
 #include <array>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,6 +19,55 @@ namespace {
 // Deeper nesting than this is refused rather than followed (the parser of each post has the
 // same limit).
 constexpr int kMaxDepth = 1000;
+
+// From this many bytes of posts list on, a quick scan has a second thread scan the list's second
+// half at once.
+constexpr uint64_t kSecondHalfFrom = uint64_t{4} << 20;
+// A posts list that ends more than this before the text's end was most likely a list inside a
+// post: the second thread tries the next likely start.
+constexpr uint64_t kTextAfterPosts = uint64_t{1} << 20;
+
+// Where a posts list's element likely begins at or after from: the '{' of "} , {" (blanks
+// allowed) followed by the key that the list's first element begins with (firstKey, with its
+// quotes). Inside a post, or a string, the same bytes are possible, which is why such a place is
+// only a guess until the scan from the start arrives at it.
+std::optional<uint64_t> LikelyPostStart(std::string_view text, uint64_t from, std::string_view firstKey) {
+    auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    for (size_t comma = text.find(',', from); comma != std::string_view::npos;
+         comma = text.find(',', comma + 1)) {
+        size_t before = comma;
+        while (before > 0 && blank(text[before - 1]))
+            --before;
+        if (before == 0 || text[before - 1] != '}')
+            continue;
+        size_t open = comma + 1;
+        while (open < text.size() && blank(text[open]))
+            ++open;
+        if (open >= text.size() || text[open] != '{')
+            continue;
+        size_t key = open + 1;
+        while (key < text.size() && blank(text[key]))
+            ++key;
+        if (text.substr(key, firstKey.size()) == firstKey)
+            return open;
+    }
+    return std::nullopt;
+}
+
+// The key an object's text begins with, with its quotes ("" when it has none, or it holds an
+// escape or is long).
+std::string_view FirstKey(std::string_view text, uint64_t open) {
+    size_t key = open + 1;
+    while (key < text.size() &&
+           (text[key] == ' ' || text[key] == '\n' || text[key] == '\r' || text[key] == '\t'))
+        ++key;
+    if (key >= text.size() || text[key] != '"')
+        return {};
+    const size_t close = text.find_first_of("\"\\", key + 1);
+    if (close == std::string_view::npos || text[close] != '"' || close - key > 64)
+        return {};
+    return text.substr(key, close - key + 1);
+}
 
 enum class Role { Top, Response, Other };
 
@@ -76,8 +130,17 @@ template <const std::array<bool, 256>& kStops, int (*kStops16)(const char*)> cla
 
 class Scanner {
   public:
-    Scanner(std::string_view text, const std::atomic<bool>* cancel, JsonPostScan& scan, bool quick)
-        : text_(text), cancel_(cancel), scan_(scan), quick_(quick) {}
+    Scanner(std::string_view text, const std::atomic<bool>* cancel, JsonPostScan& scan, bool quick,
+            const std::atomic<bool>* stop = nullptr)
+        : text_(text), cancel_(cancel), stop_(stop), scan_(scan), quick_(quick) {}
+
+    // The scan of a posts list's elements from at (an element's first byte) to the list's end,
+    // at the list's depth: what a second thread does with a list's second half.
+    bool PostsFrom(uint64_t at, int depth) {
+        pos_ = at;
+        return Posts(depth, nullptr);
+    }
+    uint64_t Position() const { return pos_; }
 
     bool Run() {
         SkipBlank();
@@ -280,21 +343,109 @@ class Scanner {
             ++pos_;
             return true;
         }
+        if (ofPosts) {
+            std::unique_ptr<SecondHalf> second = StartSecondHalf(depth);
+            return Posts(depth, second.get());
+        }
         for (;;) {
-            if (!ofPosts) {
-                if (!Value(depth + 1))
-                    return false;
-            } else {
-                if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
-                    scan_.cancelled = true;
-                    return false;
+            if (!Value(depth + 1))
+                return false;
+            bool closed = false;
+            if (!AfterMember(']', "Expected a comma or ] in a list", closed))
+                return false;
+            if (closed)
+                return true;
+        }
+    }
+
+    // A second thread's scan of a posts list from an element's likely start to the list's end.
+    // It counts only when the scan from the start arrives at that very place between two
+    // elements (the state there is then the one it started from); otherwise it is stopped and
+    // forgotten, and so is a second half that failed: the first scan goes on and finds the fault.
+    struct SecondHalf {
+        std::atomic<uint64_t> from{0}; // where the scan started; it only moves on
+        JsonPostScan scan;
+        bool ok = false;
+        uint64_t end = 0;
+        std::atomic<bool> stop{false};
+        std::thread thread;
+        ~SecondHalf() {
+            stop = true; // not needed any more when still running
+            Join();
+        }
+        void Join() {
+            if (thread.joinable())
+                thread.join();
+        }
+    };
+
+    std::unique_ptr<SecondHalf> StartSecondHalf(int depth) {
+        if (!quick_ || text_.size() - pos_ < kSecondHalfFrom || !TwoCoresAvailable())
+            return nullptr;
+        const std::string_view firstKey = FirstKey(text_, pos_);
+        if (firstKey.empty())
+            return nullptr;
+        const std::optional<uint64_t> from =
+            LikelyPostStart(text_, pos_ + (text_.size() - pos_) / 2, firstKey);
+        if (!from)
+            return nullptr;
+        auto second = std::make_unique<SecondHalf>();
+        second->from = *from;
+        SecondHalf& half = *second;
+        try {
+            half.thread = std::thread([this, &half, depth, firstKey] {
+                for (uint64_t at = half.from;;) {
+                    half.scan = JsonPostScan();
+                    Scanner scanner(text_, cancel_, half.scan, true, &half.stop);
+                    half.ok = scanner.PostsFrom(at, depth);
+                    half.end = scanner.Position();
+                    if (!half.ok || text_.size() - half.end <= kTextAfterPosts)
+                        return;
+                    const std::optional<uint64_t> next = LikelyPostStart(text_, half.end, firstKey);
+                    if (!next) {
+                        half.ok = false;
+                        return;
+                    }
+                    at = *next;
+                    half.from = at;
                 }
-                SkipBlank();
-                const uint64_t begin = pos_;
-                if (!PostValue(depth + 1))
-                    return false;
-                scan_.posts.push_back({begin, pos_});
+            });
+        } catch (const std::system_error&) {
+            return nullptr; // no thread to be had: one scan does it all
+        }
+        return second;
+    }
+
+    // A posts list's elements from the first (pos_ there) to the list's end; each element's place
+    // is kept, and the cancel flag looked at between them. second (may be null) is scanning the
+    // list from a later element.
+    bool Posts(int depth, SecondHalf* second) {
+        for (;;) {
+            if ((cancel_ && cancel_->load(std::memory_order_relaxed)) ||
+                (stop_ && stop_->load(std::memory_order_relaxed))) {
+                scan_.cancelled = true;
+                return false;
             }
+            SkipBlank();
+            const uint64_t begin = pos_;
+            if (second && begin >= second->from.load()) {
+                if (begin == second->from.load()) {
+                    second->Join();
+                    if (second->ok && second->from.load() == begin) {
+                        scan_.posts.insert(scan_.posts.end(), second->scan.posts.begin(),
+                                           second->scan.posts.end());
+                        pos_ = second->end;
+                        return true;
+                    }
+                } else {
+                    second->stop = true; // the guess was inside a post: this scan goes on alone
+                }
+                second->Join();
+                second = nullptr;
+            }
+            if (!PostValue(depth + 1))
+                return false;
+            scan_.posts.push_back({begin, pos_});
             bool closed = false;
             if (!AfterMember(']', "Expected a comma or ] in a list", closed))
                 return false;
@@ -395,6 +546,7 @@ class Scanner {
 
     std::string_view text_;
     const std::atomic<bool>* cancel_;
+    const std::atomic<bool>* stop_; // a second half's own stop (null for the first scan)
     JsonPostScan& scan_;
     const bool quick_;
 #if defined(__SSE2__)

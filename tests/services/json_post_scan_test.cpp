@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,3 +142,44 @@ TEST(JsonPostScanTest, FaultSteppedOverIsTheFullScansWhenThePostsAreRead) {
 }
 
 } // namespace
+
+// A big posts list is scanned in two halves at once, the second from a likely post start past the
+// middle; the result is the one-thread scan's whatever that guess turns out to be.
+TEST(JsonPostScanTest, BigListScannedInTwoHalvesGivesTheOneThreadScan) {
+    // Posts whose lists hold objects that begin with the posts' own first key, so many guesses
+    // land inside a post first.
+    std::string post = R"({"type":"photo","id":1,"content":[)";
+    for (int k = 0; k < 40; ++k)
+        post += std::string(k ? "," : "") + R"({"type":"image","url":"},{\"type\":\"x\"}"})";
+    post += R"(],"caption":"x"})";
+    std::string posts;
+    while (posts.size() < (6u << 20))
+        posts += (posts.empty() ? "" : ",\n ") + post;
+    const std::string response = R"({"response":{"blog":{"url":"u"},"posts":[)" + posts + "]}}";
+    const std::string withTail =
+        R"({"posts":[)" + posts + R"(],"tail":")" + std::string(3u << 20, 't') + "\"}";
+    // One huge post, then small ones: a guess inside its list is a list that ends close to the
+    // text's end, so it seems right until the scan from the start passes it.
+    std::string huge = R"({"type":"photo","id":2,"content":[)";
+    while (huge.size() < (6u << 20))
+        huge += R"({"type":"image","url":"u"},)";
+    huge += R"({"type":"image"}]})";
+    const std::string hugeFirst = R"({"posts":[)" + huge + "," + post + "," + post + "]}";
+    std::string brokenLate = response; // a fault between two posts of the second half
+    brokenLate[brokenLate.rfind(",\n {")] = ';';
+    std::string closedEarly = response; // the list closed near its end, the object then broken
+    closedEarly[closedEarly.rfind(",\n {")] = ']';
+
+    for (const std::string* text :
+         std::vector<const std::string*>{&response, &withTail, &hugeFirst, &brokenLate, &closedEarly}) {
+        const std::string quick = Describe(ScanJsonPosts(*text, nullptr, JsonScanDepth::Quick));
+        const std::string full = Describe(ScanJsonPosts(*text, nullptr, JsonScanDepth::Full));
+        const size_t differ =
+            std::mismatch(quick.begin(), quick.end(), full.begin(), full.end()).first - quick.begin();
+        EXPECT_EQ(quick.size(), full.size()) << text->size();
+        EXPECT_EQ(differ, quick.size())
+            << text->size() << ": " << quick.substr(differ > 40 ? differ - 40 : 0, 80) << " against "
+            << full.substr(differ > 40 ? differ - 40 : 0, 80);
+    }
+    EXPECT_TRUE(ScanJsonPosts(response, nullptr, JsonScanDepth::Quick).ok);
+}
