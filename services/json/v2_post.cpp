@@ -116,6 +116,7 @@ void AddCandidates(element sizes, Picture& picture) {
     array list;
     if (sizes.get(list) != simdjson::SUCCESS)
         return;
+    picture.reserve(picture.size() + list.size());
     for (element entry : list) {
         Candidate candidate;
         if (ReadSize(entry, candidate))
@@ -457,7 +458,8 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
     post.likedTimestamp = IntegerAt(fields, "liked_timestamp", &post.liked);
 
     std::string_view type = StringAt(fields, "type");
-    std::string caption;
+    std::string caption;          // an NPF post's caption, made of its text blocks
+    std::string_view captionText; // the caption written out (in the post's own text where it can be)
     std::vector<Picture> pictures;
     std::string readAs;
     std::vector<std::string> inlineSources; // the addresses the pictures of a text post point into
@@ -475,6 +477,7 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
         element content;
         if (fields["content"].get(content) == simdjson::SUCCESS)
             ReadBlocks(content, pictures, caption);
+        captionText = caption;
         std::string_view original = StringAt(fields, "original_type");
         if (original.empty() && type != "blocks")
             original = type;
@@ -499,7 +502,7 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
                     pictures.push_back(std::move(picture));
             }
         }
-        caption = StringAt(fields, "caption");
+        captionText = StringAt(fields, "caption");
         readAs = pictures.empty() ? "regular" : "photo";
     } else {
         readAs = ReadAs(type);
@@ -510,7 +513,7 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
                 if (context.textPostPictures) {
                     for (const std::string& source : inlineSources)
                         pictures.push_back(Picture{Candidate{source, 0}});
-                    caption = body;
+                    captionText = body;
                     readAs = "photo";
                 } else {
                     post.textWithPictures = true;
@@ -533,9 +536,9 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
     AppendAttribute(out, "url-with-slug", withSlug);
     AppendAttribute(out, "type", readAs);
     out += '>';
-    if (!caption.empty()) {
+    if (!captionText.empty()) {
         out += "<photo-caption>";
-        AppendXmlEscaped(out, caption, false);
+        AppendXmlEscaped(out, captionText, false);
         out += "</photo-caption>";
     }
     // A photoset's pictures are its photos alone (v1 posts repeated the first one).

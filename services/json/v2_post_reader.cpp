@@ -9,7 +9,6 @@ namespace ql {
 struct V2PostReader::Parts {
     JsonPieceParser parser;
     V2Post post;
-    std::string xml;
     XmlPostReader xmlReader;
     std::string error;
 };
@@ -25,13 +24,15 @@ XmlNode V2PostReader::Read(std::string_view text, uint64_t begin, uint64_t end, 
     uint64_t offset = 0;
     if (!parts.parser.Parse(text, {begin, end}, value, parts.error, offset))
         return {};
-    parts.xml.clear();
+    // The post is written where the XML reader parses it in place.
+    std::string& xml = parts.xmlReader.Buffer();
+    xml.clear();
     const V2PostContext context{source.blogUrl, source.blogName, source.textPostPictures};
-    if (!ReadV2Post(value, context, parts.post, &parts.xml) || parts.xml.empty()) {
+    if (!ReadV2Post(value, context, parts.post, &xml) || xml.empty()) {
         parts.error = "The post at byte " + std::to_string(begin) + " is no photo post";
         return {};
     }
-    XmlNode node = parts.xmlReader.Read(parts.xml);
+    XmlNode node = parts.xmlReader.ReadBuffer();
     if (!node)
         parts.error = parts.xmlReader.Result().description();
     return node;

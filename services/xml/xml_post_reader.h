@@ -16,6 +16,9 @@ class XmlPostReader {
   public:
     // The post's element, or an empty node when the text does not parse (Result() says why).
     XmlNode Read(std::string_view postText);
+    // The same for a post's text written into Buffer() by the caller (no copy).
+    std::string& Buffer() { return buffer_; }
+    XmlNode ReadBuffer();
     const pugi::xml_parse_result& Result() const { return result_; }
 
   private:
