@@ -83,10 +83,10 @@ JsonPieceParser::JsonPieceParser() {
 }
 
 bool JsonPieceParser::Parse(std::string_view text, const JsonRange& range, simdjson::dom::element& value,
-                            std::string& reason, uint64_t& offset) {
+                            std::string& reason, uint64_t& offset, bool paddedAfter) {
     std::string_view piece = text.substr(range.begin, range.end - range.begin);
     simdjson::error_code error = simdjson::SUCCESS;
-    if (text.size() - range.end >= simdjson::SIMDJSON_PADDING) {
+    if (paddedAfter || text.size() - range.end >= simdjson::SIMDJSON_PADDING) {
         // The parser reads up to that many bytes past the piece, whatever they hold: the text's
         // own bytes after it do, without a copy.
         error = parser_.parse(piece.data(), piece.size(), false).get(value);

@@ -74,9 +74,11 @@ class V2Collector {
 
     // Reads the posts of one text; false (and the fault set) when it is not JSON or the
     // cancel flag was seen.
-    bool AddText(std::string_view text, const std::atomic<bool>* cancel, V2Read& fault, size_t& found) {
+    // paddedAfter: the bytes after text may be read by the JSON parser (FileBytes' slack).
+    bool AddText(std::string_view text, const std::atomic<bool>* cancel, V2Read& fault, size_t& found,
+                 bool paddedAfter = false) {
         found = 0;
-        if (AddLonePost(text, found))
+        if (AddLonePost(text, found, paddedAfter))
             return true;
         JsonPostScan scan;
         std::string blogUrl;
@@ -94,14 +96,15 @@ class V2Collector {
     // scan: true when the text parsed and its object holds no posts list or response (what the
     // scan would have taken for one post). Anything else, a fault included, is left to the scan,
     // which finds the same post, or the fault with its place.
-    bool AddLonePost(std::string_view text, size_t& found) {
+    bool AddLonePost(std::string_view text, size_t& found, bool paddedAfter) {
         const size_t start = text.find_first_not_of(" \t\r\n");
         if (start == std::string_view::npos || text[start] != '{')
             return false;
         simdjson::dom::element value;
         V2Read unused;
         simdjson::dom::object top;
-        if (!Parse(text, {start, text.size()}, value, unused) || value.get(top) != simdjson::SUCCESS)
+        if (!Parse(text, {start, text.size()}, value, unused, paddedAfter) ||
+            value.get(top) != simdjson::SUCCESS)
             return false;
         simdjson::dom::object blog;
         bool hasBlog = false;
@@ -303,10 +306,11 @@ class V2Collector {
     }
 
     // Parses one value of the text alone, into the reused parser.
-    bool Parse(std::string_view text, const JsonRange& range, simdjson::dom::element& value, V2Read& fault) {
+    bool Parse(std::string_view text, const JsonRange& range, simdjson::dom::element& value, V2Read& fault,
+               bool paddedAfter = false) {
         std::string reason;
         uint64_t offset = 0;
-        if (pieceParser_.Parse(text, range, value, reason, offset))
+        if (pieceParser_.Parse(text, range, value, reason, offset, paddedAfter))
             return true;
         return Fail(text, offset, std::move(reason), fault);
     }
@@ -346,14 +350,18 @@ struct PostFile {
 
 // A reused buffer for one file's bytes at a time; it grows and never shrinks, and is never
 // cleared (no file pays for the room the largest one needed).
+// Past the bytes read it keeps room the JSON parser may read ahead into, so a file is parsed
+// where it lies.
 struct FileBytes {
+    static constexpr size_t kSlack = simdjson::SIMDJSON_PADDING;
     std::unique_ptr<char[]> data;
-    size_t capacity = 0;
+    size_t capacity = 0; // of which the last kSlack bytes are never read into
     size_t size = 0;
     std::string_view Text() const { return {data.get(), size}; }
+    size_t Room() const { return capacity - kSlack - size; }
     void Grow() {
         const size_t larger = std::max<size_t>(capacity * 2, 64 * 1024);
-        auto grown = std::make_unique_for_overwrite<char[]>(larger);
+        auto grown = std::make_unique<char[]>(larger); // zeroed: the slack is never unset
         if (size > 0)
             std::memcpy(grown.get(), data.get(), size);
         data = std::move(grown);
@@ -373,9 +381,9 @@ bool ReadFile(int folder, const std::string& name, bool knownRegular, FileBytes&
     struct stat info {};
     bool ok = knownRegular || (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode));
     while (ok) {
-        if (bytes.size == bytes.capacity)
+        if (bytes.capacity == 0 || bytes.Room() == 0)
             bytes.Grow();
-        const ssize_t got = ::read(fd, bytes.data.get() + bytes.size, bytes.capacity - bytes.size);
+        const ssize_t got = ::read(fd, bytes.data.get() + bytes.size, bytes.Room());
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
@@ -425,7 +433,7 @@ bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile*
         }
         V2Read fault;
         size_t found = 0;
-        if (!collector.AddText(body, cancel, fault, found)) {
+        if (!collector.AddText(body, cancel, fault, found, true)) {
             if (fault.status == V2ReadStatus::Cancelled)
                 return false;
             skipped.push_back(name + ": " + WithPlace(fault));
