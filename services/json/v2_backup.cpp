@@ -11,6 +11,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -51,6 +52,57 @@ bool EndsWithJson(std::string_view name) {
                return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 32) : a) == b;
            });
 }
+
+// The post ids held so far: a flat table with open addressing, as a set of a hundred thousand
+// ids would otherwise be as many small allocations to make and free.
+class IdSet {
+  public:
+    void Reserve(size_t ids) {
+        if (ids * 2 > slots_.size())
+            Rehash(std::bit_ceil(ids * 2));
+    }
+
+    // Whether id is new (it is held from now on).
+    bool Insert(uint64_t id) {
+        if (id == 0) { // 0 marks a free slot: the id 0 is held aside
+            const bool fresh = !holdsZero_;
+            holdsZero_ = true;
+            return fresh;
+        }
+        if ((held_ + 1) * 2 > slots_.size())
+            Rehash(std::max<size_t>(slots_.size() * 2, 64));
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = Mix(id) & mask;; at = (at + 1) & mask) {
+            if (slots_[at] == id)
+                return false;
+            if (slots_[at] == 0) {
+                slots_[at] = id;
+                ++held_;
+                return true;
+            }
+        }
+    }
+
+  private:
+    static uint64_t Mix(uint64_t id) { // spreads ids that differ in a few bits over the table
+        id ^= id >> 33;
+        id *= 0xff51afd7ed558ccdULL;
+        return id ^ (id >> 33);
+    }
+
+    void Rehash(size_t size) {
+        std::vector<uint64_t> old(size, 0);
+        old.swap(slots_);
+        held_ = 0;
+        for (const uint64_t id : old)
+            if (id != 0)
+                Insert(id);
+    }
+
+    std::vector<uint64_t> slots_; // a power of two in size, never more than half full
+    size_t held_ = 0;
+    bool holdsZero_ = false;
+};
 
 // Collects posts from texts and files, then writes them as one v1 document.
 class V2Collector {
@@ -226,7 +278,7 @@ class V2Collector {
     // Makes room for about this many posts at once, instead of growing step by step.
     void Expect(size_t posts) {
         records_.reserve(posts);
-        ids_.reserve(posts);
+        ids_.Reserve(posts);
     }
 
     bool Empty() const { return records_.empty(); }
@@ -295,7 +347,7 @@ class V2Collector {
 
     // Whether the record's id is new to this collector (it is held from now on).
     bool Insert(const Record& record) {
-        return record.bigId.empty() ? ids_.insert(record.id).second : bigIds_.insert(record.bigId).second;
+        return record.bigId.empty() ? ids_.Insert(record.id) : bigIds_.insert(record.bigId).second;
     }
 
     static bool Fail(std::string_view text, uint64_t offset, std::string reason, V2Read& fault) {
@@ -323,7 +375,7 @@ class V2Collector {
     std::string rest_; // the text of the posts absorbed from another collector, which follows pieces_
     std::vector<Record> records_;
     MemoryAhead ahead_; // maps the room of pieces_ ahead of the writing
-    std::unordered_set<uint64_t> ids_;
+    IdSet ids_;
     std::unordered_set<std::string> bigIds_;
 };
 
