@@ -22,6 +22,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -448,6 +449,50 @@ bool ReadFile(int folder, const std::string& name, bool knownRegular, FileBytes&
     return ok;
 }
 
+// Lists the post files of a folder (names ending in ".json", not hidden, not folders) from its
+// entries as they are, without a path made for each; false (and error set) when the folder
+// cannot be read.
+bool ListPostFiles(const std::string& folder, std::vector<PostFile>& files, std::error_code& error) {
+    error.clear();
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) {
+        error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    const int folderFd = ::dirfd(listing);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (!entry) {
+            if (errno != 0)
+                error = std::error_code(errno, std::generic_category());
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name.size() <= 5 || name.front() == '.' || !EndsWithJson(name))
+            continue;
+        PostFile file;
+        if (entry->d_type == DT_REG) {
+            file.regular = true;
+        } else if (entry->d_type == DT_DIR) {
+            continue;
+        } else { // a link, or a file system that does not say: what the name leads to
+            struct stat info {};
+            if (::fstatat(folderFd, entry->d_name, &info, 0) == 0) {
+                if (S_ISDIR(info.st_mode))
+                    continue;
+                file.regular = S_ISREG(info.st_mode);
+            }
+        }
+        file.stemLength = name.size() - 5;
+        file.numbered = AllDigits(name.substr(0, file.stemLength));
+        file.name = name;
+        files.push_back(std::move(file));
+    }
+    ::closedir(listing);
+    return !error;
+}
+
 std::string WithPlace(const V2Read& fault) {
     if (fault.line <= 0)
         return fault.reason;
@@ -583,21 +628,7 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
     if (fs::is_directory(root / "json", error))
         root /= "json";
     std::vector<PostFile> files;
-    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (name.size() <= 5 || name.front() == '.' || !EndsWithJson(name))
-            continue;
-        std::error_code kind;
-        if (it->is_directory(kind))
-            continue;
-        PostFile file;
-        file.regular = it->is_regular_file(kind);
-        file.stemLength = name.size() - 5;
-        file.numbered = AllDigits(std::string_view(name).substr(0, file.stemLength));
-        file.name = std::move(name);
-        files.push_back(std::move(file));
-    }
-    if (error) {
+    if (!ListPostFiles(root.string(), files, error)) {
         read.reason = "Can't read the folder " + root.string() + ": " + error.message();
         return read;
     }
