@@ -264,8 +264,11 @@ class V2Collector {
     // id this one holds already is left out. other's text is kept as it is, to follow this one's
     // (no copy); this one reads nothing more after.
     void Absorb(V2Collector&& other) {
-        const size_t shift = pieces_.size();
-        rest_ = std::move(other.pieces_);
+        size_t shift = pieces_.size();
+        for (const std::string& piece : rest_)
+            shift += piece.size();
+        if (!inText_)
+            rest_.push_back(std::move(other.pieces_));
         records_.reserve(records_.size() + other.records_.size());
         for (Record& record : other.records_) {
             if (!Insert(record))
@@ -311,7 +314,7 @@ class V2Collector {
         backup.postsInText = inText_;
         if (inText_)
             return backup;
-        (rest_.empty() ? pieces_ : rest_) += kClose;
+        (rest_.empty() ? pieces_ : rest_.back()) += kClose;
         backup.xml = std::move(pieces_);
         backup.rest = std::move(rest_);
         return backup;
@@ -373,15 +376,20 @@ class V2Collector {
     JsonPieceParser pieceParser_;
     V2Post post_;
     std::string pieces_;
-    std::string rest_; // the text of the posts absorbed from another collector, which follows pieces_
+    // The texts of the posts absorbed from other collectors, each following the one before and
+    // the first following pieces_.
+    std::vector<std::string> rest_;
     std::vector<Record> records_;
     MemoryAhead ahead_; // maps the room of pieces_ ahead of the writing
     IdSet ids_;
     std::unordered_set<std::string> bigIds_;
 };
 
-// From this many posts on, a text's posts (or a folder's files) are read in two halves at once.
+// From this many posts on, a text's posts (or a folder's files) are read in two halves (parts)
+// at once.
 constexpr size_t kTwoHalvesFrom = 2048;
+// How many parts a big folder's files are read in at once.
+constexpr size_t kFolderParts = 4;
 
 // Runs first on this thread and second on another when there is one to be had.
 void InTwoHalves(bool split, const std::function<void()>& first, const std::function<void()>& second) {
@@ -646,38 +654,32 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
         return a.name > b.name;
     });
 
-    // Each half of the files is read by a collector of its own; the second takes what the
-    // first did not hold. A post file is about 2 KB; the room is address space until written.
-    const bool split = files.size() >= kTwoHalvesFrom;
-    const size_t middle = split ? files.size() / 2 : files.size();
-    V2Collector collector(options, files.size() * 4096);
-    collector.Expect(files.size());
-    std::optional<V2Collector> second;
-    std::vector<std::string> skipped;
-    std::vector<std::string> secondSkipped;
-    bool cancelled = false;
-    bool secondCancelled = false;
-    InTwoHalves(
-        split,
-        [&] {
-            cancelled =
-                !ReadFiles(root.string(), files.data(), files.data() + middle, collector, skipped, cancel);
-        },
-        [&] {
-            if (middle == files.size())
-                return;
-            second.emplace(options, (files.size() - middle) * 4096, false);
-            second->Expect(files.size() - middle);
-            secondCancelled = !ReadFiles(root.string(), files.data() + middle, files.data() + files.size(),
-                                         *second, secondSkipped, cancel);
-        });
-    if (cancelled || secondCancelled) {
+    // Each part of the files is read by a collector of its own, all at once; the first takes what
+    // the others read, in order, as if it had read it. More parts than cores: a file that is not in
+    // the system's cache keeps its part waiting on the disk while the others go on. A post file
+    // is about 2 KB; the room is address space until written.
+    const size_t parts = files.size() >= kTwoHalvesFrom ? kFolderParts : 1;
+    std::vector<std::optional<V2Collector>> collectors(parts);
+    std::vector<std::vector<std::string>> skipped(parts);
+    std::vector<char> cancelled(parts, 0);
+    RunInParts(parts, [&](size_t part) {
+        const size_t from = files.size() * part / parts;
+        const size_t to = files.size() * (part + 1) / parts;
+        V2Collector& collector = collectors[part].emplace(options, (to - from) * 4096, part == 0);
+        collector.Expect(part == 0 ? files.size() : to - from);
+        cancelled[part] = !ReadFiles(root.string(), files.data() + from, files.data() + to, collector,
+                                     skipped[part], cancel);
+    });
+    if (std::find(cancelled.begin(), cancelled.end(), 1) != cancelled.end()) {
         read.status = V2ReadStatus::Cancelled;
         return read;
     }
-    if (second)
-        collector.Absorb(std::move(*second));
-    skipped.insert(skipped.end(), secondSkipped.begin(), secondSkipped.end());
+    V2Collector& collector = *collectors[0];
+    for (size_t part = 1; part < parts; ++part) {
+        collector.Absorb(std::move(*collectors[part]));
+        collectors[part].reset();
+        skipped[0].insert(skipped[0].end(), skipped[part].begin(), skipped[part].end());
+    }
     if (collector.Empty()) {
         read.reason = files.empty() ? "The folder " + root.string() + " holds no post file (*.json)"
                                     : "No file of the folder " + root.string() + " holds a Tumblr post";
@@ -685,7 +687,7 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
     }
     read.status = V2ReadStatus::Read;
     read.backup = collector.Finish();
-    read.backup.skippedFiles = std::move(skipped);
+    read.backup.skippedFiles = std::move(skipped[0]);
     return read;
 }
 

@@ -18,12 +18,12 @@ struct V2ReadOptions {
 // API v2 posts as a v1 read document: the text the XML reader would have found, and where its
 // posts lie.
 struct V2Backup {
-    // <tumblr><posts>...</posts></tumblr>, in two pieces where the posts were read in two halves:
-    // rest follows xml, and a post range past xml's end lies in rest. The photo posts lie in the
-    // text in the order they were read; the others are listed with an empty range, as nothing
-    // generates from them.
+    // <tumblr><posts>...</posts></tumblr>, in pieces where the posts were read in parts at once:
+    // the pieces of rest follow xml, each the one before, and a post range past xml's end lies in
+    // one of them. The photo posts lie in the text in the order they were read; the others are
+    // listed with an empty range, as nothing generates from them.
     std::string xml;
-    std::string rest;
+    std::vector<std::string> rest;
     // Instead: the posts are ranges of the JSON text read (xml and rest empty), each read as a v1
     // post when it is visited (V2PostReader), with the response's blog address and name.
     bool postsInText = false;

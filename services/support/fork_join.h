@@ -4,6 +4,7 @@
 #include <functional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace ql {
 
@@ -43,6 +44,48 @@ inline void RunBesides(const std::function<void()>& side, const std::function<vo
     helper.join();
     if (sideError)
         std::rethrow_exception(sideError);
+}
+
+// Runs part(0) to part(parts - 1) at once: part 0 on the calling thread, each other on a
+// short-lived thread of its own (on this thread after part 0 when no thread can be started), and
+// returns when all have ended. For work that waits as well as computes (reading many small
+// files), where more parts than cores keep the cores busy. The first exception thrown, in the
+// parts' order, reaches the caller once all have ended.
+inline void RunInParts(size_t parts, const std::function<void(size_t)>& part) {
+    std::vector<std::exception_ptr> errors(parts);
+    std::vector<std::thread> helpers;
+    std::vector<size_t> leftOver;
+    for (size_t k = 1; k < parts; ++k) {
+        try {
+            helpers.emplace_back([&errors, &part, k] {
+                // The thread's entry: its failure is handed to the caller once all have ended.
+                try {
+                    part(k);
+                } catch (...) {
+                    errors[k] = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            leftOver.push_back(k);
+        }
+    }
+    try {
+        part(0);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (size_t k : leftOver) {
+        try {
+            part(k);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    }
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
 }
 
 } // namespace ql

@@ -130,6 +130,8 @@ struct XmlPostIndexLoader {
         } else {
             index->source_.Hold(std::move(backup.xml));
             index->rest_ = std::move(backup.rest);
+            for (const std::string& piece : index->rest_)
+                index->restSize_ += piece.size();
         }
         index->posts_ = std::move(backup.posts);
         index->fromJson_ = true;

@@ -23,7 +23,7 @@ class XmlPostIndex {
   public:
     std::string_view Text() const { return source_.Text(); }
     // The size of the whole text: Text() and, for JSON read in two halves, the text that follows it.
-    uint64_t TextSize() const { return Text().size() + rest_.size(); }
+    uint64_t TextSize() const { return Text().size() + restSize_; }
     // Every /tumblr/posts/post element, in file order (of JSON: every post, newest first; in a
     // folder's text a post that is not a photo post has an empty range, as it was never written).
     const std::vector<PostRange>& Posts() const { return posts_; }
@@ -31,9 +31,15 @@ class XmlPostIndex {
     const std::vector<uint32_t>& PhotoPosts() const { return photos_; }
     std::string_view PostText(const PostRange& post) const {
         const auto size = static_cast<size_t>(post.end - post.begin);
-        if (post.begin >= Text().size() && !rest_.empty())
-            return std::string_view(rest_).substr(static_cast<size_t>(post.begin - Text().size()), size);
-        return Text().substr(static_cast<size_t>(post.begin), size);
+        if (post.begin < Text().size() || rest_.empty())
+            return Text().substr(static_cast<size_t>(post.begin), size);
+        uint64_t at = post.begin - Text().size();
+        for (const std::string& piece : rest_) { // a few pieces, one per part of a folder
+            if (at < piece.size())
+                return std::string_view(piece).substr(static_cast<size_t>(at), size);
+            at -= piece.size();
+        }
+        return {};
     }
     // Whether the file was in an encoding other than UTF-8 and the text is its conversion.
     bool Converted() const { return converted_; }
@@ -55,7 +61,10 @@ class XmlPostIndex {
   private:
     friend struct XmlPostIndexLoader;
     XmlSource source_;
-    std::string rest_; // of JSON read in two halves: the second half's posts, which follow Text()
+    // Of a folder read in parts at once: the other parts' posts, each piece following the one
+    // before it and the first following Text().
+    std::vector<std::string> rest_;
+    uint64_t restSize_ = 0;
     std::optional<V2PostSource> v2Source_;
     std::vector<PostRange> posts_;
     std::vector<uint32_t> photos_;
