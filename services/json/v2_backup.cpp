@@ -109,7 +109,7 @@ class IdSet {
 class V2Collector {
   public:
     // expectedSize: about how many bytes of JSON will be read, to make room for the posts at once.
-    // opens: whether this collector's text opens the document (the second half's follows it).
+    // opens: whether this collector's text opens the document (the other parts' follow it).
     V2Collector(const V2ReadOptions& options, size_t expectedSize, bool opens = true) : options_(options) {
         if (expectedSize == kPostsStayInText) {
             inText_ = true;
@@ -385,8 +385,8 @@ class V2Collector {
     std::unordered_set<std::string> bigIds_;
 };
 
-// From this many posts on, a text's posts (or a folder's files) are read in two halves (parts)
-// at once.
+// From this many posts on, a text's posts are read in two halves at once (a folder's files in
+// parts).
 constexpr size_t kTwoHalvesFrom = 2048;
 // How many parts a big folder's files are read in at once.
 constexpr size_t kFolderParts = 4;

@@ -15,8 +15,8 @@ struct V2ReadOptions {
     bool textPostPictures = false; // text posts with pictures of Tumblr's servers are photo posts
 };
 
-// API v2 posts as a v1 read document: the text the XML reader would have found, and where its
-// posts lie.
+// API v2 posts as the index of a v1 read document: where each post lies, newest first, in the v1
+// text written for them (a folder's) or in the JSON text itself (a response's).
 struct V2Backup {
     // <tumblr><posts>...</posts></tumblr>, in pieces where the posts were read in parts at once:
     // the pieces of rest follow xml, each the one before, and a post range past xml's end lies in
