@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 
-ql::Result<int32_t> ParseRoundedInt32(std::string_view text) {
+namespace ql {
+
+Result<int32_t> ParseRoundedInt32(std::string_view text) {
     const std::string copy(text);
     // The decimal point is '.', whatever the user's locale; a leading '+' is allowed.
     std::string_view digits = text;
@@ -55,3 +57,5 @@ std::string BuildReadTarget(std::string_view tag, std::optional<int32_t> start,
         target.pop_back();
     return target;
 }
+
+} // namespace ql

@@ -7,7 +7,7 @@
 namespace ql {
 
 // Messages of the command line: written to standard error, where nobody can answer Retry.
-// The window shows its messages in message boxes of its own (services/widgets/message_box.h).
+// The window shows its messages in message boxes of its own (ui/widgets/message_box.h).
 
 // Shows a message titled with the program's title unless another is given.
 MessageAnswer ShowMessage(const std::string& text, MessageStyle style, const std::string& title = {});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace ql {
 namespace {
 
 TEST(ReadRequestTest, TargetHoldsTheGivenPiecesWithoutATrailingSeparator) {
@@ -49,3 +50,4 @@ TEST(ReadRequestTest, NumbersRoundHalvesToEvenAndStayWithin32Bits) {
 }
 
 } // namespace
+} // namespace ql
