@@ -18,9 +18,7 @@ WorkerThread::WorkerThread(const char* name) {
 }
 
 WorkerThread::~WorkerThread() {
-    if (stopped_)
-        return;
-    thread_.quit();
+    thread_.quit(); // after a Stop that ended the thread, this and the wait return at once
     thread_.wait();
 }
 
@@ -31,8 +29,7 @@ void WorkerThread::Adopt(QObject* object) {
 
 bool WorkerThread::Stop(std::chrono::milliseconds wait) {
     thread_.quit();
-    stopped_ = thread_.wait(QDeadlineTimer(wait));
-    return stopped_;
+    return thread_.wait(QDeadlineTimer(wait));
 }
 
 } // namespace ql

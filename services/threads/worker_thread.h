@@ -38,7 +38,6 @@ class WorkerThread final {
   private:
     QThread thread_;
     QObject* context_ = nullptr; // lives on thread_; posted work runs in its event loop
-    bool stopped_ = false;
 };
 
 } // namespace ql
