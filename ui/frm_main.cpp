@@ -39,10 +39,6 @@ std::string ToStd(const QString& text) {
     return text.toStdString();
 }
 
-void ReportFailure(QWidget* parent, const std::string& lead, const std::string& reason) {
-    ql::MessageBox::Show(parent, {ql::LeadAndReason(lead, reason), ql::MessageStyle::CriticalOk, {}});
-}
-
 } // namespace
 
 frmMain::frmMain(std::string dataFolder, FormMarks formMarks, QWidget* parent)
@@ -84,14 +80,14 @@ void frmMain::LoadHistories() {
           Binding{searchForHistory_, kSearchForHistoryFile}}) {
         binding.history.Open(binding.fileName, dataFolder_);
         if (ql::Status loaded = binding.history.LoadEntries(); !loaded)
-            ReportFailure(this, "Can't read input history.", loaded.ErrorText());
+            MessageBox::ShowFailure(this, "Can't read input history.", loaded.ErrorText());
     }
 }
 
 void frmMain::SaveHistories() {
     for (const ql::HistoryList* history : {&hostNameHistory_, &tagNameHistory_, &searchForHistory_}) {
         if (ql::Status saved = history->SaveEntries(); !saved)
-            ReportFailure(this, "Can't save input history.", saved.ErrorText());
+            MessageBox::ShowFailure(this, "Can't save input history.", saved.ErrorText());
     }
 }
 
@@ -112,8 +108,8 @@ std::array<std::pair<ql::TextSetting, QLineEdit*>, 4> frmMain::QueryFields() con
 
 void frmMain::LoadQueryParameters() {
     if (ql::Status loaded = ql::LoadSettings(settings_); !loaded)
-        ReportFailure(this, "Can't read the settings; the window goes on with what was read.",
-                      loaded.ErrorText());
+        MessageBox::ShowFailure(this, "Can't read the settings; the window goes on with what was read.",
+                                loaded.ErrorText());
 
     ql::SettingsStore store;
     for (const auto& [setting, box] : QueryFields())
@@ -148,7 +144,7 @@ void frmMain::SaveQueryParameters() {
     keep(store.SetNumber(keys::kCurrentTab, tabs_->CurrentTab()));
     keep(store.Sync());
     if (!firstError.empty())
-        ReportFailure(this, "Can't save settings.", firstError);
+        MessageBox::ShowFailure(this, "Can't save settings.", firstError);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -191,7 +187,7 @@ void frmMain::StoreTextPostPictures(bool on) {
     if (saved)
         saved = store.Sync();
     if (!saved)
-        ReportFailure(this, "Can't save settings.", saved.ErrorText());
+        MessageBox::ShowFailure(this, "Can't save settings.", saved.ErrorText());
 }
 
 void frmMain::TakeXmlFile(const QString& path) {

@@ -26,11 +26,6 @@ namespace {
 
 constexpr const char* kReceivedXmlFile = "Received.XML";
 
-ql::MessageAnswer ShowFailure(QWidget* parent, const std::string& lead, const std::string& reason,
-                              ql::MessageStyle style) {
-    return ql::MessageBox::Show(parent, {ql::LeadAndReason(lead, reason), style, {}});
-}
-
 // A query field's text trimmed, and written back into the field.
 std::string TrimField(QLineEdit* field) {
     const std::string trimmed = ql::TrimEx(field->text().toStdString());
@@ -57,9 +52,10 @@ void frmMain::GetXml() {
     // One with letters outside ASCII is judged by the ASCII form that is sent.
     const ql::Result<std::string> asciiHost = ql::HostNameToAscii(host);
     if (!asciiHost || !ql::IsValidHostName(asciiHost.Value())) {
-        ShowFailure(this, "Invalid value.",
-                    "\"" + host + "\" is not a host name: use only letters, digits, '-', '.' and '_'.",
-                    ql::MessageStyle::CriticalOk);
+        MessageBox::ShowFailure(this, "Invalid value.",
+                                "\"" + host +
+                                    "\" is not a host name: use only letters, digits, '-', '.' and '_'.",
+                                ql::MessageStyle::CriticalOk);
         ui_->txtHostName->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -71,7 +67,7 @@ void frmMain::GetXml() {
             continue;
         const ql::Result<int32_t> value = ParseRoundedInt32(*text);
         if (!value) {
-            ShowFailure(this, "Invalid value.", value.ErrorText(), ql::MessageStyle::CriticalOk);
+            MessageBox::ShowFailure(this, "Invalid value.", value.ErrorText(), ql::MessageStyle::CriticalOk);
             field->setFocus(Qt::OtherFocusReason);
             return;
         }
@@ -109,8 +105,8 @@ void frmMain::OnFetchFinished(FetchRunner::RunId id, const std::shared_ptr<Fetch
     ui_->txtHostName->setFocus(Qt::OtherFocusReason);
     if (outcome->failure == FetchFailure::Stopped)
         return; // stopped by the user: no message
-    if (ShowFailure(this, "Can't get XML from Tumblr.", outcome->description,
-                    ql::MessageStyle::CriticalRetryCancel) == ql::MessageAnswer::Retry)
+    if (MessageBox::ShowFailure(this, "Can't get XML from Tumblr.", outcome->description,
+                                ql::MessageStyle::CriticalRetryCancel) == ql::MessageAnswer::Retry)
         SendFetch();
 }
 
@@ -123,8 +119,9 @@ void frmMain::ReceiveXml(const QByteArray& body) {
     for (;;) {
         const ql::Status written = ql::WriteFileAtomically(path, bytes);
         if (written ||
-            ShowFailure(this, ql::LeadAndReason(path, "Can't write temporary XML file."), written.ErrorText(),
-                        ql::MessageStyle::CriticalRetryCancel) != ql::MessageAnswer::Retry)
+            MessageBox::ShowFailure(this, ql::LeadAndReason(path, "Can't write temporary XML file."),
+                                    written.ErrorText(),
+                                    ql::MessageStyle::CriticalRetryCancel) != ql::MessageAnswer::Retry)
             break;
     }
     CompressReceived(path);
@@ -145,9 +142,10 @@ void frmMain::MakeReceivedCurrent(const std::string& path, std::string_view begi
 void frmMain::CompressReceived(const std::string& path) {
     for (;;) {
         const ql::Status compressed = ql::CompressFile(path);
-        if (compressed || ShowFailure(this, ql::LeadAndReason(path, "Can't compress temporary XML file."),
-                                      compressed.ErrorText(),
-                                      ql::MessageStyle::CriticalRetryCancel) != ql::MessageAnswer::Retry)
+        if (compressed ||
+            MessageBox::ShowFailure(this, ql::LeadAndReason(path, "Can't compress temporary XML file."),
+                                    compressed.ErrorText(),
+                                    ql::MessageStyle::CriticalRetryCancel) != ql::MessageAnswer::Retry)
             break;
     }
 }

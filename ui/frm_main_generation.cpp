@@ -136,9 +136,7 @@ void frmMain::CopyPost() {
                                   ? ql::PutTextAndHtmlOnClipboard(post, "<HTML><BODY>", "</BODY></HTML>")
                                   : ql::PutTextOnClipboard(post);
     if (!copied)
-        ql::MessageBox::Show(this, {ql::LeadAndReason("Can't copy post to clipboard.", copied.ErrorText()),
-                                    ql::MessageStyle::CriticalOk,
-                                    {}});
+        ql::MessageBox::ShowFailure(this, "Can't copy post to clipboard.", copied.ErrorText());
 }
 
 } // namespace ql

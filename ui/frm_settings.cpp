@@ -27,12 +27,6 @@ void SelectPosition(QComboBox& list, int32_t value) {
     list.setCurrentIndex(position >= 0 && position < list.count() ? position : 0);
 }
 
-// A failure as the program reports one: the lead text, an empty line, the reason.
-void ShowError(QWidget* parent, const std::string& lead, const std::string& reason) {
-    ql::MessageBox::Show(parent,
-                         ql::Message{ql::LeadAndReason(lead, reason), ql::MessageStyle::CriticalOk, {}});
-}
-
 } // namespace
 
 frmSettings::frmSettings(ql::GenerationSettings& settings, const std::string& dataFolder, QWidget* owner)
@@ -80,7 +74,8 @@ void frmSettings::done(int result) {
 void frmSettings::LoadHistory(const std::string& dataFolder) {
     defaultMoreLabelHistory_.Open(kHistoryFileName, dataFolder);
     if (ql::Status loaded = defaultMoreLabelHistory_.LoadEntries(); !loaded)
-        ShowError(parentWidget(), "Can't load the default MORE label history.", loaded.ErrorText());
+        ql::MessageBox::ShowFailure(parentWidget(), "Can't load the default MORE label history.",
+                                    loaded.ErrorText());
 }
 
 void frmSettings::SaveHistoryOnce() {
@@ -88,7 +83,7 @@ void frmSettings::SaveHistoryOnce() {
         return;
     historySaved_ = true;
     if (ql::Status saved = defaultMoreLabelHistory_.SaveEntries(); !saved)
-        ShowError(this, "Can't save the default MORE label history.", saved.ErrorText());
+        ql::MessageBox::ShowFailure(this, "Can't save the default MORE label history.", saved.ErrorText());
 }
 
 void frmSettings::ShowSettings() {
@@ -111,7 +106,7 @@ void frmSettings::ApplyAndSave() {
     settings_.DefaultMoreLabel = label;
     // The new values stay in use for this run even when they could not be stored.
     if (ql::Status saved = ql::SaveSettings(settings_); !saved)
-        ShowError(this, "Can't save settings.", saved.ErrorText());
+        ql::MessageBox::ShowFailure(this, "Can't save settings.", saved.ErrorText());
 }
 
 } // namespace ql

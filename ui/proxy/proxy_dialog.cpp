@@ -21,10 +21,6 @@ constexpr const char* kKeyringNote = "No keyring answered: the password is kept 
 constexpr const char* kPasswordUnknownNote =
     "No keyring answered, so the password of this user is not known: type it again.";
 
-void ShowError(QWidget* parent, const std::string& lead, const std::string& reason) {
-    MessageBox::Show(parent, Message{LeadAndReason(lead, reason), MessageStyle::CriticalOk, {}});
-}
-
 } // namespace
 
 ProxyDialog::ProxyDialog(std::string name, QWidget* owner)
@@ -155,7 +151,7 @@ void ProxyDialog::Save() {
     SettingsStore store;
     const ProxyConfig previous = ReadStoredProxy(store, name_);
     if (Status written = WriteStoredProxy(store, name_, config); !written) {
-        ShowError(this, "Can't save the proxy settings.", written.ErrorText());
+        MessageBox::ShowFailure(this, "Can't save the proxy settings.", written.ErrorText());
         return;
     }
     const bool edited = ui_->txtPassword->isModified();

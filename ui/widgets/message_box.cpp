@@ -102,6 +102,11 @@ MessageAnswer Run(QWidget* parent, const Message& message, const QIcon& picture,
 
 } // namespace
 
+MessageAnswer MessageBox::ShowFailure(QWidget* parent, const std::string& lead, const std::string& reason,
+                                      MessageStyle style) {
+    return Show(parent, {LeadAndReason(lead, reason), style, {}});
+}
+
 MessageAnswer MessageBox::Show(QWidget* parent, const Message& message) {
     return Run(parent, message, QIcon(), Pitch::Proportional);
 }

@@ -25,6 +25,9 @@ class MessageBoxHook {
 class MessageBox {
   public:
     static MessageAnswer Show(QWidget* parent, const Message& message);
+    // A failure as the program reports one: the lead text, an empty line, the reason.
+    static MessageAnswer ShowFailure(QWidget* parent, const std::string& lead, const std::string& reason,
+                                     MessageStyle style = MessageStyle::CriticalOk);
     // As Show, with picture in place of the style's icon when it is not null (the About box
     // shows the program's icon).
     static MessageAnswer ShowWithPicture(QWidget* parent, const Message& message, const QIcon& picture);

@@ -18,8 +18,7 @@ void RememberXmlFolder(QWidget* owner, const QString& fileName) {
     if (saved)
         saved = store.Sync();
     if (!saved)
-        MessageBox::Show(
-            owner, {LeadAndReason("Can't save settings.", saved.ErrorText()), MessageStyle::CriticalOk, {}});
+        MessageBox::ShowFailure(owner, "Can't save settings.", saved.ErrorText());
 }
 
 QString AskForXmlFileToOpen(QWidget* owner, const QString& title, const char* filter) {
