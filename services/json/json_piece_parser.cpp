@@ -1,5 +1,7 @@
 #include "services/json/json_piece_parser.h"
 
+#include "services/json/json_chars.h"
+
 #include <cstring>
 #include <new>
 
@@ -30,13 +32,9 @@ size_t FirstInvalidUtf8(std::string_view text) {
     return size;
 }
 
-bool IsHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // The surrogate half a \uXXXX escape at at stands for: 1 high, 2 low, 0 neither.
 int SurrogateAt(std::string_view text, size_t at) {
-    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u' || !IsHex(text[at + 5]))
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u' || !IsHexDigit(text[at + 5]))
         return 0;
     const char a = static_cast<char>(text[at + 2] | 0x20);
     const char b = static_cast<char>(text[at + 3] | 0x20);

@@ -1,5 +1,6 @@
 #include "services/json/json_post_scan.h"
 
+#include "services/json/json_chars.h"
 #include "services/json/json_step_over.h"
 #include "services/support/fork_join.h"
 
@@ -32,21 +33,20 @@ constexpr uint64_t kTextAfterPosts = uint64_t{1} << 20;
 // quotes). Inside a post, or a string, the same bytes are possible, which is why such a place is
 // only a guess until the scan from the start arrives at it.
 std::optional<uint64_t> LikelyPostStart(std::string_view text, uint64_t from, std::string_view firstKey) {
-    auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
     for (size_t comma = text.find(',', from); comma != std::string_view::npos;
          comma = text.find(',', comma + 1)) {
         size_t before = comma;
-        while (before > 0 && blank(text[before - 1]))
+        while (before > 0 && IsJsonBlank(text[before - 1]))
             --before;
         if (before == 0 || text[before - 1] != '}')
             continue;
         size_t open = comma + 1;
-        while (open < text.size() && blank(text[open]))
+        while (open < text.size() && IsJsonBlank(text[open]))
             ++open;
         if (open >= text.size() || text[open] != '{')
             continue;
         size_t key = open + 1;
-        while (key < text.size() && blank(text[key]))
+        while (key < text.size() && IsJsonBlank(text[key]))
             ++key;
         if (text.substr(key, firstKey.size()) == firstKey)
             return open;
@@ -58,8 +58,7 @@ std::optional<uint64_t> LikelyPostStart(std::string_view text, uint64_t from, st
 // escape or is long).
 std::string_view FirstKey(std::string_view text, uint64_t open) {
     size_t key = open + 1;
-    while (key < text.size() &&
-           (text[key] == ' ' || text[key] == '\n' || text[key] == '\r' || text[key] == '\t'))
+    while (key < text.size() && IsJsonBlank(text[key]))
         ++key;
     if (key >= text.size() || text[key] != '"')
         return {};
@@ -196,7 +195,7 @@ class Scanner {
     void SkipBlank() {
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
-            if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+            if (!IsJsonBlank(c))
                 return;
             ++pos_;
         }
@@ -211,10 +210,6 @@ class Scanner {
             return Fail(reason);
         ++pos_;
         return true;
-    }
-
-    static bool IsHex(char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     }
 
     // A string from its opening quote; raw is what lies between the quotes, escapes undecoded.
@@ -242,7 +237,7 @@ class Scanner {
                     for (size_t k = 2; k < 6; ++k) {
                         if (pos_ + k >= size)
                             return FailAtEnd();
-                        if (!IsHex(text_[pos_ + k])) {
+                        if (!IsHexDigit(text_[pos_ + k])) {
                             pos_ += k;
                             return Fail("A \\u escape without four hexadecimal digits");
                         }

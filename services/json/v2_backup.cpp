@@ -1,5 +1,6 @@
 #include "services/json/v2_backup.h"
 
+#include "services/json/json_chars.h"
 #include "services/json/json_piece_parser.h"
 #include "services/json/json_post_scan.h"
 #include "services/json/v2_post.h"
@@ -30,18 +31,11 @@
 namespace ql {
 namespace {
 
-// How much of a text the reading leaves behind before it lets those pages go.
-
 std::string_view SkipMarkAndBlanks(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     size_t start = text.find_first_not_of(" \t\r\n");
     return start == std::string_view::npos ? std::string_view() : text.substr(start);
-}
-
-bool AllDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Whether a file name ends in ".json", in any letter case.

@@ -1,5 +1,7 @@
 #include "services/json/v2_post.h"
 
+#include "services/json/json_chars.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -31,11 +33,6 @@ std::string_view StringAt(object value, std::string_view key) {
 
 bool Has(object value, std::string_view key) {
     return value[key].error() == simdjson::SUCCESS;
-}
-
-bool AllDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The id as decimal digits, from id_string or id; "" when there is none. A number is read as

@@ -14,22 +14,14 @@ constexpr size_t kAhead = size_t{4} << 20;
 } // namespace
 
 void MemoryAhead::Keep(std::string& text) {
+#ifdef MADV_POPULATE_WRITE
     if (text.data() != data_) { // a new room: nothing of it is known to be mapped
         data_ = text.data();
         mappedTo_ = text.size();
     }
     if (text.size() + kAhead / 2 < mappedTo_)
         return;
-    KeepUpTo(text, mappedTo_ + kAhead);
-}
-
-void MemoryAhead::KeepUpTo(std::string& text, size_t size) {
-#ifdef MADV_POPULATE_WRITE
-    if (text.data() != data_) { // a new room: nothing of it is known to be mapped
-        data_ = text.data();
-        mappedTo_ = text.size();
-    }
-    const size_t end = std::min(text.capacity(), size);
+    const size_t end = std::min(text.capacity(), mappedTo_ + kAhead);
     if (end <= mappedTo_)
         return;
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
@@ -40,7 +32,6 @@ void MemoryAhead::KeepUpTo(std::string& text, size_t size) {
     mappedTo_ = std::max(mappedTo_, end);
 #else
     (void)text;
-    (void)size;
 #endif
 }
 

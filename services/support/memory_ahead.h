@@ -11,8 +11,6 @@ namespace ql {
 class MemoryAhead {
   public:
     void Keep(std::string& text);
-    // Maps the room of text up to size bytes at once, ahead of a large append.
-    void KeepUpTo(std::string& text, size_t size);
 
   private:
     const char* data_ = nullptr;

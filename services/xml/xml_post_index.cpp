@@ -134,7 +134,6 @@ struct XmlPostIndexLoader {
                 index->restSize_ += piece.size();
         }
         index->posts_ = std::move(backup.posts);
-        index->fromJson_ = true;
         index->textPostsWithPictures_ = backup.textPostsWithPictures;
         index->skippedFiles_ = std::move(backup.skippedFiles);
         return Loaded(std::move(index));

@@ -43,8 +43,6 @@ class XmlPostIndex {
     }
     // Whether the file was in an encoding other than UTF-8 and the text is its conversion.
     bool Converted() const { return converted_; }
-    // Whether the backup was API v2 JSON (a file or a folder), read into a v1 document.
-    bool FromJson() const { return fromJson_; }
     // Of a JSON file: its posts are ranges of its own text, each read as a v1 post when it is
     // visited (V2PostReader) with what this says of the response; null otherwise.
     const V2PostSource* PostsInJson() const { return v2Source_ ? &*v2Source_ : nullptr; }
@@ -69,7 +67,6 @@ class XmlPostIndex {
     std::vector<PostRange> posts_;
     std::vector<uint32_t> photos_;
     bool converted_ = false;
-    bool fromJson_ = false;
     uint64_t textPostsWithPictures_ = 0;
     std::vector<std::string> skippedFiles_;
 };
