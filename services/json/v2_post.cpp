@@ -142,7 +142,8 @@ std::string_view AddressFor(const Picture& picture, int64_t maxWidth) {
 }
 
 // The NPF blocks of one content list, in order: pictures and caption paragraphs.
-void ReadBlocks(element content, std::vector<Picture>& pictures, std::string& caption) {
+// caption is null when only the pictures are asked for (whether the post is a photo post).
+void ReadBlocks(element content, std::vector<Picture>& pictures, std::string* caption) {
     array blocks;
     if (content.get(blocks) != simdjson::SUCCESS)
         return;
@@ -158,29 +159,30 @@ void ReadBlocks(element content, std::vector<Picture>& pictures, std::string& ca
                 AddCandidates(media, picture);
             if (!picture.empty())
                 pictures.push_back(std::move(picture));
-        } else if (type == "text") {
-            if (!caption.empty())
-                caption += '\n';
-            caption += "<p>";
+        } else if (type == "text" && caption) {
+            std::string& text = *caption;
+            if (!text.empty())
+                text += '\n';
+            text += "<p>";
             for (char c : StringAt(block, "text")) {
                 switch (c) {
                 case '&':
-                    caption += "&amp;";
+                    text += "&amp;";
                     break;
                 case '<':
-                    caption += "&lt;";
+                    text += "&lt;";
                     break;
                 case '>':
-                    caption += "&gt;";
+                    text += "&gt;";
                     break;
                 case '"':
-                    caption += "&quot;";
+                    text += "&quot;";
                     break;
                 default:
-                    caption += c;
+                    text += c;
                 }
             }
-            caption += "</p>";
+            text += "</p>";
         }
     }
 }
@@ -468,12 +470,12 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
                 element content;
                 if (item.get(entry) == simdjson::SUCCESS &&
                     entry["content"].get(content) == simdjson::SUCCESS)
-                    ReadBlocks(content, pictures, caption);
+                    ReadBlocks(content, pictures, xml ? &caption : nullptr);
             }
         }
         element content;
         if (fields["content"].get(content) == simdjson::SUCCESS)
-            ReadBlocks(content, pictures, caption);
+            ReadBlocks(content, pictures, xml ? &caption : nullptr);
         captionText = caption;
         std::string_view original = StringAt(fields, "original_type");
         if (original.empty() && type != "blocks")
