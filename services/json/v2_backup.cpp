@@ -5,6 +5,8 @@
 #include "services/json/json_post_scan.h"
 #include "services/json/v2_post.h"
 
+#include "services/files/folder_file_reader.h"
+
 #include "services/support/fork_join.h"
 #include "services/support/memory_ahead.h"
 #include "services/xml/xml_source.h"
@@ -121,7 +123,7 @@ class V2Collector {
 
     // Reads the posts of one text; false (and the fault set) when it is not JSON or the
     // cancel flag was seen.
-    // paddedAfter: the bytes after text may be read by the JSON parser (FileBytes' slack).
+    // paddedAfter: the bytes after text may be read by the JSON parser (the folder reader's slack).
     bool AddText(std::string_view text, const std::atomic<bool>* cancel, V2Read& fault, size_t& found,
                  bool paddedAfter = false) {
         found = 0;
@@ -403,54 +405,6 @@ struct PostFile {
     bool numbered = false;
 };
 
-// A reused buffer for one file's bytes at a time; it grows and never shrinks, and is never
-// cleared (no file pays for the room the largest one needed).
-// Past the bytes read it keeps room the JSON parser may read ahead into, so a file is parsed
-// where it lies.
-struct FileBytes {
-    static constexpr size_t kSlack = simdjson::SIMDJSON_PADDING;
-    std::unique_ptr<char[]> data;
-    size_t capacity = 0; // of which the last kSlack bytes are never read into
-    size_t size = 0;
-    std::string_view Text() const { return {data.get(), size}; }
-    size_t Room() const { return capacity - kSlack - size; }
-    void Grow() {
-        const size_t larger = std::max<size_t>(capacity * 2, 64 * 1024);
-        auto grown = std::make_unique<char[]>(larger); // zeroed: the slack is never unset
-        if (size > 0)
-            std::memcpy(grown.get(), data.get(), size);
-        data = std::move(grown);
-        capacity = larger;
-    }
-};
-
-// Reads a regular file of the open folder whole into bytes. The name is looked up in the folder
-// alone, not along the folder's path again for each file. knownRegular: the folder's listing
-// said it is a regular file, which spares asking again (a file swapped for a pipe since is not
-// waited for: it is opened without blocking).
-bool ReadFile(int folder, const std::string& name, bool knownRegular, FileBytes& bytes) {
-    bytes.size = 0;
-    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    bool ok = knownRegular || (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode));
-    while (ok) {
-        if (bytes.capacity == 0 || bytes.Room() == 0)
-            bytes.Grow();
-        const ssize_t got = ::read(fd, bytes.data.get() + bytes.size, bytes.Room());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        bytes.size += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    return ok;
-}
-
 // Lists the post files of a folder (names ending in ".json", not hidden, not folders) from its
 // entries as they are, without a path made for each; false (and error set) when the folder
 // cannot be read.
@@ -506,7 +460,6 @@ std::string WithPlace(const V2Read& fault) {
 // skipped. False when the cancel flag was seen.
 bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile* last, V2Collector& collector,
                std::vector<std::string>& skipped, const std::atomic<bool>* cancel) {
-    FileBytes bytes;
     const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct Closer {
         int fd;
@@ -515,31 +468,45 @@ bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile*
                 ::close(fd);
         }
     } closer{directory};
-    for (const PostFile* file = first; file != last; ++file) {
-        if (cancel && cancel->load(std::memory_order_relaxed))
-            return false;
-        const std::string& name = file->name;
-        if (directory < 0 || !ReadFile(directory, name, file->regular, bytes)) {
-            skipped.push_back(name + ": can't be read");
-            continue;
+    // The parser reads ahead past a file's bytes, where it lies.
+    FolderFileReader reader(directory, simdjson::SIMDJSON_PADDING);
+    const std::string* names[FolderFileReader::kBatch];
+    bool regular[FolderFileReader::kBatch];
+    while (first != last) {
+        const size_t count = std::min<size_t>(FolderFileReader::kBatch, static_cast<size_t>(last - first));
+        for (size_t i = 0; i < count; ++i) {
+            names[i] = &first[i].name;
+            regular[i] = first[i].regular;
         }
-        std::string_view body = bytes.Text();
-        if (body.substr(0, 3) == "\xEF\xBB\xBF")
-            body.remove_prefix(3);
-        if (!LooksLikeJson(body)) {
-            skipped.push_back(name + ": not JSON");
-            continue;
-        }
-        V2Read fault;
-        size_t found = 0;
-        if (!collector.AddText(body, cancel, fault, found, true)) {
-            if (fault.status == V2ReadStatus::Cancelled)
+        if (directory >= 0)
+            reader.ReadBatch(names, regular, count);
+        for (size_t i = 0; i < count; ++i) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
                 return false;
-            skipped.push_back(name + ": " + WithPlace(fault));
-            continue;
+            const std::string& name = first[i].name;
+            std::string_view body;
+            if (directory < 0 || !reader.Take(i, body)) {
+                skipped.push_back(name + ": can't be read");
+                continue;
+            }
+            if (body.substr(0, 3) == "\xEF\xBB\xBF")
+                body.remove_prefix(3);
+            if (!LooksLikeJson(body)) {
+                skipped.push_back(name + ": not JSON");
+                continue;
+            }
+            V2Read fault;
+            size_t found = 0;
+            if (!collector.AddText(body, cancel, fault, found, true)) {
+                if (fault.status == V2ReadStatus::Cancelled)
+                    return false;
+                skipped.push_back(name + ": " + WithPlace(fault));
+                continue;
+            }
+            if (found == 0)
+                skipped.push_back(name + ": holds no Tumblr post");
         }
-        if (found == 0)
-            skipped.push_back(name + ": holds no Tumblr post");
+        first += count;
     }
     return true;
 }

@@ -1,0 +1,138 @@
+#include "tests/support/test_support.h"
+
+#include "services/files/folder_file_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ql {
+namespace {
+
+using namespace test;
+
+constexpr size_t kSlack = 64;
+
+struct FileCase {
+    std::string name;
+    bool knownRegular;
+    std::optional<std::string> expected; // nullopt: cannot be read
+};
+
+std::string Filled(size_t size, char first) {
+    std::string text(size, 'x');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(first + i % 23);
+    return text;
+}
+
+// A folder with every kind of entry a backup folder may hold, listed twice over so that slots
+// are reused by other files (a short file after a long one in the same slot).
+std::vector<FileCase> MakeFolder(const TempDir& dir) {
+    const std::string small = "{\"id\": 1}";
+    WriteFile(dir.File("small.json"), small);
+    WriteFile(dir.File("empty.json"), "");
+    const std::string slot = Filled(64 * 1024, 'a');       // exactly a ring slot
+    const std::string slotAndOne = Filled(64 * 1024 + 1, 'b');
+    const std::string large = Filled(300 * 1000, 'c');
+    WriteFile(dir.File("slot.json"), slot);
+    WriteFile(dir.File("slot1.json"), slotAndOne);
+    WriteFile(dir.File("large.json"), large);
+    EXPECT_EQ(::symlink("small.json", dir.File("link.json").c_str()), 0);
+    EXPECT_EQ(::mkdir(dir.File("folder.json").c_str(), 0700), 0);
+    EXPECT_EQ(::mkfifo(dir.File("pipe.json").c_str(), 0600), 0);
+    std::vector<FileCase> once = {
+        {"large.json", true, large},
+        {"small.json", true, small},
+        {"empty.json", true, ""},
+        {"slot.json", true, slot},
+        {"slot1.json", true, slotAndOne},
+        {"link.json", true, small},
+        {"missing.json", true, std::nullopt},
+        {"folder.json", true, std::nullopt},
+        // The listing said what it is: not waited for either way.
+        {"pipe.json", false, std::nullopt},
+        // A pipe swapped in after the listing said "regular file": with no writer it reads as
+        // empty, and nothing waits for one.
+        {"pipe.json", true, ""},
+    };
+    std::vector<FileCase> cases;
+    for (int round = 0; round < 8; ++round) // more than one batch
+        for (const FileCase& file : once)
+            cases.push_back(file);
+    return cases;
+}
+
+// Each way reads every file of the folder as the plain one-file read does: the same bytes, the
+// same failures, with readable room after the bytes.
+TEST(FolderFileReaderTest, EveryWayReadsWhatThePlainReadDoes) {
+    TempDir dir;
+    const std::vector<FileCase> cases = MakeFolder(dir);
+    const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (const auto way : {FolderFileReader::Way::Fastest, FolderFileReader::Way::Plain}) {
+        FolderFileReader reader(folder, kSlack, way);
+        if (way == FolderFileReader::Way::Plain)
+            EXPECT_FALSE(reader.UsesRing());
+        else
+            RecordProperty("io_uring", reader.UsesRing() ? "used" : "not offered here");
+        for (size_t from = 0; from < cases.size(); from += FolderFileReader::kBatch) {
+            const size_t count = std::min(FolderFileReader::kBatch, cases.size() - from);
+            std::vector<const std::string*> names;
+            bool regular[FolderFileReader::kBatch] = {};
+            for (size_t i = 0; i < count; ++i) {
+                names.push_back(&cases[from + i].name);
+                regular[i] = cases[from + i].knownRegular;
+            }
+            reader.ReadBatch(names.data(), regular, count);
+            for (size_t i = 0; i < count; ++i) {
+                const FileCase& file = cases[from + i];
+                SCOPED_TRACE(file.name + (file.knownRegular ? " (listed regular)" : "") +
+                             (way == FolderFileReader::Way::Plain ? ", plain" : ", fastest"));
+                std::string_view bytes;
+                const bool read = reader.Take(i, bytes);
+                ASSERT_EQ(read, file.expected.has_value());
+                if (!read)
+                    continue;
+                EXPECT_EQ(bytes, *file.expected);
+                volatile char past = bytes.data()[bytes.size() + kSlack - 1]; // the room is there
+                (void)past;
+            }
+            std::string_view none;
+            EXPECT_FALSE(reader.Take(count, none)) << "past the batch";
+        }
+    }
+    ::close(folder);
+}
+
+// A file the folder no longer holds, or that changed, between two batches is read as it is now.
+TEST(FolderFileReaderTest, ASlotReusedForAChangedFileHoldsOnlyTheNewBytes) {
+    TempDir dir;
+    WriteFile(dir.File("post.json"), Filled(5000, 'a'));
+    const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    FolderFileReader reader(folder, kSlack);
+    const std::string name = "post.json";
+    const std::string* names[] = {&name};
+    const bool regular[] = {true};
+    std::string_view bytes;
+    reader.ReadBatch(names, regular, 1);
+    ASSERT_TRUE(reader.Take(0, bytes));
+    EXPECT_EQ(bytes.size(), 5000u);
+    WriteFile(dir.File("post.json"), "{}");
+    reader.ReadBatch(names, regular, 1);
+    ASSERT_TRUE(reader.Take(0, bytes));
+    EXPECT_EQ(bytes, "{}");
+    ASSERT_EQ(::unlink(dir.File("post.json").c_str()), 0);
+    reader.ReadBatch(names, regular, 1);
+    EXPECT_FALSE(reader.Take(0, bytes));
+    ::close(folder);
+}
+
+} // namespace
+} // namespace ql
