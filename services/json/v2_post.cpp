@@ -88,6 +88,33 @@ struct Candidate {
 };
 using Picture = std::vector<Candidate>;
 
+// The pictures of one post. A thread reads post after post: the lists keep their room from one
+// post to the next instead of being made and freed for each.
+class PictureList {
+  public:
+    void Clear() { count_ = 0; }
+    // A new, empty picture at the end.
+    Picture& Add() {
+        if (count_ == items_.size())
+            items_.emplace_back();
+        Picture& picture = items_[count_++];
+        picture.clear();
+        return picture;
+    }
+    // Drops the last picture when it came out empty.
+    void KeepIfAny() {
+        if (count_ > 0 && items_[count_ - 1].empty())
+            --count_;
+    }
+    bool Empty() const { return count_ == 0; }
+    size_t Size() const { return count_; }
+    const Picture& operator[](size_t i) const { return items_[i]; }
+
+  private:
+    std::vector<Picture> items_;
+    size_t count_ = 0;
+};
+
 // One size entry: its address and, when it has a positive number, its width.
 bool ReadSize(element entry, Candidate& candidate) {
     object size;
@@ -113,7 +140,6 @@ void AddCandidates(element sizes, Picture& picture) {
     array list;
     if (sizes.get(list) != simdjson::SUCCESS)
         return;
-    picture.reserve(picture.size() + list.size());
     for (element entry : list) {
         Candidate candidate;
         if (ReadSize(entry, candidate))
@@ -142,23 +168,25 @@ std::string_view AddressFor(const Picture& picture, int64_t maxWidth) {
 }
 
 // The NPF blocks of one content list, in order: pictures and caption paragraphs.
-// caption is null when only the pictures are asked for (whether the post is a photo post).
-void ReadBlocks(element content, std::vector<Picture>& pictures, std::string* caption) {
+// caption is null when only whether the post has a picture is asked (whether it is a photo
+// post): the blocks are then read up to the first picture.
+void ReadBlocks(element content, PictureList& pictures, std::string* caption) {
     array blocks;
     if (content.get(blocks) != simdjson::SUCCESS)
         return;
     for (element entry : blocks) {
+        if (!caption && !pictures.Empty())
+            return;
         object block;
         if (entry.get(block) != simdjson::SUCCESS)
             continue;
         std::string_view type = StringAt(block, "type");
         if (type == "image") {
-            Picture picture;
+            Picture& picture = pictures.Add();
             element media;
             if (block["media"].get(media) == simdjson::SUCCESS)
                 AddCandidates(media, picture);
-            if (!picture.empty())
-                pictures.push_back(std::move(picture));
+            pictures.KeepIfAny();
         } else if (type == "text" && caption) {
             std::string& text = *caption;
             if (!text.empty())
@@ -459,8 +487,9 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
     std::string_view type = StringAt(fields, "type");
     std::string caption;          // an NPF post's caption, made of its text blocks
     std::string_view captionText; // the caption written out (in the post's own text where it can be)
-    std::vector<Picture> pictures;
-    std::string readAs;
+    thread_local PictureList pictures;
+    pictures.Clear();
+    std::string_view readAs;
     std::vector<std::string> inlineSources; // the addresses the pictures of a text post point into
     if (IsNpf(fields)) {
         array trail;
@@ -480,29 +509,30 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
         std::string_view original = StringAt(fields, "original_type");
         if (original.empty() && type != "blocks")
             original = type;
-        readAs = !pictures.empty()                         ? "photo"
+        readAs = !pictures.Empty()                         ? "photo"
                  : original.empty() || original == "photo" ? "regular"
-                                                           : std::string(ReadAs(original));
+                                                           : ReadAs(original);
     } else if (type == "photo") {
         array photos;
         if (fields["photos"].get(photos) == simdjson::SUCCESS) {
             for (element item : photos) {
+                if (!xml && !pictures.Empty())
+                    break; // one picture makes a photo post
                 object photo;
                 if (item.get(photo) != simdjson::SUCCESS)
                     continue;
-                Picture picture;
+                Picture& picture = pictures.Add();
                 element sizes;
                 if (photo["alt_sizes"].get(sizes) == simdjson::SUCCESS)
                     AddCandidates(sizes, picture);
                 Candidate original;
                 if (photo["original_size"].get(sizes) == simdjson::SUCCESS && ReadSize(sizes, original))
                     picture.push_back(original);
-                if (!picture.empty())
-                    pictures.push_back(std::move(picture));
+                pictures.KeepIfAny();
             }
         }
         captionText = StringAt(fields, "caption");
-        readAs = pictures.empty() ? "regular" : "photo";
+        readAs = pictures.Empty() ? "regular" : "photo";
     } else {
         readAs = ReadAs(type);
         if (readAs == "regular") {
@@ -511,7 +541,7 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
             if (!inlineSources.empty()) {
                 if (context.textPostPictures) {
                     for (const std::string& source : inlineSources)
-                        pictures.push_back(Picture{Candidate{source, 0}});
+                        pictures.Add().push_back(Candidate{source, 0});
                     captionText = body;
                     readAs = "photo";
                 } else {
@@ -541,11 +571,11 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
         out += "</photo-caption>";
     }
     // A photoset's pictures are its photos alone (v1 posts repeated the first one).
-    if (pictures.size() == 1)
-        AppendPictureUrls(out, pictures.front());
-    if (pictures.size() > 1) {
+    if (pictures.Size() == 1)
+        AppendPictureUrls(out, pictures[0]);
+    if (pictures.Size() > 1) {
         out += "<photoset>";
-        for (size_t k = 0; k < pictures.size(); ++k) {
+        for (size_t k = 0; k < pictures.Size(); ++k) {
             out += "<photo offset=\"";
             out += std::to_string(k + 1);
             out += "\">";
