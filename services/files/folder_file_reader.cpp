@@ -114,7 +114,8 @@ struct FolderFileReader::Ring {
             if (!open || !read || !readPastEnd || !close) // cannot be: each batch empties the ring
                 return Fail(0);
             // Not blocking: a file swapped for a pipe since the listing is not waited for.
-            io_uring_prep_openat_direct(open, folder, names[i]->c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, slot);
+            io_uring_prep_openat_direct(open, folder, names[i]->c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0,
+                                        slot);
             open->flags |= IOSQE_IO_LINK;
             io_uring_sqe_set_data64(open, Tag(i, kOpen));
             // Offset -1: from the file's position, so the second read goes on where the first
@@ -123,7 +124,8 @@ struct FolderFileReader::Ring {
             read->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
             read->rw_flags = RWF_NOWAIT;
             io_uring_sqe_set_data64(read, Tag(i, kRead));
-            io_uring_prep_read(readPastEnd, static_cast<int>(slot), &pastEnd[i], 1, static_cast<uint64_t>(-1));
+            io_uring_prep_read(readPastEnd, static_cast<int>(slot), &pastEnd[i], 1,
+                               static_cast<uint64_t>(-1));
             readPastEnd->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
             readPastEnd->rw_flags = RWF_NOWAIT;
             io_uring_sqe_set_data64(readPastEnd, Tag(i, kReadPastEnd));

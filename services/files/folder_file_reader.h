@@ -33,7 +33,7 @@ struct FileBytes {
 bool ReadFolderFile(int folder, const std::string& name, bool knownRegular, FileBytes& bytes);
 
 class FolderFileReader {
-public:
+  public:
     enum class Way {
         Fastest, // io_uring where the kernel and the process's limits allow it
         Plain,   // a system call per step, as ReadFolderFile does
@@ -56,7 +56,7 @@ public:
     // Whether batches go through io_uring (false after the ring failed once).
     bool UsesRing() const;
 
-private:
+  private:
     struct Ring;
     int folder_;
     FileBytes plainBytes_;

@@ -37,7 +37,7 @@ std::vector<FileCase> MakeFolder(const TempDir& dir) {
     const std::string small = "{\"id\": 1}";
     WriteFile(dir.File("small.json"), small);
     WriteFile(dir.File("empty.json"), "");
-    const std::string slot = Filled(64 * 1024, 'a');       // exactly a ring slot
+    const std::string slot = Filled(64 * 1024, 'a'); // exactly a ring slot
     const std::string slotAndOne = Filled(64 * 1024 + 1, 'b');
     const std::string large = Filled(300 * 1000, 'c');
     WriteFile(dir.File("slot.json"), slot);
