@@ -253,26 +253,27 @@ class V2Collector {
         record.begin = inText_ ? inText->begin : begin;
         record.end = inText_ ? inText->end : pieces_.size();
         records_.push_back(std::move(record));
+        ++kept_;
         ahead_.Keep(pieces_);
     }
 
     // Takes the posts other read after this one's, as if this one had read them: a post whose
     // id this one holds already is left out. other's text is kept as it is, to follow this one's
-    // (no copy); this one reads nothing more after.
+    // (no copy), and so are its records, where other's thread wrote them; this one reads nothing
+    // more after.
     void Absorb(V2Collector&& other) {
         size_t shift = pieces_.size();
         for (const std::string& piece : rest_)
             shift += piece.size();
         if (!inText_)
             rest_.push_back(std::move(other.pieces_));
-        records_.reserve(records_.size() + other.records_.size());
         for (Record& record : other.records_) {
-            if (!Insert(record))
-                continue; // its element stays in the text, outside every post range
+            record.dropped = !Insert(record); // its element stays in the text, outside every post range
+            kept_ += record.dropped ? 0 : 1;
             record.begin += shift;
             record.end += shift;
-            records_.push_back(std::move(record));
         }
+        absorbed_.push_back(std::move(other.records_));
     }
 
     // Makes room for about this many posts at once, instead of growing step by step.
@@ -281,12 +282,16 @@ class V2Collector {
         ids_.Reserve(posts);
     }
 
-    bool Empty() const { return records_.empty(); }
+    bool Empty() const { return kept_ == 0; }
 
     V2Backup Finish() {
         // Newest first: by time (the time each was liked, when every post has one), then by id.
-        const bool likes =
-            std::all_of(records_.begin(), records_.end(), [](const Record& r) { return r.liked; });
+        bool likes = true;
+        uint64_t textPostsWithPictures = 0;
+        ForEachKept([&](const Record& r) {
+            likes = likes && r.liked;
+            textPostsWithPictures += r.textWithPictures ? 1 : 0;
+        });
         auto newer = [likes](const Record& a, const Record& b) {
             const int64_t ta = likes ? a.timestamp : a.plainTimestamp;
             const int64_t tb = likes ? b.timestamp : b.plainTimestamp;
@@ -299,14 +304,24 @@ class V2Collector {
             return da.size() != db.size() ? da.size() > db.size() : da > db;
         };
         V2Backup backup;
-        backup.textPostsWithPictures = static_cast<uint64_t>(std::count_if(
-            records_.begin(), records_.end(), [](const Record& r) { return r.textWithPictures; }));
+        backup.textPostsWithPictures = textPostsWithPictures;
         // The posts' order is their ranges' order; the text stays in the order it was read.
-        if (!std::is_sorted(records_.begin(), records_.end(), newer))
+        bool sorted = true;
+        const Record* before = nullptr;
+        ForEachKept([&](const Record& r) {
+            sorted = sorted && !(before && newer(r, *before));
+            before = &r;
+        });
+        if (!sorted) { // into one list, to be sorted there
+            for (std::vector<Record>& records : absorbed_)
+                for (Record& record : records)
+                    if (!record.dropped)
+                        records_.push_back(std::move(record));
+            absorbed_.clear();
             std::stable_sort(records_.begin(), records_.end(), newer);
-        backup.posts.reserve(records_.size());
-        for (const Record& record : records_)
-            backup.posts.push_back({record.begin, record.end, record.photo});
+        }
+        backup.posts.reserve(kept_);
+        ForEachKept([&](const Record& r) { backup.posts.push_back({r.begin, r.end, r.photo}); });
         backup.postsInText = inText_;
         if (inText_)
             return backup;
@@ -329,6 +344,7 @@ class V2Collector {
         bool liked = false;
         bool photo = false;
         bool textWithPictures = false;
+        bool dropped = false; // absorbed from another collector that read its id after this one
         size_t begin = 0;
         size_t end = 0;
     };
@@ -376,6 +392,19 @@ class V2Collector {
     // the first following pieces_.
     std::vector<std::string> rest_;
     std::vector<Record> records_;
+    // The records of the collectors absorbed, in order, where their threads wrote them.
+    std::vector<std::vector<Record>> absorbed_;
+    size_t kept_ = 0; // records kept: all of records_ and those absorbed not dropped
+
+    // Calls visit with every record kept, in the order read.
+    template <class Visit> void ForEachKept(Visit visit) const {
+        for (const Record& record : records_)
+            visit(record);
+        for (const std::vector<Record>& records : absorbed_)
+            for (const Record& record : records)
+                if (!record.dropped)
+                    visit(record);
+    }
     MemoryAhead ahead_; // maps the room of pieces_ ahead of the writing
     IdSet ids_;
     std::unordered_set<std::string> bigIds_;
