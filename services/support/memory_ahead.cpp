@@ -9,7 +9,11 @@
 namespace ql {
 namespace {
 
-constexpr size_t kAhead = size_t{4} << 20;
+// How far ahead the room is mapped: as far as the text has grown, from 64 KB up to 4 MB. A text
+// that stays small (a search that matches little) never has megabytes mapped it will not use,
+// which would count against the memory of a run as much as the file it reads.
+constexpr size_t kLeastAhead = size_t{64} << 10;
+constexpr size_t kMostAhead = size_t{4} << 20;
 
 } // namespace
 
@@ -19,9 +23,10 @@ void MemoryAhead::Keep(std::string& text) {
         data_ = text.data();
         mappedTo_ = text.size();
     }
-    if (text.size() + kAhead / 2 < mappedTo_)
+    const size_t ahead = std::clamp(text.size(), kLeastAhead, kMostAhead);
+    if (text.size() + ahead / 2 < mappedTo_)
         return;
-    const size_t end = std::min(text.capacity(), mappedTo_ + kAhead);
+    const size_t end = std::min(text.capacity(), mappedTo_ + ahead);
     if (end <= mappedTo_)
         return;
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));

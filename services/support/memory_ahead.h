@@ -5,7 +5,8 @@
 
 namespace ql {
 
-// Keeps the room a growing text will write next mapped ahead of it, a few megabytes at a time:
+// Keeps the room a growing text will write next mapped ahead of it, as far ahead as the text has
+// grown (up to a few megabytes at a time):
 // one call maps many fresh pages for less than the page faults their first writes would take
 // one by one. Only room the text has reserved is mapped; nothing where the system cannot.
 class MemoryAhead {

@@ -116,6 +116,9 @@ class Scanner {
         posts_.reserve((to - from) / 1024);
     }
 
+    // Makes room for the posts of this many bytes of text at once (address space until written).
+    void ExpectPostsIn(size_t bytes) { posts_.reserve(bytes / 1024); }
+
     // The scan of a part that starts in the content of an element (see kPartDepth).
     static Scanner InsideElement(std::string_view text, size_t from, const std::atomic<bool>* cancel) {
         Scanner part(text, from, text.size(), cancel);
@@ -882,6 +885,9 @@ XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
     bool secondOk = false;
     XmlTextFault secondFault;
     Scanner first(text, 0, split, cancel);
+    // The second part's posts join the first's: room for all of them at once, so that joining
+    // them moves nothing, and a run's memory never holds the list twice.
+    first.ExpectPostsIn(text.size());
     XmlTextFault firstFault;
     bool firstOk = false;
     RunBesides(

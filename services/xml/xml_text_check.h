@@ -19,8 +19,9 @@ struct XmlTextFault {
 // its end tag (or its "/>"), and whether its type attribute, decoded, is "photo".
 struct PostRange {
     uint64_t begin = 0;
-    uint64_t end = 0;
-    bool photo = false;
+    // Sixteen bytes a post: an index of a million posts is part of a run's memory.
+    uint64_t end : 63 = 0;
+    uint64_t photo : 1 = 0; // 1: a photo post
     bool operator==(const PostRange&) const = default;
 };
 
