@@ -14,7 +14,7 @@ constexpr size_t kTwoHalvesFrom = 2048;
 // How many posts the other half visits between two reports of its count.
 constexpr size_t kCountEvery = 64;
 // How much of the file a walk leaves behind before it lets those pages go.
-constexpr uint64_t kLetGoEvery = uint64_t{2} << 20;
+constexpr uint64_t kLetGoEvery = uint64_t{1} << 20;
 
 // Reserves room for a generated text in one piece: a share of the backup's text. A post is
 // usually well under a quarter of its input's size; the reservation costs only address space

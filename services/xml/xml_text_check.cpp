@@ -170,7 +170,11 @@ class Scanner {
                 if (const char* closed = second.ClosedDownTo(depth - static_cast<int64_t>(j)))
                     posts_[static_cast<size_t>(open_[j].post)].end = Offset(closed);
         check.posts = std::move(posts_);
+        // The second part's posts that are posts of the document are kept where they lie, its
+        // other lists let go, and only then are they added to the first's: the lists of both
+        // parts are never held twice.
         const bool tumblrRoot = rootName_ == "tumblr";
+        size_t kept = 0;
         for (size_t k = 0; k < second.posts_.size(); ++k) {
             const PostRange& post = second.posts_[k];
             const PostPlace& place = second.places_[k];
@@ -179,8 +183,12 @@ class Scanner {
             if (place.parent == PostParent::Other ||
                 (place.parent == PostParent::BeforePart && open_[1].name != "posts"))
                 continue;
-            check.posts.push_back(post);
+            second.posts_[kept++] = post;
         }
+        second.posts_.resize(kept);
+        std::vector<PostPlace>().swap(second.places_);
+        check.posts.insert(check.posts.end(), second.posts_.begin(), second.posts_.end());
+        std::vector<PostRange>().swap(second.posts_);
         return check;
     }
 
