@@ -80,7 +80,9 @@ struct FolderFileReader::Ring {
     char* Slot(size_t i) const { return buffers.get() + i * stride; }
 
     bool Start(size_t slack) {
-        if (io_uring_queue_init(kBatch * kStepsPerFile, &ring, 0) < 0)
+        // Submit all: a request that fails as it is taken still leaves the others taken, so every
+        // request submitted gives exactly one completion to wait for.
+        if (io_uring_queue_init(kBatch * kStepsPerFile, &ring, IORING_SETUP_SUBMIT_ALL) < 0)
             return false;
         started = true;
         io_uring_probe* probe = io_uring_get_probe_ring(&ring);
