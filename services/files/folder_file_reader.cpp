@@ -14,7 +14,7 @@
 
 namespace ql {
 
-void FileBytes::Grow() {
+void FolderFileReader::Bytes::Grow() {
     const size_t larger = std::max<size_t>(capacity * 2, 64 * 1024);
     auto grown = std::make_unique<char[]>(larger); // zeroed: the slack is never unset
     if (size > 0)
@@ -23,13 +23,14 @@ void FileBytes::Grow() {
     capacity = larger;
 }
 
-bool ReadFolderFile(int folder, const std::string& name, bool knownRegular, FileBytes& bytes) {
+bool FolderFileReader::ReadPlainly(size_t i) {
+    Bytes& bytes = plainBytes_;
     bytes.size = 0;
-    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::openat(folder_, names_[i]->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};
-    bool ok = knownRegular || (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode));
+    bool ok = knownRegular_[i] || (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode));
     while (ok) {
         if (bytes.capacity == 0 || bytes.Room() == 0)
             bytes.Grow();
@@ -221,9 +222,9 @@ bool FolderFileReader::Take(size_t i, std::string_view& bytes) {
         return false;
     if (UsesRing() && ring_->Whole(i, bytes))
         return true;
-    if (!ReadFolderFile(folder_, *names_[i], knownRegular_[i], plainBytes_))
+    if (!ReadPlainly(i))
         return false;
-    bytes = plainBytes_.Text();
+    bytes = {plainBytes_.data.get(), plainBytes_.size};
     return true;
 }
 

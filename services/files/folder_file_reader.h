@@ -14,41 +14,25 @@
 
 namespace ql {
 
-// A growing buffer for one file's bytes, with room past them that a parser may read ahead into
-// (never read into, always zero). It never shrinks: no later file pays for the largest one.
-struct FileBytes {
-    explicit FileBytes(size_t slack) : slack(slack) {}
-    size_t slack;
-    std::unique_ptr<char[]> data;
-    size_t capacity = 0; // of which the last `slack` bytes are never read into
-    size_t size = 0;
-    std::string_view Text() const { return {data.get(), size}; }
-    size_t Room() const { return capacity - slack - size; }
-    void Grow();
-};
-
-// Reads the file `name` of the open folder whole into bytes; false when it cannot be opened or
-// read, or is not a regular file. knownRegular: the folder's listing said it is one, which spares
-// asking again (a file swapped for a pipe since is not waited for: it is opened without blocking).
-bool ReadFolderFile(int folder, const std::string& name, bool knownRegular, FileBytes& bytes);
-
 class FolderFileReader {
   public:
     enum class Way {
         Fastest, // io_uring where the kernel and the process's limits allow it
-        Plain,   // a system call per step, as ReadFolderFile does
+        Plain,   // a system call per step
     };
     static constexpr size_t kBatch = 32;
 
-    // folder: an open folder descriptor, which stays the caller's. slack: zero bytes readable
-    // past each file's bytes.
+    // folder: an open folder descriptor, which stays the caller's. slack: how many bytes past
+    // each file's bytes may be read (by a parser that reads ahead); what they hold is not said.
     FolderFileReader(int folder, size_t slack, Way way = Way::Fastest);
     ~FolderFileReader();
     FolderFileReader(const FolderFileReader&) = delete;
     FolderFileReader& operator=(const FolderFileReader&) = delete;
 
-    // Starts a batch of at most kBatch files: names and knownRegular (as for ReadFolderFile) must
-    // stay valid until the batch's last Take.
+    // Starts a batch of at most kBatch files: names and knownRegular must stay valid until the
+    // batch's last Take. knownRegular: the folder's listing said the file is a regular one, which
+    // spares asking again (a file swapped for a pipe since is not waited for: files are opened
+    // without blocking); any other file is asked first, and read only when it is regular.
     void ReadBatch(const std::string* const* names, const bool* knownRegular, size_t count);
     // The bytes of the batch's file i, taken in order of i; false when it cannot be read. The
     // bytes stay valid until the next Take or batch.
@@ -58,8 +42,24 @@ class FolderFileReader {
 
   private:
     struct Ring;
+    // A growing buffer for one file's bytes, with zeroed room past them for the parser. It never
+    // shrinks: no later file pays for the largest one.
+    struct Bytes {
+        explicit Bytes(size_t slack) : slack(slack) {}
+        size_t slack;
+        std::unique_ptr<char[]> data;
+        size_t capacity = 0; // of which the last `slack` bytes are never read into
+        size_t size = 0;
+        size_t Room() const { return capacity - slack - size; }
+        void Grow();
+    };
+
+    // Reads the batch's file i whole, a system call at a time, into plainBytes_; false when it
+    // cannot be opened or read, or is not a regular file.
+    bool ReadPlainly(size_t i);
+
     int folder_;
-    FileBytes plainBytes_;
+    Bytes plainBytes_;
     std::unique_ptr<Ring> ring_;
     const std::string* const* names_ = nullptr;
     const bool* knownRegular_ = nullptr;

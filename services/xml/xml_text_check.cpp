@@ -108,16 +108,16 @@ struct StartTagShape {
 
 class Scanner {
   public:
-    // Scans text[from, to); faults are placed from the start of text.
-    Scanner(std::string_view text, size_t from, size_t to, const std::atomic<bool>* cancel = nullptr)
+    // Scans text[from, to); faults are placed from the start of text. postsIn: how many bytes of
+    // text the posts it keeps come from (a first part's list takes the second part's posts too);
+    // its room is made at once.
+    Scanner(std::string_view text, size_t from, size_t to, const std::atomic<bool>* cancel = nullptr,
+            size_t postsIn = 0)
         : begin_(text.data()), p_(text.data() + from), end_(text.data() + to), cancel_(cancel),
           nextCancelCheck_(p_ + kCancelStride) {
         // Room for a post per kilobyte or so costs address space only until it is written.
-        posts_.reserve((to - from) / 1024);
+        posts_.reserve(std::max(postsIn, to - from) / 1024);
     }
-
-    // Makes room for the posts of this many bytes of text at once (address space until written).
-    void ExpectPostsIn(size_t bytes) { posts_.reserve(bytes / 1024); }
 
     // The scan of a part that starts in the content of an element (see kPartDepth).
     static Scanner InsideElement(std::string_view text, size_t from, const std::atomic<bool>* cancel) {
@@ -892,10 +892,9 @@ XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
     Scanner second = Scanner::InsideElement(text, split, cancel);
     bool secondOk = false;
     XmlTextFault secondFault;
-    Scanner first(text, 0, split, cancel);
     // The second part's posts join the first's: room for all of them at once, so that joining
     // them moves nothing, and a run's memory never holds the list twice.
-    first.ExpectPostsIn(text.size());
+    Scanner first(text, 0, split, cancel, text.size());
     XmlTextFault firstFault;
     bool firstOk = false;
     RunBesides(
