@@ -15,6 +15,10 @@ constexpr size_t kTwoHalvesFrom = 2048;
 constexpr size_t kCountEvery = 64;
 // How much of the file a walk leaves behind before it lets those pages go.
 constexpr uint64_t kLetGoEvery = uint64_t{1} << 20;
+// From this size on, the other half's text has its room mapped on both cores before it is joined.
+constexpr size_t kMapBeforeJoinFrom = size_t{8} << 20;
+// What a walk lets go beyond twice its text: the room mapped ahead of the text, and a step.
+constexpr uint64_t kLetGoSlack = uint64_t{5} << 20;
 
 // Reserves room for a generated text in one piece: a share of the backup's text. A post is
 // usually well under a quarter of its input's size; the reservation costs only address space
@@ -165,7 +169,13 @@ bool PhotoPostWalk::JoinOtherHalf(std::string& text, bool ran) {
         result_.status = GenerationStatus::Cancelled;
         return false;
     }
-    text += other.walk->keptText_;
+    const std::string& otherText = other.walk->keptText_;
+    // The other half's text is copied where the room is already reserved: its fresh pages are
+    // mapped first, on both cores, since on this machine a page's first write costs more than
+    // the copy.
+    if (otherText.size() >= kMapBeforeJoinFrom && text.capacity() - text.size() >= otherText.size())
+        MapForWriting(text.data() + text.size(), otherText.size());
+    text += otherText;
     other.walk.reset();
     return true;
 }
@@ -229,11 +239,17 @@ bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {
     return false;
 }
 
-void PhotoPostWalk::LetPagesGo(size_t photo) {
+void PhotoPostWalk::LetPagesGo(size_t photo, size_t textSize) {
     const uint64_t begin = index_->Posts()[index_->PhotoPosts()[photo]].begin;
     if (keptBelow_ - begin < kLetGoEvery)
         return;
-    index_->LetPagesGo(begin, keptBelow_);
+    // Letting pages go costs a call and the other core's mappings flushed, so only as many go as
+    // the text takes: twice its size covers the join, where the other half's text is copied
+    // after this one's while both are held.
+    if (letGo_ < 2 * uint64_t{textSize} + kLetGoSlack) {
+        index_->LetPagesGo(begin, keptBelow_);
+        letGo_ += keptBelow_ - begin;
+    }
     keptBelow_ = begin;
 }
 

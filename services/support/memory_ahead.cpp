@@ -1,5 +1,7 @@
 #include "services/support/memory_ahead.h"
 
+#include "services/support/fork_join.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,7 +17,27 @@ namespace {
 constexpr size_t kLeastAhead = size_t{64} << 10;
 constexpr size_t kMostAhead = size_t{4} << 20;
 
+// Maps the pages wholly inside [from, to) for writing.
+void MapPages(uintptr_t from, uintptr_t to) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    from = (from + page - 1) / page * page;
+    to = to / page * page;
+    if (from < to)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
 } // namespace
+
+void MapForWriting(char* from, size_t size) {
+    const auto begin = reinterpret_cast<uintptr_t>(from);
+    const uintptr_t middle = begin + size / 2;
+    RunBesides([&] { MapPages(middle, begin + size); }, [&] { MapPages(begin, middle); });
+}
 
 void MemoryAhead::Keep(std::string& text) {
 #ifdef MADV_POPULATE_WRITE
@@ -29,11 +51,7 @@ void MemoryAhead::Keep(std::string& text) {
     const size_t end = std::min(text.capacity(), mappedTo_ + ahead);
     if (end <= mappedTo_)
         return;
-    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = (reinterpret_cast<uintptr_t>(data_) + mappedTo_ + page - 1) / page * page;
-    const auto to = (reinterpret_cast<uintptr_t>(data_) + end) / page * page;
-    if (from < to)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    MapPages(reinterpret_cast<uintptr_t>(data_) + mappedTo_, reinterpret_cast<uintptr_t>(data_) + end);
     mappedTo_ = std::max(mappedTo_, end);
 #else
     (void)text;

@@ -18,4 +18,8 @@ class MemoryAhead {
     size_t mappedTo_ = 0; // offset in the text's room up to which pages are mapped
 };
 
+// Maps the fresh pages of [from, from + size) for writing, half on another thread: a big text
+// about to be copied there lands on pages already there. Only pages wholly inside the range.
+void MapForWriting(char* from, size_t size);
+
 } // namespace ql
