@@ -96,7 +96,7 @@ bool PhotoPostWalk::Begin(std::string& text) {
         return false;
     }
     index_ = std::move(load.index);
-    index_->MapAllPages(); // a kept index may have let its pages go
+    index_->MapAllPages(); // a kept index may have let pages go
     keptBelow_ = index_->TextSize();
     first_ = 0;
     last_ = index_->PhotoPosts().size();

@@ -355,8 +355,23 @@ bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::uni
 
 void XmlSource::MapAllPages() const {
 #ifdef MADV_POPULATE_READ
-    if (mapping_)
-        ::madvise(mapping_, mappingSize_, MADV_POPULATE_READ);
+    if (!mapping_ || allMapped_.load())
+        return;
+    // Mapping a page costs the kernel about as much as a page of the check costs: a big file's
+    // halves are mapped on two cores.
+    char* const begin = static_cast<char*>(mapping_);
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t middle = mappingSize_ / 2 / page * page;
+    auto mapRange = [](char* from, size_t size) {
+        if (size > 0)
+            ::madvise(from, size, MADV_POPULATE_READ);
+    };
+    if (mappingSize_ >= kTwoHalvesFrom && TwoCoresAvailable())
+        RunBesides([&] { mapRange(begin + middle, mappingSize_ - middle); },
+                   [&] { mapRange(begin, middle); });
+    else
+        mapRange(begin, mappingSize_);
+    allMapped_.store(true);
 #endif
 }
 
@@ -368,8 +383,10 @@ void XmlSource::LetPagesGo(uint64_t from, uint64_t to) const {
     const uint64_t base = static_cast<uint64_t>(text_ - static_cast<const char*>(mapping_));
     uint64_t first = (base + from + page - 1) / page * page;
     uint64_t last = std::min<uint64_t>(base + to, mappingSize_) / page * page;
-    if (first < last)
+    if (first < last) {
+        allMapped_.store(false);
         ::madvise(static_cast<char*>(mapping_) + first, last - first, MADV_DONTNEED);
+    }
 }
 
 void XmlSource::Release() {
@@ -383,6 +400,7 @@ void XmlSource::Release() {
     size_ = 0;
     start_ = 0;
     converted_ = false;
+    allMapped_.store(false);
 }
 
 void XmlSource::Hold(std::string text) {

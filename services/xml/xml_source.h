@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,9 +40,10 @@ class XmlSource {
     size_t Size() const { return size_; }
     std::string_view Text() const { return {text_, size_}; }
     void Release();
-    // For a mapped file: maps all its pages now (a no-op where they are), or lets the pages of
-    // the text from from to to go from this process (they stay in the system's cache, and
-    // come back when read again). Nothing for a text in a buffer.
+    // For a mapped file: maps all its pages now, a big file's two halves at once (nothing when
+    // no page was let go since they were last mapped), or lets the pages of the text from from
+    // to to go from this process (they stay in the system's cache, and come back when read
+    // again). Nothing for a text in a buffer.
     void MapAllPages() const;
     void LetPagesGo(uint64_t from, uint64_t to) const;
     // Whether the file was in another encoding than UTF-8 and the text is its conversion.
@@ -56,6 +58,9 @@ class XmlSource {
     size_t start_ = 0; // past a byte-order mark
     size_t size_ = 0;
     bool converted_ = false;
+    // Whether every page of the mapping is known to be mapped; the halves of a walk let pages go
+    // at once.
+    mutable std::atomic<bool> allMapped_{false};
 };
 
 // The 1-based line and column (in characters) of a byte offset in UTF-8 text.
