@@ -34,9 +34,14 @@ void MapPages(uintptr_t from, uintptr_t to) {
 } // namespace
 
 void MapForWriting(char* from, size_t size) {
+#ifdef MADV_POPULATE_WRITE
     const auto begin = reinterpret_cast<uintptr_t>(from);
     const uintptr_t middle = begin + size / 2;
     RunBesides([&] { MapPages(middle, begin + size); }, [&] { MapPages(begin, middle); });
+#else
+    (void)from;
+    (void)size;
+#endif
 }
 
 void MemoryAhead::Keep(std::string& text) {

@@ -357,8 +357,8 @@ void XmlSource::MapAllPages() const {
 #ifdef MADV_POPULATE_READ
     if (!mapping_ || allMapped_.load())
         return;
-    // Mapping a page costs the kernel about as much as a page of the check costs: a big file's
-    // halves are mapped on two cores.
+    // The kernel maps a page at a time (a tenth of a second for a 1.6 GB file here), before the
+    // check can start: a big file's halves are mapped on two cores.
     char* const begin = static_cast<char*>(mapping_);
     const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     const size_t middle = mappingSize_ / 2 / page * page;
