@@ -15,8 +15,6 @@ constexpr size_t kTwoHalvesFrom = 2048;
 constexpr size_t kCountEvery = 64;
 // How much of the file a walk leaves behind before it lets those pages go.
 constexpr uint64_t kLetGoEvery = uint64_t{1} << 20;
-// From this size on, the other half's text has its room mapped on both cores before it is joined.
-constexpr size_t kMapBeforeJoinFrom = size_t{8} << 20;
 // What a walk lets go beyond twice its text: the room mapped ahead of the text, and a step.
 constexpr uint64_t kLetGoSlack = uint64_t{5} << 20;
 
@@ -173,8 +171,8 @@ bool PhotoPostWalk::JoinOtherHalf(std::string& text, bool ran) {
     // The other half's text is copied where the room is already reserved: its fresh pages are
     // mapped first, on both cores, since on this machine a page's first write costs more than
     // the copy.
-    if (otherText.size() >= kMapBeforeJoinFrom && text.capacity() - text.size() >= otherText.size())
-        MapForWriting(text.data() + text.size(), otherText.size());
+    if (text.capacity() - text.size() >= otherText.size())
+        MapPagesNow(text.data() + text.size(), otherText.size(), PageUse::Writing);
     text += otherText;
     other.walk.reset();
     return true;

@@ -17,30 +17,37 @@ namespace {
 constexpr size_t kLeastAhead = size_t{64} << 10;
 constexpr size_t kMostAhead = size_t{4} << 20;
 
-// Maps the pages wholly inside [from, to) for writing.
-void MapPages(uintptr_t from, uintptr_t to) {
-#ifdef MADV_POPULATE_WRITE
-    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    from = (from + page - 1) / page * page;
-    to = to / page * page;
+// From this many bytes on, a range's halves are mapped on two cores.
+constexpr size_t kTwoHalvesFrom = size_t{8} << 20;
+
+#if defined(MADV_POPULATE_READ) && defined(MADV_POPULATE_WRITE)
+// Maps the pages of [from, to), both on page boundaries.
+void MapAlignedPages(uintptr_t from, uintptr_t to, PageUse use) {
     if (from < to)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    (void)from;
-    (void)to;
-#endif
+        ::madvise(reinterpret_cast<void*>(from), to - from,
+                  use == PageUse::Writing ? MADV_POPULATE_WRITE : MADV_POPULATE_READ);
 }
+#endif
 
 } // namespace
 
-void MapForWriting(char* from, size_t size) {
-#ifdef MADV_POPULATE_WRITE
-    const auto begin = reinterpret_cast<uintptr_t>(from);
-    const uintptr_t middle = begin + size / 2;
-    RunBesides([&] { MapPages(middle, begin + size); }, [&] { MapPages(begin, middle); });
+void MapPagesNow(const void* from, size_t size, PageUse use) {
+#if defined(MADV_POPULATE_READ) && defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(from) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<uintptr_t>(from) + size) / page * page;
+    if (end <= begin)
+        return;
+    if (end - begin < kTwoHalvesFrom || !TwoCoresAvailable()) {
+        MapAlignedPages(begin, end, use);
+        return;
+    }
+    const uintptr_t middle = begin + (end - begin) / 2 / page * page;
+    RunBesides([&] { MapAlignedPages(middle, end, use); }, [&] { MapAlignedPages(begin, middle, use); });
 #else
     (void)from;
     (void)size;
+    (void)use;
 #endif
 }
 
@@ -56,7 +63,7 @@ void MemoryAhead::Keep(std::string& text) {
     const size_t end = std::min(text.capacity(), mappedTo_ + ahead);
     if (end <= mappedTo_)
         return;
-    MapPages(reinterpret_cast<uintptr_t>(data_) + mappedTo_, reinterpret_cast<uintptr_t>(data_) + end);
+    MapPagesNow(data_ + mappedTo_, end - mappedTo_, PageUse::Writing);
     mappedTo_ = std::max(mappedTo_, end);
 #else
     (void)text;

@@ -18,8 +18,11 @@ class MemoryAhead {
     size_t mappedTo_ = 0; // offset in the text's room up to which pages are mapped
 };
 
-// Maps the fresh pages of [from, from + size) for writing, half on another thread: a big text
-// about to be copied there lands on pages already there. Only pages wholly inside the range.
-void MapForWriting(char* from, size_t size);
+enum class PageUse { Reading, Writing };
+
+// Maps the pages wholly inside [from, from + size) now, for reading or for writing: one call maps
+// them for less than a page fault at the first touch of each would take. A big range's halves
+// are mapped on two cores. Nothing where the system cannot.
+void MapPagesNow(const void* from, size_t size, PageUse use);
 
 } // namespace ql

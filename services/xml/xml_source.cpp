@@ -1,6 +1,7 @@
 #include "services/xml/xml_source.h"
 
 #include "services/support/fork_join.h"
+#include "services/support/memory_ahead.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -354,25 +355,11 @@ bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::uni
 } // namespace
 
 void XmlSource::MapAllPages() const {
-#ifdef MADV_POPULATE_READ
     if (!mapping_ || allMapped_.load())
         return;
-    // The kernel maps a page at a time (a tenth of a second for a 1.6 GB file here), before the
-    // check can start: a big file's halves are mapped on two cores.
-    char* const begin = static_cast<char*>(mapping_);
-    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const size_t middle = mappingSize_ / 2 / page * page;
-    auto mapRange = [](char* from, size_t size) {
-        if (size > 0)
-            ::madvise(from, size, MADV_POPULATE_READ);
-    };
-    if (mappingSize_ >= kTwoHalvesFrom && TwoCoresAvailable())
-        RunBesides([&] { mapRange(begin + middle, mappingSize_ - middle); },
-                   [&] { mapRange(begin, middle); });
-    else
-        mapRange(begin, mappingSize_);
+    // Before the check can start (a tenth of a second for a 1.6 GB file here, on one core).
+    MapPagesNow(mapping_, mappingSize_, PageUse::Reading);
     allMapped_.store(true);
-#endif
 }
 
 void XmlSource::LetPagesGo(uint64_t from, uint64_t to) const {
