@@ -80,6 +80,34 @@ class IdSet {
         }
     }
 
+    // Lets an id that was inserted go. The ids that follow it in its run move back into the hole
+    // where their place of first choice allows, so that every id held stays where a lookup finds it.
+    void Erase(uint64_t id) {
+        if (id == 0) {
+            holdsZero_ = false;
+            return;
+        }
+        if (slots_.empty())
+            return;
+        const size_t mask = slots_.size() - 1;
+        size_t hole = Mix(id) & mask;
+        for (; slots_[hole] != id; hole = (hole + 1) & mask)
+            if (slots_[hole] == 0)
+                return;
+        slots_[hole] = 0;
+        --held_;
+        for (size_t next = (hole + 1) & mask; slots_[next] != 0; next = (next + 1) & mask) {
+            const size_t home = Mix(slots_[next]) & mask;
+            // It stays where its first choice lies after the hole, up to where it is now.
+            const bool stays = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+            if (!stays) {
+                slots_[hole] = slots_[next];
+                slots_[next] = 0;
+                hole = next;
+            }
+        }
+    }
+
   private:
     static uint64_t Mix(uint64_t id) { // spreads ids that differ in a few bits over the table
         id ^= id >> 33;
@@ -134,11 +162,29 @@ class V2Collector {
         std::string blogName;
         if (!ScanText(text, cancel, scan, blogUrl, blogName, fault))
             return false;
+        const size_t records = records_.size();
+        const size_t pieces = pieces_.size();
         if (AddPosts(text, scan.posts.data(), scan.posts.data() + scan.posts.size(),
                      {blogUrl, blogName, options_.textPostPictures}, cancel, fault, found))
             return true;
+        // A text that is left out gives none of its posts, not those read before its fault.
+        ForgetPostsFrom(records, pieces);
+        found = 0;
         PreferScanFault(text, scan, cancel, fault);
         return false;
+    }
+
+    // Lets the posts read since records_ and pieces_ had these sizes go, with their ids.
+    void ForgetPostsFrom(size_t records, size_t pieces) {
+        for (size_t k = records; k < records_.size(); ++k) {
+            if (records_[k].bigId.empty())
+                ids_.Erase(records_[k].id);
+            else
+                bigIds_.erase(records_[k].bigId);
+        }
+        kept_ -= records_.size() - records;
+        records_.resize(records);
+        pieces_.resize(pieces);
     }
 
     // A text of one post object, as a backup folder's files are, read with one parse and no

@@ -346,6 +346,36 @@ TEST(V2ReadTest, FolderReadsItsPostFiles) {
                                       " holds no post file (*.json).\n");
 }
 
+// A file of several posts that fails at a later post is left out whole: none of the posts read
+// before its fault stay, and their ids are free for the files read after it. Many posts, so the
+// ids that go leave holes in runs of the table of ids held.
+TEST(V2ReadTest, FolderFileThatFailsLateGivesNoneOfItsPosts) {
+    TempDir dir;
+    auto post = [](int id) {
+        return "{\"id\":" + std::to_string(id) + ",\"type\":\"photo\",\"timestamp\":" + std::to_string(id) +
+               ",\"photos\":[{\"original_size\":{\"url\":\"http://m/" + std::to_string(id) +
+               "\",\"width\":9}}]}";
+    };
+    std::string many;
+    for (int id = 1; id <= 300; ++id)
+        many += (many.empty() ? "" : ",") + post(id);
+    // 9.json is read first (the highest number first); its last post is not valid UTF-8.
+    WriteFile(dir.File("9.json"), "[" + many + ",{\"id\":301,\"type\":\"photo\",\"caption\":\"\xFF\"}]");
+    std::string odd;
+    for (int id = 1; id <= 300; id += 2)
+        odd += (odd.empty() ? "" : ",") + post(id);
+    WriteFile(dir.File("1.json"), "[" + odd + "]");
+    GenerationResult result = GeneratePost(Request(17, dir.Path(), "", SettingsFor(0)));
+    ASSERT_TRUE(result.Done()) << MessageTexts(result);
+    std::string expected;
+    for (int id = 1; id <= 300; id += 2)
+        expected += (expected.empty() ? "" : "\r\n") +
+                    ("[URL=http://m/" + std::to_string(id) + "]http://m/" + std::to_string(id) + "[/URL]");
+    EXPECT_EQ(result.postText, expected);
+    EXPECT_NE(MessageTexts(result).find("9.json: Text that is not valid UTF-8"), std::string::npos)
+        << MessageTexts(result);
+}
+
 // A backup folder's file of one post is read without the scan that a JSON file gets: each text
 // here gives the same post, or the same fault with its place, as the same text read as a file.
 TEST(V2ReadTest, PostFileOfAFolderReadsAsTheSameTextGivenAlone) {

@@ -2,6 +2,9 @@
 
 #include "engine/generate_post.h"
 #include "engine/method_catalogue.h"
+#include "services/json/json_post_scan.h"
+#include "services/json/v2_backup.h"
+#include "services/json/v2_post_reader.h"
 #include "services/xml/xml_document.h"
 #include "services/xml/xml_post_index.h"
 #include "services/xml/xml_post_reader.h"
@@ -12,33 +15,83 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
 namespace ql::fuzz {
 namespace {
 
-// The file every input is written to, made once per process.
-const std::string& InputFile() {
-    static const std::string path = [] {
-        const char* folder = std::getenv("TMPDIR");
-        std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/quiverleaf-fuzz-XXXXXX";
-        int fd = mkstemp(pattern.data());
-        if (fd < 0)
+// A temporary path made once per process and removed at its end: the file every input is
+// written to, or the folder a folder-shaped input's files are written into.
+class TemporaryPath {
+  public:
+    explicit TemporaryPath(bool folder) {
+        const char* tmp = std::getenv("TMPDIR");
+        path_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/quiverleaf-fuzz-XXXXXX";
+        if (folder ? !mkdtemp(path_.data()) : !MadeFile())
             std::abort();
-        ::close(fd);
-        std::atexit([] { ::unlink(InputFile().c_str()); });
-        return pattern;
-    }();
-    return path;
+    }
+    ~TemporaryPath() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryPath(const TemporaryPath&) = delete;
+    TemporaryPath& operator=(const TemporaryPath&) = delete;
+    const std::string& Path() const { return path_; }
+
+  private:
+    bool MadeFile() {
+        const int fd = mkstemp(path_.data());
+        return fd >= 0 && ::close(fd) == 0;
+    }
+    std::string path_;
+};
+
+const std::string& InputFile() {
+    static const TemporaryPath file(false);
+    return file.Path();
 }
 
-void WriteInput(const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(InputFile().c_str(), "wb");
-    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
+const std::string& InputFolder() {
+    static const TemporaryPath folder(true);
+    return folder.Path();
+}
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0)
         std::abort();
+}
+
+// An input that starts with this mark is a backup folder: the rest, cut at each file break, is
+// its post files, in json/ and named 1.json, 2.json and so on.
+constexpr std::string_view kFolderMark = "#folder\n";
+constexpr std::string_view kFileBreak = "\n#file\n";
+
+std::vector<std::string_view> FolderFiles(std::string_view bytes) {
+    std::vector<std::string_view> files;
+    bytes.remove_prefix(kFolderMark.size());
+    for (size_t cut; (cut = bytes.find(kFileBreak)) != std::string_view::npos;) {
+        files.push_back(bytes.substr(0, cut));
+        bytes.remove_prefix(cut + kFileBreak.size());
+    }
+    files.push_back(bytes);
+    return files;
+}
+
+// Writes the folder's files afresh (those of an earlier input go first).
+void WriteFolder(const std::vector<std::string_view>& files) {
+    const std::filesystem::path posts = std::filesystem::path(InputFolder()) / "json";
+    std::error_code error;
+    std::filesystem::remove_all(posts, error);
+    if (!std::filesystem::create_directory(posts, error))
+        std::abort();
+    for (size_t k = 0; k < files.size(); ++k)
+        WriteBytes((posts / (std::to_string(k + 1) + ".json")).string(), files[k]);
 }
 
 bool IsValidUtf8(const std::string& text) {
@@ -62,7 +115,9 @@ void Check(bool promise, const char* what) {
 void Generate(const GenerationRequest& request) {
     GenerationResult result = GeneratePost(request);
     if (result.Done()) {
-        Check(result.messages.empty(), "a finished generation has no message");
+        for (const Message& note : result.messages)
+            Check(note.style == MessageStyle::Information && IsValidUtf8(note.text),
+                  "a finished generation has only notes, in valid UTF-8");
         Check(IsValidUtf8(result.postText), "the post is valid UTF-8");
     } else {
         Check(result.status == GenerationStatus::Failed, "without a cancel flag nothing is cancelled");
@@ -89,6 +144,109 @@ void CheckSplitScan(const uint8_t* data, size_t size, uint32_t pick) {
     Check(whole.posts == parts.posts, "a split scan finds the one-part posts");
 }
 
+bool SameRanges(const std::vector<JsonRange>& a, const std::vector<JsonRange>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const JsonRange& x, const JsonRange& y) {
+        return x.begin == y.begin && x.end == y.end;
+    });
+}
+
+// The quick JSON scan steps over what lies inside posts unchecked: where the full scan accepts the
+// text it must find the same posts and blog, and where the quick scan refuses it, the full scan's
+// fault is what it reports.
+void CheckJsonScans(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    const JsonPostScan full = ScanJsonPosts(text);
+    const JsonPostScan quick = ScanJsonPosts(text, nullptr, JsonScanDepth::Quick);
+    if (full.ok) {
+        Check(quick.ok, "the quick scan accepts what the full scan accepts");
+        Check(SameRanges(quick.posts, full.posts), "the quick scan finds the full scan's posts");
+        Check(quick.blog.begin == full.blog.begin && quick.blog.end == full.blog.end,
+              "the quick scan finds the full scan's blog");
+    }
+    if (!quick.ok)
+        Check(!full.ok && quick.fault == full.fault && quick.offset == full.offset,
+              "a quick scan that refuses gives the full scan's fault");
+}
+
+// A JSON index keeps the promises the walk relies on: every post range lies in the text, each
+// photo post is marked so, and each photo post reads alone into a v1 photo post.
+void CheckJsonIndex(const XmlPostIndex& index) {
+    const V2PostSource* source = index.PostsInJson();
+    Check(source != nullptr, "a JSON file's posts stay in its text");
+    V2PostReader reader;
+    for (size_t k = 0; k < index.Posts().size(); ++k) {
+        const PostRange& range = index.Posts()[k];
+        Check(range.begin < range.end && range.end <= index.Text().size(), "a JSON post lies in the text");
+    }
+    uint32_t before = 0;
+    for (size_t n = 0; n < index.PhotoPosts().size(); ++n) {
+        const uint32_t k = index.PhotoPosts()[n];
+        Check(k < index.Posts().size() && (n == 0 || k > before), "the photo posts are listed in order");
+        before = k;
+        const PostRange& range = index.Posts()[k];
+        Check(range.photo, "a listed photo post is marked as one");
+        const XmlNode post = reader.Read(index.Text(), range.begin, range.end, *source);
+        Check(post && std::strcmp(post.Raw().node().name(), "post") == 0 &&
+                  std::strcmp(post.Raw().node().attribute("type").value(), "photo") == 0,
+              "a JSON photo post reads alone into a photo post");
+    }
+}
+
+// A JSON file that the full scan refuses is refused by the load: with the scan's fault and place,
+// or with a fault that comes before it (bytes that are not UTF-8, which the scan leaves to the
+// parser).
+void CheckJsonLoad(std::string_view bytes, const XmlIndexLoad& load) {
+    CheckJsonScans(bytes);
+    Check(static_cast<bool>(load) || load.json, "a JSON file is refused as JSON");
+    std::string_view text = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
+    const JsonPostScan full = ScanJsonPosts(text);
+    if (!full.ok) {
+        int64_t line = 0;
+        int64_t column = 0;
+        LocateInText(text, static_cast<size_t>(full.offset), line, column);
+        Check(!load, "a JSON file the scan refuses is refused");
+        const XmlParseError& error = load.error;
+        Check(error.Line < line || (error.Line == line && error.Column <= column),
+              "a refused JSON file's fault comes no later than the scan's");
+        if (error.Reason.rfind("Not valid JSON: ", 0) == 0)
+            Check(error.Reason == MakeParseError("Not valid JSON: " + full.fault, line, column).Reason,
+                  "a JSON file the scan refuses is refused with the scan's fault and place");
+        return;
+    }
+    if (load)
+        CheckJsonIndex(*load.index);
+    else
+        Check(!load.error.Reason.empty(), "a refused JSON file says why");
+}
+
+// A folder's files are read one by one: the folder is refused only when no file alone holds a
+// post, and every file that alone is refused is named among the files left out.
+void CheckFolderLoad(const std::vector<std::string_view>& files, const XmlIndexLoad& load) {
+    size_t refused = 0;
+    size_t most = 0;
+    size_t all = 0;
+    for (std::string_view file : files) {
+        CheckJsonScans(file);
+        const V2Read alone = LooksLikeJson(file) ? ReadV2Text(file, {}, nullptr) : V2Read{};
+        refused += alone.status == V2ReadStatus::Read ? 0 : 1;
+        most = std::max(most, alone.backup.posts.size());
+        all += alone.backup.posts.size();
+    }
+    Check(static_cast<bool>(load) == (refused < files.size()),
+          "a folder loads when one of its files holds a post");
+    if (!load) {
+        Check(!load.error.Reason.empty(), "a refused folder says why");
+        return;
+    }
+    const XmlPostIndex& index = *load.index;
+    Check(index.SkippedFiles().size() == refused, "every file refused alone is named as left out");
+    Check(index.Posts().size() >= most && index.Posts().size() <= all,
+          "a folder holds each file's posts, each post once");
+    for (uint32_t k : index.PhotoPosts())
+        Check(k < index.Posts().size() && index.Posts()[k].photo, "a folder's photo posts are marked so");
+}
+
 // The attributes of an element, as name=value lines.
 std::string Attributes(const XmlNode& element) {
     std::string all;
@@ -100,11 +258,15 @@ std::string Attributes(const XmlNode& element) {
 // A generation loads the file's post index instead of a document: it must refuse what a document
 // load refuses, in the same words, and find the posts a document query finds, each of which
 // parses alone into the element the document holds.
-void CheckPostIndex() {
+void CheckPostIndex(std::string_view bytes) {
+    XmlIndexLoad load = LoadPostIndex(InputFile());
+    if (load ? load.index->PostsInJson() != nullptr : load.json) {
+        CheckJsonLoad(bytes, load);
+        return;
+    }
     XmlDocument document;
     const XmlLoadResult loadResult = document.Load(InputFile(), false);
     const bool loaded = loadResult.Ok();
-    XmlIndexLoad load = LoadPostIndex(InputFile());
     Check(loaded == static_cast<bool>(load), "the post index accepts what a document load accepts");
     if (!loaded) {
         Check(load.error.Reason == loadResult.Fault().Reason,
@@ -146,14 +308,22 @@ void GenerateEveryMethod(GenerationRequest request) {
 } // namespace
 
 void GenerateFromInput(const uint8_t* data, size_t size, Coverage coverage) {
-    WriteInput(data, size);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     uint32_t pick = static_cast<uint32_t>(size);
     for (size_t i = 0; i < size && i < 16; ++i)
         pick = pick * 31 + data[i];
-    CheckSplitScan(data, size, pick);
-    CheckPostIndex();
     GenerationRequest request;
-    request.xmlFileName = InputFile();
+    if (bytes.substr(0, kFolderMark.size()) == kFolderMark) {
+        const std::vector<std::string_view> files = FolderFiles(bytes);
+        WriteFolder(files);
+        CheckFolderLoad(files, LoadPostIndex(InputFolder()));
+        request.xmlFileName = InputFolder();
+    } else {
+        WriteBytes(InputFile(), bytes);
+        CheckSplitScan(data, size, pick);
+        CheckPostIndex(bytes);
+        request.xmlFileName = InputFile();
+    }
     request.settings.DefaultMoreLabel = "More";
     if (coverage == Coverage::Sampled) {
         // One combination per input, picked from its bytes so the fuzzer can steer it.

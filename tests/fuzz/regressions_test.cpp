@@ -33,6 +33,7 @@ TEST(FuzzRegressionsTest, EveryKeptInputGeneratesSafely) {
 
 TEST(FuzzRegressionsTest, EverySeedGeneratesSafely) {
     RunFolder(QUIVERLEAF_FUZZ_SEEDS);
+    RunFolder(QUIVERLEAF_FUZZ_JSON_SEEDS);
 }
 
 } // namespace
