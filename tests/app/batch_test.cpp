@@ -245,6 +245,9 @@ TEST_F(BatchTest, FoldersUnreadableInputsAndReadOnlyOutputsGiveTheSystemsReason)
     }
     ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
     std::string out = work_.File("out.txt");
+    if (const std::string why = WhyNobodyCannotRun(QUIVERLEAF_PROGRAM, {work_.Path(), home_.Path()});
+        !why.empty())
+        GTEST_SKIP() << why;
 
     RunResult folder = Run({work_.Path(), "17", "", "0", out}, QUIVERLEAF_PROGRAM, true);
     EXPECT_EQ(folder.exitCode, 1);

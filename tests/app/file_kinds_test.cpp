@@ -68,6 +68,11 @@ class FileKindsTest : public ::testing::Test {
     // that a run as root shows the owner kept.
     static uid_t FileOwner() { return geteuid() == 0 ? kNobody : geteuid(); }
 
+    // Why the runs as nobody cannot be made here; empty when they can (or the test is not root's).
+    std::string WhyNobodyCannotRunHere() const {
+        return WhyNobodyCannotRun(QUIVERLEAF_PROGRAM, {work_.Path(), home_.Path()});
+    }
+
     RunResult Batch(const std::string& in, const std::string& out, bool asNobody,
                     const std::string& search = "") {
         return RunProgram(QUIVERLEAF_PROGRAM, {in, "17", search, "0", out}, home_, asNobody);
@@ -159,6 +164,8 @@ std::vector<OutputCase> OutputCases() {
 }
 
 TEST_F(FileKindsTest, OutputsAreWrittenAsAShellRedirectWouldAndRegularFilesAtomically) {
+    if (const std::string why = WhyNobodyCannotRunHere(); !why.empty())
+        GTEST_SKIP() << why;
     const bool root = geteuid() == 0;
     // The reference: what the crop writes to a plain new file.
     ASSERT_EQ(Crop(In(), work_.File("reference.xml"), false).exitCode, 0);
@@ -216,6 +223,8 @@ TEST_F(FileKindsTest, OutputsAreWrittenAsAShellRedirectWouldAndRegularFilesAtomi
 }
 
 TEST_F(FileKindsTest, ReplacingAFileKeepsItsModeAndGroup) {
+    if (const std::string why = WhyNobodyCannotRunHere(); !why.empty())
+        GTEST_SKIP() << why;
     const std::string out = MakeRegular(work_.Path(), "out.txt", 0604);
     for (bool asNobody : Users()) {
         ASSERT_EQ(Batch(In(), out, asNobody).exitCode, 0);
@@ -283,6 +292,8 @@ TEST_F(FileKindsTest, InputsThatAreNotFilesAreRefusedAndPipesAreReadAsStreams) {
 }
 
 TEST_F(FileKindsTest, EverySettingsFileThatCannotBeReadGivesOneNoteAndTheInitialValues) {
+    if (const std::string why = WhyNobodyCannotRunHere(); !why.empty())
+        GTEST_SKIP() << why;
     const std::string config = home_.Path() + "/config/Fernhollow";
     const std::string settings = config + "/Quiverleaf.ini";
     std::filesystem::create_directories(config);
