@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     ql::XmlDocument document;
-    if (ql::XmlLoadResult loaded = document.Load(argv[1], false); !loaded) {
+    if (ql::XmlLoadResult loaded = document.Load(argv[1]); !loaded) {
         std::fprintf(stderr, "%s\n", loaded.Fault().Reason.c_str());
         return 1;
     }

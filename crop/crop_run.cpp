@@ -74,9 +74,9 @@ CropOutcome CropFile(const std::string& input, const std::string& output) {
     saveWatch.Stop();
     load.index.reset();
 
-    outcome.openTime = openWatch.ElapsedText(0);
-    outcome.parseTime = parseWatch.ElapsedText(0);
-    outcome.saveTime = saveWatch.ElapsedText(0);
+    outcome.openTime = openWatch.ElapsedText();
+    outcome.parseTime = parseWatch.ElapsedText();
+    outcome.saveTime = saveWatch.ElapsedText();
     outcome.message = {CropSummaryText(outcome), MessageStyle::Information, {}};
     return outcome;
 }

@@ -26,7 +26,6 @@ class CropTool final : public QObject {
 
     // The menu command. The busy pointer shows from the first dialog until the run has ended.
     void CropSavedXMLFile();
-    bool IsRunning() const { return running_; }
 
   signals:
     // Between these the crop itself runs (after both dialogs, before the summary): the window

@@ -89,8 +89,6 @@ class HttpRequest {
 
     // The body of the answer, byte for byte, when no sink was set.
     const std::string& ResponseBody() const { return body_; }
-    // The body handed over without a copy; the request holds none afterwards.
-    std::string TakeResponseBody() { return std::move(body_); }
 
   private:
     ProxyConfig proxy_;

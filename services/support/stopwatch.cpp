@@ -13,7 +13,7 @@ void Stopwatch::Stop() {
     elapsed_ = std::chrono::steady_clock::now() - started_;
 }
 
-std::string Stopwatch::ElapsedText(int /*form*/) const {
+std::string Stopwatch::ElapsedText() const {
     const double seconds = std::chrono::duration<double>(elapsed_).count();
     char text[32];
     // The same text in every locale: the summary that shows it is also read in terminals and logs.

@@ -11,9 +11,7 @@ class Stopwatch {
     void Start();
     void Stop();
     // The measured time as a short display text, in seconds with milliseconds: "1.234 s".
-    // The argument selects the form; 0 is the only one there is.
-    std::string ElapsedText(int form = 0) const;
-    std::chrono::nanoseconds Elapsed() const { return elapsed_; }
+    std::string ElapsedText() const;
 
   private:
     std::chrono::steady_clock::time_point started_{};

@@ -93,11 +93,9 @@ XmlLoadResult XmlDocument::Fail(std::string reason, int64_t line, int64_t column
     return MakeParseError(std::move(reason), line, column);
 }
 
-XmlLoadResult XmlDocument::Load(const std::string& path, bool async) {
+XmlLoadResult XmlDocument::Load(const std::string& path) {
     document_.reset();
     source_.Release();
-    if (async)
-        return Fail("Asynchronous loading is not supported", 0, 0);
     XmlSourceFault sourceFault;
     if (!source_.Read(path, sourceFault))
         return Fail(sourceFault.reason, sourceFault.line, sourceFault.column);

@@ -48,8 +48,8 @@ bool ParseStatusHasPlace(pugi::xml_parse_status status);
 class XmlDocument {
   public:
     // Loads and parses the file. Never throws: a missing, unreadable or ill-formed file, or a
-    // folder, gives the fault. The second argument (asynchronous loading) must be false.
-    XmlLoadResult Load(const std::string& path, bool async = false);
+    // folder, gives the fault.
+    XmlLoadResult Load(const std::string& path);
     // Keeps, from the next Load on, what rewriting a file must not lose: the declaration, the
     // document type, comments, processing instructions and the blanks between elements; Save
     // then writes the nodes as they were instead of indenting them anew. Reading needs none of

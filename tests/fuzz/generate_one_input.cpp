@@ -265,7 +265,7 @@ void CheckPostIndex(std::string_view bytes) {
         return;
     }
     XmlDocument document;
-    const XmlLoadResult loadResult = document.Load(InputFile(), false);
+    const XmlLoadResult loadResult = document.Load(InputFile());
     const bool loaded = loadResult.Ok();
     Check(loaded == static_cast<bool>(load), "the post index accepts what a document load accepts");
     if (!loaded) {

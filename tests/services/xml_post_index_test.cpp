@@ -55,7 +55,7 @@ void AddPost(std::string& posts, const std::string& id, bool photo) {
 LoadOutcome LoadDocument(const std::string& path) {
     XmlDocument document;
     LoadOutcome outcome;
-    const XmlLoadResult loaded = document.Load(path, false);
+    const XmlLoadResult loaded = document.Load(path);
     outcome.accepted = loaded.Ok();
     if (!outcome.accepted) {
         outcome.reason = loaded.Fault().Reason;

@@ -28,7 +28,7 @@ class XmlTest : public ::testing::Test {
     void SetUp() override {
         path_ = dir_.File("sample.xml");
         WriteFile(path_, kSample);
-        XmlLoadResult loaded = document_.Load(path_, false);
+        XmlLoadResult loaded = document_.Load(path_);
         ASSERT_TRUE(loaded) << loaded.Fault().Reason;
     }
 
@@ -90,7 +90,7 @@ TEST_F(XmlTest, NodeTextOfNothingAttributesAndElements) {
     TempDir dir;
     WriteFile(dir.File("mixed.xml"), "<a>pre<![CDATA[<mid>]]><b>bold<i>it</i></b>post &amp; end<c/></a>");
     XmlDocument mixed;
-    ASSERT_TRUE(mixed.Load(dir.File("mixed.xml"), false));
+    ASSERT_TRUE(mixed.Load(dir.File("mixed.xml")));
     EXPECT_EQ(XmlDocument::NodeText(mixed.DocumentElement()), "pre<mid>bolditpost & end");
     EXPECT_EQ(XmlDocument::NodeText(mixed.DocumentElement().SelectSingleNode("b")), "boldit");
     EXPECT_EQ(XmlDocument::NodeText(mixed.DocumentElement().SelectSingleNode("c")), "");
@@ -120,7 +120,7 @@ TEST_F(XmlTest, LoadFailuresGiveFalseAndAReason) {
         else if (c.content)
             WriteFile(path, c.content);
         XmlDocument document;
-        XmlLoadResult loaded = document.Load(path, false);
+        XmlLoadResult loaded = document.Load(path);
         EXPECT_FALSE(loaded) << c.name;
         const std::string& reason = loaded.Fault().Reason;
         EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << c.name << ": " << reason;
@@ -143,7 +143,7 @@ TEST_F(XmlTest, RemovedNodesLeaveTheListAndSaveWritesTheRest) {
     Status savedStatus = document_.Save(saved);
     ASSERT_TRUE(savedStatus) << savedStatus.ErrorText();
     XmlDocument reloaded;
-    ASSERT_TRUE(reloaded.Load(saved, false));
+    ASSERT_TRUE(reloaded.Load(saved));
     EXPECT_EQ(reloaded.DocumentElement().SelectNodes("posts/post").Length(), 3);
     EXPECT_EQ(reloaded.DocumentElement().SelectNodes("posts/post[@id='2']").Length(), 0);
 
@@ -157,7 +157,7 @@ TEST(XmlEncodingTest, ByteOrderMarkAndUtf16AreRead) {
     std::string bom = dir.File("bom.xml");
     WriteFile(bom, "\xEF\xBB\xBF<a><b>\xC3\xA9t\xC3\xA9</b></a>");
     XmlDocument document;
-    ASSERT_TRUE(document.Load(bom, false));
+    ASSERT_TRUE(document.Load(bom));
     EXPECT_EQ(XmlDocument::NodeText(document.DocumentElement().SelectSingleNode("b")), "\xC3\xA9t\xC3\xA9");
 
     std::string utf16 = dir.File("utf16.xml");
@@ -165,7 +165,7 @@ TEST(XmlEncodingTest, ByteOrderMarkAndUtf16AreRead) {
     const char kUtf16[] = "\xFF\xFE<\0a\0>\0\xE9\0<\0/\0a\0>\0";
     static_assert(sizeof kUtf16 - 1 == 18);
     WriteFile(utf16, std::string(kUtf16, sizeof kUtf16 - 1));
-    XmlLoadResult loadedUtf16 = document.Load(utf16, false);
+    XmlLoadResult loadedUtf16 = document.Load(utf16);
     ASSERT_TRUE(loadedUtf16) << loadedUtf16.Fault().Reason;
     EXPECT_EQ(XmlDocument::NodeText(document.DocumentElement()), "\xC3\xA9");
 }
@@ -190,7 +190,7 @@ TEST(XmlBigFileTest, ReadWholeInTwoHalves) {
     EXPECT_TRUE(source.Text() == text); // not EXPECT_EQ: it would print 11 MB
 
     XmlDocument document;
-    XmlLoadResult loaded = document.Load(path, false);
+    XmlLoadResult loaded = document.Load(path);
     ASSERT_TRUE(loaded) << loaded.Fault().Reason;
     XmlNodeList posts = document.DocumentElement().SelectNodes("posts/post");
     ASSERT_EQ(posts.Length(), kPosts);
@@ -199,7 +199,7 @@ TEST(XmlBigFileTest, ReadWholeInTwoHalves) {
     size_t late = text.find("<tag>t140000<");
     text.replace(late + 5, 1, "\x01");
     WriteFile(path, text);
-    XmlLoadResult refused = document.Load(path, false);
+    XmlLoadResult refused = document.Load(path);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.Fault().Reason, "Character U+0001 is not allowed in XML at line 140002, column 37.");
 }

@@ -26,8 +26,6 @@ class ComponentRegistry {
     // The plugin file that provides programmaticName, or "" when none does.
     QString FindLibraryFile(const QString& programmaticName) const;
 
-    const QStringList& PluginFolders() const { return pluginFolders_; }
-
   private:
     QStringList pluginFolders_;
 };
