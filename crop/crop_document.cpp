@@ -2,7 +2,7 @@
 
 #include "crop/guid_text.h"
 
-#include "services/support/fork_join.h"
+#include "services/support/two_parts.h"
 #include "services/xml/backup_queries.h"
 #include "services/xml/xml_document.h"
 #include "services/xml/xml_post_index.h"
@@ -62,9 +62,6 @@ void PlanPosts(const XmlPostIndex& index, size_t first, size_t last, std::vector
     }
 }
 
-// From this many posts on, the two halves are decided on two threads.
-constexpr size_t kTwoHalvesFrom = 2048;
-
 } // namespace
 
 CropPlan PlanCrop(const XmlPostIndex& index) {
@@ -74,12 +71,18 @@ CropPlan PlanCrop(const XmlPostIndex& index) {
     removed.assign(total, 0);
     CropCounts first;
     CropCounts second;
-    if (total >= kTwoHalvesFrom && TwoCoresAvailable()) {
-        RunBesides([&] { PlanPosts(index, total / 2, total, removed, second); },
-                   [&] { PlanPosts(index, 0, total / 2, removed, first); });
-    } else {
-        PlanPosts(index, 0, total, removed, first);
-    }
+    // A big backup's two halves are decided at once.
+    const size_t half = SplitPays(total) ? total / 2 : total;
+    (void)RunInTwo(
+        half < total,
+        [&] {
+            PlanPosts(index, 0, half, removed, first);
+            return Status();
+        },
+        [&] {
+            PlanPosts(index, half, total, removed, second);
+            return Status();
+        });
     plan.counts.before = static_cast<int32_t>(total);
     plan.counts.nonPhotoRemoved = first.nonPhotoRemoved + second.nonPhotoRemoved;
     plan.counts.nonGuidRemoved = first.nonGuidRemoved + second.nonGuidRemoved;

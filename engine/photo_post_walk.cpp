@@ -1,16 +1,12 @@
 #include "engine/photo_post_walk.h"
 
-#include "services/support/fork_join.h"
+#include "services/support/two_parts.h"
 
 #include <atomic>
-#include <system_error>
-#include <thread>
 
 namespace ql {
 namespace {
 
-// From this many photo posts on, the first half is generated on another thread.
-constexpr size_t kTwoHalvesFrom = 2048;
 // How many posts the other half visits between two reports of its count.
 constexpr size_t kCountEvery = 64;
 // How much of the file a walk leaves behind before it lets those pages go.
@@ -34,18 +30,10 @@ struct PhotoPostWalk::Shared {
     std::atomic<bool> stop{false};       // the whole gave up: the other half stops too
 };
 
-// The other half's walk, its result and the thread it runs on.
+// The other half's walk and its result.
 struct PhotoPostWalk::OtherHalf {
     GenerationResult result;
     std::unique_ptr<PhotoPostWalk> walk;
-    std::thread thread;
-    std::exception_ptr error;
-    bool started = false;
-
-    void Join() {
-        if (thread.joinable())
-            thread.join();
-    }
 };
 
 PhotoPostWalk::PhotoPostWalk(const GenerationRequest& request, const GenerationWatch& watch,
@@ -62,15 +50,34 @@ PhotoPostWalk::PhotoPostWalk(const PhotoPostWalk& whole, GenerationResult& resul
       // The pages from the whole's first post on are the whole's to let go.
       keptBelow_(whole.index_->Posts()[whole.index_->PhotoPosts()[whole.first_]].begin) {}
 
-PhotoPostWalk::~PhotoPostWalk() {
-    StopOtherHalf();
-}
+PhotoPostWalk::~PhotoPostWalk() = default;
 
-void PhotoPostWalk::StopOtherHalf() {
-    if (otherHalf_) {
-        shared_->stop.store(true);
-        otherHalf_->Join();
-    }
+bool PhotoPostWalk::RunHalves(const std::function<bool()>& thisHalf) {
+    if (!otherHalf_)
+        return thisHalf();
+    // Set when this half stopped early, by a failure or an exception alike: the other stops too.
+    struct StopUnlessRan {
+        std::atomic<bool>& stop;
+        bool ran = false;
+        ~StopUnlessRan() {
+            if (!ran)
+                stop.store(true);
+        }
+    };
+    bool ran = false;
+    PhotoPostWalk& other = *otherHalf_->walk;
+    (void)RunInTwo(
+        true,
+        [&] {
+            StopUnlessRan guard{shared_->stop};
+            ran = guard.ran = thisHalf();
+            return Status();
+        },
+        [&] {
+            generator_(other);
+            return Status();
+        });
+    return ran;
 }
 
 bool PhotoPostWalk::Begin(std::string& text) {
@@ -99,7 +106,7 @@ bool PhotoPostWalk::Begin(std::string& text) {
     first_ = 0;
     last_ = index_->PhotoPosts().size();
     ReserveOutput(*index_, text, 4);
-    if (last_ >= kTwoHalvesFrom && !inOneRun_ && TwoCoresAvailable() && generator_) {
+    if (SplitPays(last_) && !inOneRun_ && generator_) {
         // This walk takes the second half (the first in the text); the first half runs the
         // generator again on another thread.
         first_ = last_ / 2;
@@ -107,7 +114,6 @@ bool PhotoPostWalk::Begin(std::string& text) {
         GenerationWatch otherWatch;
         otherWatch.cancel = progress_.Cancel();
         otherHalf_->walk.reset(new PhotoPostWalk(*this, otherHalf_->result, otherWatch));
-        // It starts once the first post's progress is shown (Step), so that reads 1 of n.
     }
     return true;
 }
@@ -147,12 +153,7 @@ void PhotoPostWalk::AddReadingNotes() {
 bool PhotoPostWalk::JoinOtherHalf(std::string& text, bool ran) {
     if (!otherHalf_)
         return ran;
-    if (!ran)
-        shared_->stop.store(true);
-    otherHalf_->Join();
     OtherHalf& other = *otherHalf_;
-    if (other.error)
-        std::rethrow_exception(other.error);
     result_.itemCount += other.result.itemCount;
     if (!ran)
         return false;
@@ -188,29 +189,7 @@ bool PhotoPostWalk::Step() {
     // The progress counts the posts both halves have visited.
     const auto total = static_cast<int32_t>(index_->PhotoPosts().size());
     const auto done = static_cast<int32_t>(visited_ + shared_->otherVisited.load(std::memory_order_relaxed));
-    const bool goOn = progress_.ReportParsingProgress(total - done, total);
-    if (goOn && otherHalf_ && !otherHalf_->started)
-        StartOtherHalf();
-    return goOn;
-}
-
-void PhotoPostWalk::StartOtherHalf() {
-    OtherHalf& other = *otherHalf_;
-    other.started = true;
-    // std::thread tells only by throwing that no thread can be started.
-    try {
-        other.thread = std::thread([&other, generator = generator_] {
-            // The thread's entry: its failure is handed to the walk that joins it.
-            try {
-                generator(*other.walk);
-            } catch (...) {
-                other.error = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        otherHalf_.reset(); // no thread to be had: this walk takes every post
-        first_ = 0;
-    }
+    return progress_.ReportParsingProgress(total - done, total);
 }
 
 bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {

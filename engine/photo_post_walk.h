@@ -61,13 +61,7 @@ class PhotoPostWalk {
         std::string text;
         if (!Begin(text))
             return;
-        bool ran = false;
-        try {
-            ran = Run(text, [&](const XmlNode& post) { work(text, post); });
-        } catch (...) {
-            StopOtherHalf();
-            throw;
-        }
+        const bool ran = RunHalves([&] { return Run(text, [&](const XmlNode& post) { work(text, post); }); });
         if (End(text, ran))
             Finish(text, wrap, ends);
     }
@@ -102,18 +96,21 @@ class PhotoPostWalk {
     PhotoPostWalk(const PhotoPostWalk& whole, GenerationResult& result, const GenerationWatch& watch);
 
     // Before the posts: loads the file's index (or takes it from the request's source), and
-    // starts the other half on a big backup; false (the failure in the result) when the file
-    // does not load.
+    // makes the other half's walk on a big backup; false (the failure in the result) when the
+    // file does not load.
     bool Begin(std::string& text);
-    // After this walk's posts: the half on another thread keeps its text for the whole; the
-    // whole waits for it and puts it after its own. True when the text is complete.
+    // Runs thisHalf (this walk's posts; false when it stopped early) and, at the same time on
+    // another thread, the generator over the other half's walk where there is one; returns
+    // thisHalf's answer when both have ended. When this half stops early (a cancel, a post that
+    // does not parse, an exception), so does the other.
+    bool RunHalves(const std::function<bool()>& thisHalf);
+    // After both halves' posts: the half on another thread keeps its text for the whole; the
+    // whole puts it after its own. True when the text is complete.
     bool End(std::string& text, bool ran);
     // The whole walk's end: the other half's text joined after this one's.
     bool JoinOtherHalf(std::string& text, bool ran);
     // What the reading of a JSON backup left out, for the caller to tell.
     void AddReadingNotes();
-    void StartOtherHalf();
-    void StopOtherHalf();
 
     // Whether to go on to the next post: progress, and the cancel flag.
     bool Step();

@@ -9,6 +9,7 @@
 
 #include "services/support/fork_join.h"
 #include "services/support/memory_ahead.h"
+#include "services/support/two_parts.h"
 #include "services/xml/xml_source.h"
 
 #include <simdjson.h>
@@ -456,21 +457,8 @@ class V2Collector {
     std::unordered_set<std::string> bigIds_;
 };
 
-// From this many posts on, a text's posts are read in two halves at once (a folder's files in
-// parts).
-constexpr size_t kTwoHalvesFrom = 2048;
 // How many parts a big folder's files are read in at once.
 constexpr size_t kFolderParts = 4;
-
-// Runs first on this thread and second on another when there is one to be had.
-void InTwoHalves(bool split, const std::function<void()>& first, const std::function<void()>& second) {
-    if (split && TwoCoresAvailable()) {
-        RunBesides(second, first);
-    } else {
-        first();
-        second();
-    }
-}
 
 // A post file of a folder: its name, and whether the name before ".json" is a number (an id).
 struct PostFile {
@@ -619,7 +607,7 @@ V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std
     const JsonRange* begin = scan.posts.data();
     const JsonRange* end = begin + scan.posts.size();
     first.Expect(scan.posts.size());
-    const bool split = scan.posts.size() >= kTwoHalvesFrom;
+    const bool split = SplitPays(scan.posts.size());
     const JsonRange* middle = split ? begin + scan.posts.size() / 2 : end;
     // The second half's collector is made on its own thread, as is its memory.
     std::optional<V2Collector> second;
@@ -628,14 +616,19 @@ V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std
     size_t secondFound = 0;
     bool firstOk = false;
     bool secondOk = true;
-    InTwoHalves(
-        split, [&] { firstOk = first.AddPosts(text, begin, middle, context, cancel, read, found); },
+    (void)RunInTwo(
+        split,
+        [&] {
+            firstOk = first.AddPosts(text, begin, middle, context, cancel, read, found);
+            return Status();
+        },
         [&] {
             if (middle == end)
-                return;
+                return Status();
             second.emplace(options, V2Collector::kPostsStayInText);
             second->Expect(static_cast<size_t>(end - middle));
             secondOk = second->AddPosts(text, middle, end, context, cancel, secondFault, secondFound);
+            return Status();
         });
     if (!firstOk) {
         V2Collector::PreferScanFault(text, scan, cancel, read);
@@ -694,7 +687,7 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
     // the others read, in order, as if it had read it. More parts than cores: a file that is not in
     // the system's cache keeps its part waiting on the disk while the others go on. A post file
     // is about 2 KB; the room is address space until written.
-    const size_t parts = files.size() >= kTwoHalvesFrom ? kFolderParts : 1;
+    const size_t parts = files.size() >= kSplitFromPosts ? kFolderParts : 1;
     std::vector<std::optional<V2Collector>> collectors(parts);
     std::vector<std::vector<std::string>> skipped(parts);
     std::vector<char> cancelled(parts, 0);

@@ -3,12 +3,17 @@
 #include "services/support/fork_join.h"
 #include "services/support/paths.h"
 #include "services/support/text_ops.h"
+#include "services/support/two_parts.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <climits>
+#include <new>
 #include <stdexcept>
+#include <thread>
+
+#include <sched.h>
 
 namespace ql {
 namespace {
@@ -98,6 +103,88 @@ TEST(ForkJoinTest, PartsAllRunAndTheFirstFailureInOrderIsThrown) {
         EXPECT_STREQ(error.what(), "part 2");
     }
     EXPECT_EQ(ended.load(), 4);
+}
+
+// The parts of RunInTwo: where each runs, which failure reaches the caller, and what runs when
+// the first part fails without a split.
+TEST(RunInTwoTest, BothPartsRunAndTheFirstFailureInOrderComesBack) {
+    struct Case {
+        const char* what;
+        bool split;
+        bool firstFails;
+        bool secondFails;
+        const char* error; // the failure that comes back ("" for none)
+        bool secondRuns;
+    };
+    const Case cases[] = {
+        {"split, both succeed", true, false, false, "", true},
+        {"split, both fail", true, true, true, "first", true},
+        {"split, second fails", true, false, true, "second", true},
+        {"one thread, both succeed", false, false, false, "", true},
+        {"one thread, first fails", false, true, false, "first", false},
+        {"one thread, second fails", false, false, true, "second", true},
+    };
+    for (const Case& c : cases) {
+        std::thread::id firstThread;
+        std::thread::id secondThread;
+        bool secondRan = false;
+        const Status status = RunInTwo(
+            c.split,
+            [&] {
+                firstThread = std::this_thread::get_id();
+                return c.firstFails ? Status(Error{"first"}) : Status();
+            },
+            [&] {
+                secondThread = std::this_thread::get_id();
+                secondRan = true;
+                return c.secondFails ? Status(Error{"second"}) : Status();
+            });
+        EXPECT_EQ(status.ErrorText(), c.error) << c.what;
+        EXPECT_EQ(secondRan, c.secondRuns) << c.what;
+        EXPECT_EQ(firstThread, std::this_thread::get_id()) << c.what;
+        if (c.secondRuns)
+            EXPECT_EQ(secondThread != firstThread, c.split) << c.what;
+    }
+}
+
+TEST(RunInTwoTest, RunningOutOfMemoryInTheSecondPartIsRaisedToTheCaller) {
+    bool firstRan = false;
+    EXPECT_THROW((void)RunInTwo(
+                     true,
+                     [&] {
+                         firstRan = true;
+                         return Status();
+                     },
+                     []() -> Status { throw std::bad_alloc(); }),
+                 std::bad_alloc);
+    EXPECT_TRUE(firstRan);
+}
+
+// The cores a process may use count, not the machine's: narrowed to one core, nothing splits.
+TEST(RunInTwoTest, SplittingFollowsTheCoresThisProcessMayUse) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(UsableCores(), static_cast<size_t>(CPU_COUNT(&allowed)));
+    int core = 0;
+    while (!CPU_ISSET(core, &allowed))
+        ++core;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const size_t narrowed = UsableCores();
+    const bool splitsPosts = SplitPays(kSplitFromPosts * 10);
+    const bool splitsText = SplitPaysForText(kSplitFromBytes * 10);
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(narrowed, 1u);
+    EXPECT_FALSE(splitsPosts);
+    EXPECT_FALSE(splitsText);
+    if (UsableCores() >= 2) {
+        EXPECT_TRUE(SplitPays(kSplitFromPosts));
+        EXPECT_FALSE(SplitPays(kSplitFromPosts - 1));
+        EXPECT_TRUE(SplitPaysForText(kSplitFromBytes));
+        EXPECT_FALSE(SplitPaysForText(kSplitFromBytes - 1));
+    }
 }
 
 } // namespace
