@@ -9,10 +9,6 @@ namespace {
 
 // How many posts the other half visits between two reports of its count.
 constexpr size_t kCountEvery = 64;
-// How much of the file a walk leaves behind before it lets those pages go.
-constexpr uint64_t kLetGoEvery = uint64_t{1} << 20;
-// What a walk lets go beyond twice its text: the room mapped ahead of the text, and a step.
-constexpr uint64_t kLetGoSlack = uint64_t{5} << 20;
 
 // Reserves room for a generated text in one piece: a share of the backup's text. A post is
 // usually well under a quarter of its input's size; the reservation costs only address space
@@ -46,9 +42,7 @@ PhotoPostWalk::PhotoPostWalk(const PhotoPostWalk& whole, GenerationResult& resul
                              const GenerationWatch& watch)
     : request_(whole.request_), result_(result), markup_(whole.markup_), progress_(watch),
       search_(whole.request_.searchFor, whole.request_.settings.SearchWhere), index_(whole.index_), first_(0),
-      last_(whole.first_), shared_(whole.shared_), isOtherHalf_(true),
-      // The pages from the whole's first post on are the whole's to let go.
-      keptBelow_(whole.index_->Posts()[whole.index_->PhotoPosts()[whole.first_]].begin) {}
+      last_(whole.first_), shared_(whole.shared_), isOtherHalf_(true) {}
 
 PhotoPostWalk::~PhotoPostWalk() = default;
 
@@ -101,8 +95,6 @@ bool PhotoPostWalk::Begin(std::string& text) {
         return false;
     }
     index_ = std::move(load.index);
-    index_->MapAllPages(); // a kept index may have let pages go
-    keptBelow_ = index_->TextSize();
     first_ = 0;
     last_ = index_->PhotoPosts().size();
     ReserveOutput(*index_, text, 4);
@@ -214,20 +206,6 @@ bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {
         {LeadAndReason("Can't parse XML.", std::string(reader_.Result().description()) + "."),
          MessageStyle::CriticalOk, ""});
     return false;
-}
-
-void PhotoPostWalk::LetPagesGo(size_t photo, size_t textSize) {
-    const uint64_t begin = index_->Posts()[index_->PhotoPosts()[photo]].begin;
-    if (keptBelow_ - begin < kLetGoEvery)
-        return;
-    // Letting pages go costs a call and the other core's mappings flushed, so only as many go as
-    // the text takes: twice its size covers the join, where the other half's text is copied
-    // after this one's while both are held.
-    if (letGo_ < 2 * uint64_t{textSize} + kLetGoSlack) {
-        index_->LetPagesGo(begin, keptBelow_);
-        letGo_ += keptBelow_ - begin;
-    }
-    keptBelow_ = begin;
 }
 
 const XmlNodeList& PhotoPostWalk::Pictures(const XmlNode& post) {

@@ -116,9 +116,6 @@ class PhotoPostWalk {
     bool Step();
     // The post's element, parsed alone; false (the failure in the result) when it does not parse.
     bool ReadPost(size_t photo, XmlNode& post);
-    // Lets the file's pages from the post on up go, a megabyte at a time, as far as the text
-    // written so far (textSize) needs their room: this walk reads nothing there any more.
-    void LetPagesGo(size_t photo, size_t textSize);
 
     // Visits every matching photo post of this walk's share, the last first; false when the
     // walk was cancelled or a post did not parse.
@@ -132,7 +129,6 @@ class PhotoPostWalk {
             XmlNode post;
             if (!ReadPost(k, post))
                 return false;
-            LetPagesGo(k, text.size());
             if (search_.PostMatchesSearch(post, result_.itemCount))
                 visit(post);
         }
@@ -171,8 +167,6 @@ class PhotoPostWalk {
     std::string keptText_;    // the other half's text, for the whole
     MemoryAhead memoryAhead_; // the text's next pages, mapped ahead of its writes
     size_t visited_ = 0;      // posts this walk has visited
-    uint64_t keptBelow_ = 0;  // where the pages this walk has passed end
-    uint64_t letGo_ = 0;      // bytes of the file's pages this walk has let go
 };
 
 // Runs generator(walk) over the request's file and gives the outcome.

@@ -51,11 +51,6 @@ class XmlPostIndex {
     uint64_t TextPostsWithPictures() const { return textPostsWithPictures_; }
     const std::vector<std::string>& SkippedFiles() const { return skippedFiles_; }
 
-    // A walk over a big file keeps its memory to the file's size: it maps the pages at once
-    // where that is cheaper than a fault per page, and lets the pages behind it go.
-    void MapAllPages() const { source_.MapAllPages(); }
-    void LetPagesGo(uint64_t from, uint64_t to) const { source_.LetPagesGo(from, to); }
-
   private:
     friend struct XmlPostIndexLoader;
     XmlSource source_;

@@ -362,20 +362,6 @@ void XmlSource::MapAllPages() const {
     allMapped_.store(true);
 }
 
-void XmlSource::LetPagesGo(uint64_t from, uint64_t to) const {
-    if (!mapping_)
-        return;
-    // Only whole pages inside the range: a page shared with text outside it stays.
-    const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-    const uint64_t base = static_cast<uint64_t>(text_ - static_cast<const char*>(mapping_));
-    uint64_t first = (base + from + page - 1) / page * page;
-    uint64_t last = std::min<uint64_t>(base + to, mappingSize_) / page * page;
-    if (first < last) {
-        allMapped_.store(false);
-        ::madvise(static_cast<char*>(mapping_) + first, last - first, MADV_DONTNEED);
-    }
-}
-
 void XmlSource::Release() {
     buffer_.reset();
     std::string().swap(held_);

@@ -40,12 +40,9 @@ class XmlSource {
     size_t Size() const { return size_; }
     std::string_view Text() const { return {text_, size_}; }
     void Release();
-    // For a mapped file: maps all its pages now, a big file's two halves at once (nothing when
-    // no page was let go since they were last mapped), or lets the pages of the text from from
-    // to to go from this process (they stay in the system's cache, and come back when read
-    // again). Nothing for a text in a buffer.
+    // For a mapped file: maps all its pages now, a big file's two halves at once. Nothing for
+    // a text in a buffer.
     void MapAllPages() const;
-    void LetPagesGo(uint64_t from, uint64_t to) const;
     // Whether the file was in another encoding than UTF-8 and the text is its conversion.
     bool Converted() const { return converted_; }
 
