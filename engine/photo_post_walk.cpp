@@ -160,13 +160,7 @@ bool PhotoPostWalk::JoinOtherHalf(std::string& text, bool ran) {
         result_.status = GenerationStatus::Cancelled;
         return false;
     }
-    const std::string& otherText = other.walk->keptText_;
-    // The other half's text is copied where the room is already reserved: its fresh pages are
-    // mapped first, on both cores, since on this machine a page's first write costs more than
-    // the copy.
-    if (text.capacity() - text.size() >= otherText.size())
-        MapPagesNow(text.data() + text.size(), otherText.size(), PageUse::Writing);
-    text += otherText;
+    text += other.walk->keptText_;
     other.walk.reset();
     return true;
 }

@@ -6,7 +6,6 @@
 #include "engine/queries.h"
 #include "engine/search.h"
 
-#include "services/support/memory_ahead.h"
 #include "services/support/text_ops.h"
 #include "services/xml/xml_document.h"
 #include "services/xml/xml_post_index.h"
@@ -61,7 +60,7 @@ class PhotoPostWalk {
         std::string text;
         if (!Begin(text))
             return;
-        const bool ran = RunHalves([&] { return Run(text, [&](const XmlNode& post) { work(text, post); }); });
+        const bool ran = RunHalves([&] { return Run([&](const XmlNode& post) { work(text, post); }); });
         if (End(text, ran))
             Finish(text, wrap, ends);
     }
@@ -119,9 +118,8 @@ class PhotoPostWalk {
 
     // Visits every matching photo post of this walk's share, the last first; false when the
     // walk was cancelled or a post did not parse.
-    template <typename PostVisit> bool Run(std::string& text, PostVisit&& visit) {
+    template <typename PostVisit> bool Run(PostVisit&& visit) {
         for (size_t k = last_; k-- > first_;) {
-            memoryAhead_.Keep(text);
             if (!Step()) {
                 result_.status = GenerationStatus::Cancelled;
                 return false;
@@ -164,9 +162,8 @@ class PhotoPostWalk {
     std::unique_ptr<V2PostReader> jsonReader_; // made for the first post of a JSON file
     XmlNodeList pictures_;
     std::string scratch_;
-    std::string keptText_;    // the other half's text, for the whole
-    MemoryAhead memoryAhead_; // the text's next pages, mapped ahead of its writes
-    size_t visited_ = 0;      // posts this walk has visited
+    std::string keptText_; // the other half's text, for the whole
+    size_t visited_ = 0;   // posts this walk has visited
 };
 
 // Runs generator(walk) over the request's file and gives the outcome.

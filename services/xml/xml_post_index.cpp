@@ -89,11 +89,9 @@ struct XmlPostIndexLoader {
             return Failed(MakeParseError(sourceFault.reason, sourceFault.line, sourceFault.column));
         const std::string_view text = index->source_.Text();
         if (!index->source_.Converted() && LooksLikeJson(text)) {
-            index->source_.MapAllPages();
             // The posts stay in the file's pages, each read as a v1 post when it is visited.
             return FromV2(std::move(index), ReadV2Text(text, options, cancel), options);
         }
-        index->source_.MapAllPages();
         XmlTextCheck check = CheckAndIndexXmlText(text, cancel);
         if (check.cancelled)
             return Cancelled();

@@ -1,7 +1,6 @@
 #include "services/xml/xml_source.h"
 
 #include "services/support/fork_join.h"
-#include "services/support/memory_ahead.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -354,14 +353,6 @@ bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::uni
 
 } // namespace
 
-void XmlSource::MapAllPages() const {
-    if (!mapping_ || allMapped_.load())
-        return;
-    // Before the check can start (a tenth of a second for a 1.6 GB file here, on one core).
-    MapPagesNow(mapping_, mappingSize_, PageUse::Reading);
-    allMapped_.store(true);
-}
-
 void XmlSource::Release() {
     buffer_.reset();
     std::string().swap(held_);
@@ -373,7 +364,6 @@ void XmlSource::Release() {
     size_ = 0;
     start_ = 0;
     converted_ = false;
-    allMapped_.store(false);
 }
 
 void XmlSource::Hold(std::string text) {

@@ -40,9 +40,6 @@ class XmlSource {
     size_t Size() const { return size_; }
     std::string_view Text() const { return {text_, size_}; }
     void Release();
-    // For a mapped file: maps all its pages now, a big file's two halves at once. Nothing for
-    // a text in a buffer.
-    void MapAllPages() const;
     // Whether the file was in another encoding than UTF-8 and the text is its conversion.
     bool Converted() const { return converted_; }
 
@@ -55,9 +52,6 @@ class XmlSource {
     size_t start_ = 0; // past a byte-order mark
     size_t size_ = 0;
     bool converted_ = false;
-    // Whether every page of the mapping is known to be mapped; the halves of a walk let pages go
-    // at once.
-    mutable std::atomic<bool> allMapped_{false};
 };
 
 // The 1-based line and column (in characters) of a byte offset in UTF-8 text.
