@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
-#include <liburing.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
+
+#ifdef QUIVERLEAF_HAVE_IO_URING
+#include <cstdint>
+#include <cstdlib>
+
+#include <liburing.h>
+#include <sys/uio.h>
+#endif
 
 namespace ql {
 
@@ -47,6 +51,7 @@ bool FolderFileReader::ReadPlainly(size_t i) {
     return ok;
 }
 
+#ifdef QUIVERLEAF_HAVE_IO_URING
 // The ring and the buffers its reads land in. Each file of a batch has a slot: a fixed
 // descriptor index and a part of the buffers. Its requests run one after another: open into the
 // slot, read the slot's size, read one more byte (none means the first read reached the end),
@@ -199,29 +204,50 @@ FolderFileReader::FolderFileReader(int folder, size_t slack, Way way) : folder_(
     if (way == Way::Fastest) {
         auto ring = std::make_unique<Ring>();
         if (ring->Start(slack))
-            ring_ = std::move(ring);
+            ring_ = {ring.release(), [](Ring* started) { delete started; }};
     }
 }
 
-FolderFileReader::~FolderFileReader() = default;
+bool FolderFileReader::RingBuiltIn() {
+    return true;
+}
 
 bool FolderFileReader::UsesRing() const {
     return ring_ && !ring_->broken;
 }
+#else
+// Built without liburing: whichever way is asked for, every file is read the plain way.
+FolderFileReader::FolderFileReader(int folder, size_t slack, [[maybe_unused]] Way way)
+    : folder_(folder), plainBytes_(slack) {}
+
+bool FolderFileReader::RingBuiltIn() {
+    return false;
+}
+
+bool FolderFileReader::UsesRing() const {
+    return false;
+}
+#endif
+
+FolderFileReader::~FolderFileReader() = default;
 
 void FolderFileReader::ReadBatch(const std::string* const* names, const bool* knownRegular, size_t count) {
     names_ = names;
     knownRegular_ = knownRegular;
     count_ = std::min(count, kBatch);
+#ifdef QUIVERLEAF_HAVE_IO_URING
     if (UsesRing())
         ring_->Run(folder_, names, knownRegular, count_);
+#endif
 }
 
 bool FolderFileReader::Take(size_t i, std::string_view& bytes) {
     if (i >= count_)
         return false;
+#ifdef QUIVERLEAF_HAVE_IO_URING
     if (UsesRing() && ring_->Whole(i, bytes))
         return true;
+#endif
     if (!ReadPlainly(i))
         return false;
     bytes = {plainBytes_.data.get(), plainBytes_.size};

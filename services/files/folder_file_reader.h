@@ -2,10 +2,10 @@
 
 // Reads many small files of one folder whole, a batch at a time. A backup folder holds a file
 // per post; opening, reading and closing each one with its own system calls costs more than the
-// posts' parsing. Where the kernel offers io_uring, a batch's opens, reads and closes are handed
-// over in one call. Every file the ring did not read whole and cleanly (a large or empty file, a
-// failure of any kind, no ring at all) is read again the plain way, so what is read and what
-// fails is the same either way.
+// posts' parsing. Where the build has liburing (QUIVERLEAF_IO_URING) and the kernel offers
+// io_uring, a batch's opens, reads and closes are handed over in one call. Every file the ring
+// did not read whole and cleanly (a large or empty file, a failure of any kind, no ring at all)
+// is read again the plain way, so what is read and what fails is the same either way.
 
 #include <cstddef>
 #include <memory>
@@ -17,7 +17,7 @@ namespace ql {
 class FolderFileReader {
   public:
     enum class Way {
-        Fastest, // io_uring where the kernel and the process's limits allow it
+        Fastest, // io_uring where the build, the kernel and the process's limits allow it
         Plain,   // a system call per step
     };
     static constexpr size_t kBatch = 32;
@@ -39,6 +39,8 @@ class FolderFileReader {
     bool Take(size_t i, std::string_view& bytes);
     // Whether batches go through io_uring (false after the ring failed once).
     bool UsesRing() const;
+    // Whether this build has the io_uring read at all; without it every way is the plain one.
+    static bool RingBuiltIn();
 
   private:
     struct Ring;
@@ -60,7 +62,9 @@ class FolderFileReader {
 
     int folder_;
     Bytes plainBytes_;
-    std::unique_ptr<Ring> ring_;
+    // Its deleter comes with the ring, from the one file that knows what a ring is; a build
+    // without io_uring has no Ring at all, and this stays empty.
+    std::unique_ptr<Ring, void (*)(Ring*)> ring_{nullptr, nullptr};
     const std::string* const* names_ = nullptr;
     const bool* knownRegular_ = nullptr;
     size_t count_ = 0;

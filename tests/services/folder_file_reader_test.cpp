@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -68,62 +69,75 @@ std::vector<FileCase> MakeFolder(const TempDir& dir) {
     return cases;
 }
 
-// Each way reads every file of the folder as the plain one-file read does: the same bytes, the
-// same failures, with readable room after the bytes.
-TEST(FolderFileReaderTest, EveryWayReadsWhatThePlainReadDoes) {
-    TempDir dir;
-    const std::vector<FileCase> cases = MakeFolder(dir);
-    const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
-    for (const auto way : {FolderFileReader::Way::Fastest, FolderFileReader::Way::Plain}) {
-        FolderFileReader reader(folder, kSlack, way);
-        if (way == FolderFileReader::Way::Plain)
-            EXPECT_FALSE(reader.UsesRing());
-        else
-            RecordProperty("io_uring", reader.UsesRing() ? "used" : "not offered here");
-        for (size_t from = 0; from < cases.size(); from += FolderFileReader::kBatch) {
-            const size_t count = std::min(FolderFileReader::kBatch, cases.size() - from);
-            std::vector<const std::string*> names;
-            bool regular[FolderFileReader::kBatch] = {};
-            for (size_t i = 0; i < count; ++i) {
-                names.push_back(&cases[from + i].name);
-                regular[i] = cases[from + i].knownRegular;
-            }
-            reader.ReadBatch(names.data(), regular, count);
-            for (size_t i = 0; i < count; ++i) {
-                const FileCase& file = cases[from + i];
-                SCOPED_TRACE(file.name + (file.knownRegular ? " (listed regular)" : "") +
-                             (way == FolderFileReader::Way::Plain ? ", plain" : ", fastest"));
-                std::string_view bytes;
-                const bool read = reader.Take(i, bytes);
-                ASSERT_EQ(read, file.expected.has_value());
-                if (!read)
-                    continue;
-                EXPECT_EQ(bytes, *file.expected);
-                volatile char past = bytes.data()[bytes.size() + kSlack - 1]; // the room is there
-                (void)past;
-            }
-            std::string_view none;
-            EXPECT_FALSE(reader.Take(count, none)) << "past the batch";
-        }
+// A fresh folder, open for the reader.
+class FolderFileReaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = ::open(dir_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder_, 0);
     }
-    ::close(folder);
+    void TearDown() override {
+        if (folder_ >= 0)
+            ::close(folder_);
+    }
+
+    TempDir dir_;
+    int folder_ = -1;
+};
+
+// The same, for a reader on io_uring; a build or a kernel without one skips, saying which.
+class FolderFileReaderRingTest : public FolderFileReaderTest {
+  protected:
+    void SetUp() override {
+        FolderFileReaderTest::SetUp();
+        if (!FolderFileReader::RingBuiltIn())
+            GTEST_SKIP() << "built without io_uring (QUIVERLEAF_IO_URING=OFF, or no liburing found): "
+                            "the plain read is the only one";
+        if (!FolderFileReader(folder_, kSlack).UsesRing())
+            GTEST_SKIP() << "this kernel, or this process's limits, offer no io_uring";
+    }
+};
+
+// Reads the files in batches of kBatch: the same bytes as listed, the same failures, with
+// readable room after the bytes.
+void ExpectReadsAsListed(FolderFileReader& reader, const std::vector<FileCase>& cases) {
+    for (size_t from = 0; from < cases.size(); from += FolderFileReader::kBatch) {
+        const size_t count = std::min(FolderFileReader::kBatch, cases.size() - from);
+        std::vector<const std::string*> names;
+        bool regular[FolderFileReader::kBatch] = {};
+        for (size_t i = 0; i < count; ++i) {
+            names.push_back(&cases[from + i].name);
+            regular[i] = cases[from + i].knownRegular;
+        }
+        reader.ReadBatch(names.data(), regular, count);
+        for (size_t i = 0; i < count; ++i) {
+            const FileCase& file = cases[from + i];
+            SCOPED_TRACE(file.name + (file.knownRegular ? " (listed regular)" : ""));
+            std::string_view bytes;
+            const bool read = reader.Take(i, bytes);
+            ASSERT_EQ(read, file.expected.has_value());
+            if (!read)
+                continue;
+            EXPECT_EQ(bytes, *file.expected);
+            volatile char past = bytes.data()[bytes.size() + kSlack - 1]; // the room is there
+            (void)past;
+        }
+        std::string_view none;
+        EXPECT_FALSE(reader.Take(count, none)) << "past the batch";
+    }
 }
 
-// A file the folder no longer holds, or that changed, between two batches is read as it is now.
-TEST(FolderFileReaderTest, ASlotReusedForAChangedFileHoldsOnlyTheNewBytes) {
-    TempDir dir;
+// A file that changed, or that the folder no longer holds, between two batches is read as it is
+// now, though its slot held the longer old bytes.
+void ExpectAChangedFileReadAsItIsNow(FolderFileReader& reader, const TempDir& dir) {
     WriteFile(dir.File("post.json"), Filled(5000, 'a'));
-    const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
-    FolderFileReader reader(folder, kSlack);
     const std::string name = "post.json";
     const std::string* names[] = {&name};
     const bool regular[] = {true};
     std::string_view bytes;
     reader.ReadBatch(names, regular, 1);
     ASSERT_TRUE(reader.Take(0, bytes));
-    EXPECT_EQ(bytes.size(), 5000u);
+    EXPECT_EQ(bytes, Filled(5000, 'a'));
     WriteFile(dir.File("post.json"), "{}");
     reader.ReadBatch(names, regular, 1);
     ASSERT_TRUE(reader.Take(0, bytes));
@@ -131,7 +145,36 @@ TEST(FolderFileReaderTest, ASlotReusedForAChangedFileHoldsOnlyTheNewBytes) {
     ASSERT_EQ(::unlink(dir.File("post.json").c_str()), 0);
     reader.ReadBatch(names, regular, 1);
     EXPECT_FALSE(reader.Take(0, bytes));
-    ::close(folder);
+}
+
+// The plain read, which every build has and every other way falls back on.
+TEST_F(FolderFileReaderTest, ThePlainReadReadsEveryKindOfEntry) {
+    const std::vector<FileCase> cases = MakeFolder(dir_);
+    FolderFileReader reader(folder_, kSlack, FolderFileReader::Way::Plain);
+    EXPECT_FALSE(reader.UsesRing());
+    ExpectReadsAsListed(reader, cases);
+}
+
+TEST_F(FolderFileReaderTest, ThePlainReadReadsAChangedFileAsItIsNow) {
+    FolderFileReader reader(folder_, kSlack, FolderFileReader::Way::Plain);
+    ExpectAChangedFileReadAsItIsNow(reader, dir_);
+}
+
+// The ring reads what the plain read does, and keeps going through every batch: nothing in a
+// backup folder makes it give up.
+TEST_F(FolderFileReaderRingTest, TheRingReadsWhatThePlainReadDoes) {
+    const std::vector<FileCase> cases = MakeFolder(dir_);
+    FolderFileReader reader(folder_, kSlack, FolderFileReader::Way::Fastest);
+    ASSERT_TRUE(reader.UsesRing());
+    ExpectReadsAsListed(reader, cases);
+    EXPECT_TRUE(reader.UsesRing()) << "the ring gave up on a batch";
+}
+
+TEST_F(FolderFileReaderRingTest, ASlotReusedForAChangedFileHoldsOnlyTheNewBytes) {
+    FolderFileReader reader(folder_, kSlack, FolderFileReader::Way::Fastest);
+    ASSERT_TRUE(reader.UsesRing());
+    ExpectAChangedFileReadAsItIsNow(reader, dir_);
+    EXPECT_TRUE(reader.UsesRing()) << "the ring gave up on a batch";
 }
 
 } // namespace
