@@ -1,8 +1,9 @@
-// quiverleaf_parse_baseline FILE: loads FILE into the program's XML layer as one whole document,
-// and exits. A batch generation is measured against it beside the per-post floor
-// (quiverleaf_per_post_floor): what a whole-document read costs in time and memory.
+// quiverleaf_parse_baseline FILE: reads FILE as the program does (the same checks of its text)
+// and parses it into one whole document, and exits. A batch generation is measured against it
+// beside the per-post floor (quiverleaf_per_post_floor): what a whole-document read costs in time
+// and memory.
 
-#include "services/xml/xml_document.h"
+#include "bench/whole_document.h"
 
 #include <cstdio>
 
@@ -11,9 +12,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "Usage: %s FILE\n", argc > 0 ? argv[0] : "quiverleaf_parse_baseline");
         return 2;
     }
-    ql::XmlDocument document;
-    if (ql::XmlLoadResult loaded = document.Load(argv[1]); !loaded) {
-        std::fprintf(stderr, "%s\n", loaded.Fault().Reason.c_str());
+    ql::bench::WholeDocument document;
+    if (ql::Status loaded = document.Load(argv[1]); !loaded) {
+        std::fprintf(stderr, "%s\n", loaded.ErrorText().c_str());
         return 1;
     }
     return 0;

@@ -172,7 +172,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 bool WriteV2(const std::string& xmlBackup, const std::string& out, bool folder) {
     ql::XmlIndexLoad load = ql::LoadPostIndex(xmlBackup);
     if (!load) {
-        std::fprintf(stderr, "Can't read %s: %s\n", xmlBackup.c_str(), load.error.Reason.c_str());
+        std::fprintf(stderr, "Can't read %s: %s\n", xmlBackup.c_str(), load.error.text.c_str());
         return false;
     }
     const ql::XmlPostIndex& index = *load.index;

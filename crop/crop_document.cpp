@@ -4,9 +4,9 @@
 
 #include "services/support/two_parts.h"
 #include "services/xml/backup_queries.h"
-#include "services/xml/xml_document.h"
 #include "services/xml/xml_post_index.h"
 #include "services/xml/xml_post_reader.h"
+#include "services/xml/xml_text.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +16,7 @@ namespace ql {
 namespace {
 
 bool TextHoldsGuid(const XmlNode& node, std::string& scratch) {
-    return HoldsGuid(XmlDocument::NodeTextView(node, scratch));
+    return HoldsGuid(NodeTextView(node, scratch));
 }
 
 bool AnyTagHoldsGuid(const XmlNode& post, const XmlQuery& tagQuery, std::vector<pugi::xpath_node>& tags,

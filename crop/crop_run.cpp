@@ -52,7 +52,7 @@ CropOutcome CropFile(const std::string& input, const std::string& output) {
     if (!load) {
         outcome.status = CropStatus::ParseFailed;
         outcome.message = {
-            LeadAndReason("Can't parse XML file.", load.error.Reason), MessageStyle::CriticalOk, {}};
+            LeadAndReason("Can't parse XML file.", load.error.text), MessageStyle::CriticalOk, {}};
         return outcome;
     }
     openWatch.Stop();

@@ -91,7 +91,7 @@ bool PhotoPostWalk::Begin(std::string& text) {
     if (!load) {
         result_.status = GenerationStatus::Failed;
         const char* lead = load.json ? "Can't read the Tumblr backup." : "Can't parse XML.";
-        result_.messages.push_back({LeadAndReason(lead, load.error.Reason), MessageStyle::CriticalOk, ""});
+        result_.messages.push_back({LeadAndReason(lead, load.error.text), MessageStyle::CriticalOk, ""});
         return false;
     }
     index_ = std::move(load.index);

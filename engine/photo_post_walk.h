@@ -7,9 +7,9 @@
 #include "engine/search.h"
 
 #include "services/support/text_ops.h"
-#include "services/xml/xml_document.h"
 #include "services/xml/xml_post_index.h"
 #include "services/xml/xml_post_reader.h"
+#include "services/xml/xml_text.h"
 
 #include <cstdint>
 #include <functional>
@@ -80,11 +80,11 @@ class PhotoPostWalk {
 
     // The text of the first node the query selects from context ("" when none).
     std::string Text(const XmlNode& context, const XmlQuery& query) const {
-        return XmlDocument::NodeText(context.SelectSingleNode(query));
+        return NodeText(context.SelectSingleNode(query));
     }
     // The same without a copy where possible; valid until the next TextView.
     std::string_view TextView(const XmlNode& context, const XmlQuery& query) {
-        return XmlDocument::NodeTextView(context.SelectSingleNode(query), scratch_);
+        return NodeTextView(context.SelectSingleNode(query), scratch_);
     }
 
   private:

@@ -4,7 +4,7 @@
 #include "engine/photo_post_walk.h"
 #include "engine/queries.h"
 
-#include "services/xml/xml_document.h"
+#include "services/xml/xml_text.h"
 
 namespace ql {
 
@@ -17,8 +17,8 @@ class PictureAddressReader {
           postLink_(PostLinkQuery(walk.Request().settings.LinkToPostFormat)), linkToPost_(linkToPost) {}
 
     void Read(const XmlNode& post, const XmlNode& photo, CValue& value) {
-        value.SetIMGElement(XmlDocument::NodeTextView(photo.SelectSingleNode(atWidth_), scratch_));
-        value.SetURLElement(XmlDocument::NodeTextView(
+        value.SetIMGElement(NodeTextView(photo.SelectSingleNode(atWidth_), scratch_));
+        value.SetURLElement(NodeTextView(
             linkToPost_ ? post.SelectSingleNode(postLink_) : photo.SelectSingleNode(picture1280_), scratch_));
     }
 

@@ -3,7 +3,7 @@
 #include "engine/generation_settings.h"
 #include "engine/queries.h"
 
-#include "services/xml/xml_document.h"
+#include "services/xml/xml_text.h"
 
 #include <unicode/ucasemap.h>
 
@@ -97,12 +97,11 @@ bool SearchFilter::PostMatchesSearch(const XmlNode& post, int32_t& itemCount) {
     }
     bool matched = false;
     if (searchWhere_ == search_where::Caption || searchWhere_ == search_where::CaptionAndTags)
-        matched = folder_.Contains(XmlDocument::NodeTextView(post.SelectSingleNode(CaptionQuery()), scratch_),
-                                   needle_);
+        matched = folder_.Contains(NodeTextView(post.SelectSingleNode(CaptionQuery()), scratch_), needle_);
     if (!matched && (searchWhere_ == search_where::Tags || searchWhere_ == search_where::CaptionAndTags)) {
         TagsQuery().SelectAll(post.Raw(), tags_.Raw());
         for (int32_t k = 0; k < tags_.Length() && !matched; ++k)
-            matched = folder_.Contains(XmlDocument::NodeTextView(tags_.Item(k), scratch_), needle_);
+            matched = folder_.Contains(NodeTextView(tags_.Item(k), scratch_), needle_);
     }
     if (matched)
         ++itemCount;

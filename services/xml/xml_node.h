@@ -12,7 +12,7 @@ namespace ql {
 
 class XmlNodeList;
 
-// A light-weight handle to an element, attribute or other node of an XmlDocument.
+// A light-weight handle to an element, attribute or other node of a parsed XML text.
 // An empty handle stands for "no node": queries on it select nothing.
 class XmlNode {
   public:
@@ -27,17 +27,13 @@ class XmlNode {
     XmlNode SelectSingleNode(std::string_view xpath) const;
     XmlNode SelectSingleNode(const XmlQuery& query) const;
 
-    // Takes the node out of its document; false for an empty handle or a node without parent.
-    bool Remove();
-
     const pugi::xpath_node& Raw() const { return node_; }
 
   private:
     pugi::xpath_node node_;
 };
 
-// An ordered snapshot of the nodes a query selected; removing one of them from the
-// document leaves the list's length and the other items as they were.
+// An ordered snapshot of the nodes a query selected.
 class XmlNodeList {
   public:
     XmlNodeList() = default;

@@ -10,7 +10,7 @@
 namespace ql {
 namespace {
 
-XmlIndexLoad Failed(XmlParseError error) {
+XmlIndexLoad Failed(Error error) {
     XmlIndexLoad load;
     load.status = XmlLoadStatus::Failed;
     load.error = std::move(error);
@@ -42,8 +42,8 @@ bool SamePosts(const pugi::xml_document& document, const char* text, const std::
 
 // A text whose tags the scan could not vouch for is parsed whole, on a private copy, as a
 // document load would: its refusal is the load's, word for word.
-XmlParseError ParseToDecide(std::string_view text, const std::string& path, std::vector<PostRange>& posts,
-                            bool& accepted) {
+Error ParseToDecide(std::string_view text, const std::string& path, std::vector<PostRange>& posts,
+                    bool& accepted) {
     auto copy = std::make_unique_for_overwrite<char[]>(std::max<size_t>(text.size(), 1));
     std::memcpy(copy.get(), text.data(), text.size());
     pugi::xml_document document;
@@ -84,9 +84,8 @@ struct XmlPostIndexLoader {
         std::error_code error;
         if (!path.empty() && std::filesystem::is_directory(path, error))
             return FromV2(std::move(index), ReadV2Folder(path, options, cancel), options);
-        XmlSourceFault sourceFault;
-        if (!index->source_.Read(path, sourceFault, XmlSource::Access::ReadOnly))
-            return Failed(MakeParseError(sourceFault.reason, sourceFault.line, sourceFault.column));
+        if (Status read = index->source_.Read(path); !read)
+            return Failed(MakeParseError(read.ErrorText(), read.GetError().line, read.GetError().column));
         const std::string_view text = index->source_.Text();
         if (!index->source_.Converted() && LooksLikeJson(text)) {
             // The posts stay in the file's pages, each read as a v1 post when it is visited.
@@ -103,7 +102,7 @@ struct XmlPostIndexLoader {
         }
         if (check.structureInDoubt) {
             bool accepted = false;
-            XmlParseError error = ParseToDecide(text, path, check.posts, accepted);
+            Error error = ParseToDecide(text, path, check.posts, accepted);
             if (!accepted)
                 return Failed(std::move(error));
         }

@@ -2,7 +2,7 @@
 
 #include "services/json/v2_backup.h"
 #include "services/json/v2_post_reader.h"
-#include "services/xml/xml_document.h"
+#include "services/xml/xml_parse_fault.h"
 #include "services/xml/xml_source.h"
 #include "services/xml/xml_text_check.h"
 
@@ -72,13 +72,13 @@ enum class XmlLoadStatus { Loaded, Failed, Cancelled };
 struct XmlIndexLoad {
     XmlLoadStatus status = XmlLoadStatus::Failed;
     std::shared_ptr<const XmlPostIndex> index; // set when Loaded
-    XmlParseError error;                       // set when Failed: the same reasons as XmlDocument::Load
+    Error error;                               // set when Failed: why, with the fault's place
     bool json = false;                         // the input was JSON (or a folder): error is of JSON
 
     explicit operator bool() const { return status == XmlLoadStatus::Loaded; }
 };
 
-// Reads the file, checks it is well-formed XML (refusing exactly what XmlDocument::Load refuses,
+// Reads the file, checks it is well-formed XML (refusing what a whole-document parse refuses,
 // with the same reason, line and column) and finds its posts, in one pass over the text. The
 // cancel flag (may be null) is looked at between pieces of the pass.
 // A file whose text opens with { or [ (after blanks and a byte-order mark) is read as API v2

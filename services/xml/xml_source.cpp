@@ -1,7 +1,5 @@
 #include "services/xml/xml_source.h"
 
-#include "services/support/fork_join.h"
-
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
@@ -56,47 +54,6 @@ bool ReadFully(int fd, char* data, size_t& size, off_t offset = -1) {
     return true;
 }
 
-// Files from this size on are read in two halves at once.
-constexpr size_t kTwoHalvesFrom = size_t{8} << 20;
-
-// Reads a regular file of size bytes. Most of a big file's reading is the kernel giving the
-// buffer its fresh pages, which two threads do at nearly twice the speed of one: the second
-// half is read on another thread. A file that shrank meanwhile gives what is left.
-bool ReadRegularFile(int fd, char* data, size_t& size) {
-    if (size < kTwoHalvesFrom || !TwoCoresAvailable())
-        return ReadFully(fd, data, size, 0);
-    size_t half = size / 2;
-    size_t secondSize = size - half;
-    bool secondOk = false;
-    int secondError = 0;
-    size_t firstSize = half;
-    bool firstOk = false;
-    int firstError = 0;
-    RunBesides(
-        [&] {
-            secondOk = ReadFully(fd, data + half, secondSize, static_cast<off_t>(half));
-            secondError = errno;
-        },
-        [&] {
-            firstOk = ReadFully(fd, data, firstSize, 0);
-            firstError = errno;
-        });
-    if (!firstOk) {
-        errno = firstError;
-        return false;
-    }
-    if (firstSize < half) { // shrank below the half: the second half's read found nothing of it
-        size = firstSize;
-        return true;
-    }
-    if (!secondOk) {
-        errno = secondError;
-        return false;
-    }
-    size = half + secondSize;
-    return true;
-}
-
 // Reads a file that has no size ahead (a pipe, a device) in growing steps.
 bool ReadStream(int fd, std::unique_ptr<char[]>& buffer, size_t& size) {
     std::vector<char> bytes;
@@ -124,24 +81,24 @@ bool IsReadableKind(mode_t mode) {
 
 // Opens the file for reading, refusing what is not a file before opening it (a device may never
 // end, or block in the open itself); -1 with the fault said otherwise.
-int OpenForReading(const std::string& path, struct stat& info, XmlSourceFault& fault) {
+int OpenForReading(const std::string& path, struct stat& info, Error& fault) {
     if (::stat(path.c_str(), &info) == 0 && !IsReadableKind(info.st_mode)) {
-        fault.reason = path + " is not a file";
+        fault.text = path + " is not a file";
         return -1;
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        fault.reason =
+        fault.text =
             errno == ENOENT ? "File not found: " + path : "Can't open " + path + ": " + std::strerror(errno);
         return -1;
     }
     if (::fstat(fd, &info) != 0) {
-        fault.reason = "Can't read " + path + ": " + std::strerror(errno);
+        fault.text = "Can't read " + path + ": " + std::strerror(errno);
         ::close(fd);
         return -1;
     }
     if (!IsReadableKind(info.st_mode)) { // replaced between the look and the open
-        fault.reason = path + " is not a file";
+        fault.text = path + " is not a file";
         ::close(fd);
         return -1;
     }
@@ -151,33 +108,26 @@ int OpenForReading(const std::string& path, struct stat& info, XmlSourceFault& f
 // Reads an open file whole: a regular file by its size, anything else (a pipe, a device) to
 // its end.
 bool ReadOpenFile(int fd, const struct stat& info, const std::string& path, std::unique_ptr<char[]>& buffer,
-                  size_t& size, XmlSourceFault& fault) {
+                  size_t& size, Error& fault) {
     bool read = false;
     if (S_ISREG(info.st_mode)) {
         size = static_cast<size_t>(info.st_size);
         buffer = std::make_unique_for_overwrite<char[]>(std::max<size_t>(size, 1));
-        read = ReadRegularFile(fd, buffer.get(), size);
+        read = ReadFully(fd, buffer.get(), size, 0); // a file that shrank meanwhile gives what is left
     } else {
         read = ReadStream(fd, buffer, size);
     }
     if (!read) {
-        fault.reason = "Can't read " + path + ": " + std::strerror(errno);
+        fault.text = "Can't read " + path + ": " + std::strerror(errno);
         return false;
     }
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, size_t& size,
-                   XmlSourceFault& fault) {
-    struct stat info {};
-    FileHandle file(OpenForReading(path, info, fault));
-    return file.Get() >= 0 && ReadOpenFile(file.Get(), info, path, buffer, size, fault);
-}
-
 // Maps a regular file read-only (mapping and its size set); anything else, or an empty file, is
-// read into bytes as ReadWholeFile does, from the one opening (a pipe opens only once).
+// read into bytes whole, from the one opening (a pipe opens only once).
 bool MapWholeFile(const std::string& path, void*& mapping, size_t& mappingSize,
-                  std::unique_ptr<char[]>& bytes, size_t& size, XmlSourceFault& fault) {
+                  std::unique_ptr<char[]>& bytes, size_t& size, Error& fault) {
     struct stat info {};
     FileHandle file(OpenForReading(path, info, fault));
     if (file.Get() < 0)
@@ -294,11 +244,11 @@ bool IsEncodingName(std::string_view name) {
 
 // Converts bytes in the named encoding to UTF-8; bytes not valid in it are a fault.
 bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::unique_ptr<char[]>& out,
-                   size_t& outSize, XmlSourceFault& fault) {
+                   size_t& outSize, Error& fault) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(encoding.c_str(), &status));
     if (U_FAILURE(status) || !converter) {
-        fault.reason = "The encoding \"" + encoding + "\" is not supported";
+        fault.text = "The encoding \"" + encoding + "\" is not supported";
         return false;
     }
     ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -310,7 +260,7 @@ bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::uni
                    bytes.data() + bytes.size(), nullptr, true, &status);
     size_t converted = static_cast<size_t>(target - utf16.data());
     if (U_FAILURE(status)) {
-        fault.reason = "Bytes that are not valid " + encoding + " text";
+        fault.text = "Bytes that are not valid " + encoding + " text";
         LocateEndOfUtf16(utf16.data(), converted, fault.line, fault.column);
         return false;
     }
@@ -329,7 +279,7 @@ bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::uni
         status = U_ZERO_ERROR;
         u_strToUTF8(nullptr, 0, &needed, utf16.data() + start, static_cast<int32_t>(length), &status);
         if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
-            fault.reason = "Text that is not valid " + encoding;
+            fault.text = "Text that is not valid " + encoding;
             return false;
         }
         total += static_cast<size_t>(needed);
@@ -342,7 +292,7 @@ bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::uni
         u_strToUTF8(out.get() + written, static_cast<int32_t>(std::min<size_t>(total - written, INT32_MAX)),
                     &produced, utf16.data() + start, static_cast<int32_t>(length), &status);
         if (U_FAILURE(status)) {
-            fault.reason = "Text that is not valid " + encoding;
+            fault.text = "Text that is not valid " + encoding;
             return false;
         }
         written += static_cast<size_t>(produced);
@@ -362,7 +312,6 @@ void XmlSource::Release() {
     mappingSize_ = 0;
     text_ = nullptr;
     size_ = 0;
-    start_ = 0;
     converted_ = false;
 }
 
@@ -373,38 +322,29 @@ void XmlSource::Hold(std::string text) {
     size_ = held_.size();
 }
 
-bool XmlSource::Read(const std::string& path, XmlSourceFault& fault, Access access) {
+Status XmlSource::Read(const std::string& path) {
     Release();
-    fault = {};
+    Error fault;
     // Reading and converting allocate the whole text; running out of memory is this file's
     // fault, told in our words.
     try {
         std::unique_ptr<char[]> bytes;
         size_t size = 0;
-        const char* raw = nullptr;
-        if (access == Access::ReadOnly) {
-            if (!MapWholeFile(path, mapping_, mappingSize_, bytes, size, fault))
-                return false;
-            raw = mapping_ ? static_cast<const char*>(mapping_) : bytes.get();
-        } else {
-            if (!ReadWholeFile(path, bytes, size, fault))
-                return false;
-            raw = bytes.get();
-        }
+        if (!MapWholeFile(path, mapping_, mappingSize_, bytes, size, fault))
+            return fault;
+        const char* raw = mapping_ ? static_cast<const char*>(mapping_) : bytes.get();
         size_t markLength = 0;
         std::string encoding = DetectEncoding({raw, size}, markLength);
         if (encoding.empty()) {
             if (!mapping_)
                 buffer_ = std::move(bytes);
             text_ = raw + markLength;
-            start_ = markLength;
             size_ = size - markLength;
-            return true;
+            return {};
         }
         if (!IsEncodingName(encoding)) {
             Release();
-            fault.reason = "The XML declaration names no valid encoding";
-            return false;
+            return Error{"The XML declaration names no valid encoding"};
         }
         std::string_view text(raw + markLength, size - markLength);
         bool converted = ConvertToUtf8(encoding, text, buffer_, size_, fault);
@@ -415,15 +355,14 @@ bool XmlSource::Read(const std::string& path, XmlSourceFault& fault, Access acce
         }
         if (!converted) {
             Release();
-            return false;
+            return fault;
         }
         text_ = buffer_.get();
         converted_ = true;
-        return true;
+        return {};
     } catch (const std::bad_alloc&) {
         Release();
-        fault.reason = "Not enough memory to load " + path;
-        return false;
+        return Error{"Not enough memory to load " + path};
     }
 }
 

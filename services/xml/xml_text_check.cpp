@@ -926,16 +926,4 @@ XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
     return first.JoinedOutcome(second, rootClosed, after, afterOk, std::move(fault));
 }
 
-bool CheckXmlText(std::string_view text, XmlTextFault& fault) {
-    XmlTextCheck check = CheckAndIndexXmlText(text);
-    fault = std::move(check.fault);
-    return check.wellFormed;
-}
-
-bool CheckXmlTextSplitAt(std::string_view text, size_t split, XmlTextFault& fault) {
-    XmlTextCheck check = CheckAndIndexXmlTextSplitAt(text, split);
-    fault = std::move(check.fault);
-    return check.wellFormed;
-}
-
 } // namespace ql

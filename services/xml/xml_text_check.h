@@ -38,15 +38,6 @@ struct XmlTextCheck {
     std::vector<PostRange> posts;
 };
 
-// The one pass over a backup's text that a load makes: the checks below, the tags' shape, and
-// where the posts lie. A big text is scanned in two parts at once, on two threads, with the
-// same answer. The cancel flag (may be null) is looked at every few hundred kilobytes.
-XmlTextCheck CheckAndIndexXmlText(std::string_view text, const std::atomic<bool>* cancel = nullptr);
-
-// The same with the second part starting at split, whatever the text's size.
-XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
-                                         const std::atomic<bool>* cancel = nullptr);
-
 // The checks of XML 1.0 well-formedness that pugixml, a fast non-validating parser, leaves
 // out, run over UTF-8 text (without a byte-order mark) before it is parsed: every byte
 // sequence is valid UTF-8 and every character one XML allows; character references name such
@@ -55,11 +46,15 @@ XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
 // document type declaration stands outside the one root element; and an XML declaration
 // comes first. The structure itself (tags that match, quotes that close) is pugixml's to
 // check. The pass is iterative: no recursion on the document's depth.
-// A big text is checked in two parts at once, on two threads, with the same answer.
-bool CheckXmlText(std::string_view text, XmlTextFault& fault);
+//
+// The one pass over a backup's text that a load makes: the checks above, the tags' shape, and
+// where the posts lie. A big text is scanned in two parts at once, on two threads, with the
+// same answer. The cancel flag (may be null) is looked at every few hundred kilobytes.
+XmlTextCheck CheckAndIndexXmlText(std::string_view text, const std::atomic<bool>* cancel = nullptr);
 
-// The same check with the second part starting at split, whatever the text's size: how
-// CheckXmlText checks a big text. Any split gives the answer and fault of a one-part check.
-bool CheckXmlTextSplitAt(std::string_view text, size_t split, XmlTextFault& fault);
+// The same with the second part starting at split, whatever the text's size: any split gives
+// the answer, fault and posts of a one-part scan.
+XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
+                                         const std::atomic<bool>* cancel = nullptr);
 
 } // namespace ql

@@ -1,10 +1,12 @@
 #include "tests/support/test_support.h"
 
+#include "bench/whole_document.h"
+
 #include "crop/crop_document.h"
 #include "crop/crop_run.h"
 #include "crop/cropped_file_name.h"
 #include "crop/guid_text.h"
-#include "services/xml/xml_document.h"
+#include "services/xml/xml_text.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +74,13 @@ std::string Backup(const std::vector<std::string>& posts) {
 
 // The ids of the posts in a file, in order, read back through the XML layer.
 std::string PostIds(const std::string& path) {
-    XmlDocument document;
-    if (XmlLoadResult loaded = document.Load(path); !loaded)
-        return "unreadable: " + loaded.Fault().Reason;
+    bench::WholeDocument document;
+    if (Status loaded = document.Load(path); !loaded)
+        return "unreadable: " + loaded.ErrorText();
     std::string ids;
     XmlNodeList posts = document.DocumentElement().SelectNodes("/tumblr/posts/post/@id");
     for (int32_t k = 0; k < posts.Length(); ++k)
-        ids += (ids.empty() ? "" : " ") + XmlDocument::NodeText(posts.Item(k));
+        ids += (ids.empty() ? "" : " ") + NodeText(posts.Item(k));
     return ids;
 }
 

@@ -1,13 +1,15 @@
 #include "tests/fuzz/generate_one_input.h"
 
+#include "bench/whole_document.h"
+
 #include "engine/generate_post.h"
 #include "engine/method_catalogue.h"
 #include "services/json/json_post_scan.h"
 #include "services/json/v2_backup.h"
 #include "services/json/v2_post_reader.h"
-#include "services/xml/xml_document.h"
 #include "services/xml/xml_post_index.h"
 #include "services/xml/xml_post_reader.h"
+#include "services/xml/xml_text.h"
 #include "services/xml/xml_text_check.h"
 
 #include <unicode/utf8.h>
@@ -206,18 +208,18 @@ void CheckJsonLoad(std::string_view bytes, const XmlIndexLoad& load) {
         int64_t column = 0;
         LocateInText(text, static_cast<size_t>(full.offset), line, column);
         Check(!load, "a JSON file the scan refuses is refused");
-        const XmlParseError& error = load.error;
-        Check(error.Line < line || (error.Line == line && error.Column <= column),
+        const Error& error = load.error;
+        Check(error.line < line || (error.line == line && error.column <= column),
               "a refused JSON file's fault comes no later than the scan's");
-        if (error.Reason.rfind("Not valid JSON: ", 0) == 0)
-            Check(error.Reason == MakeParseError("Not valid JSON: " + full.fault, line, column).Reason,
+        if (error.text.rfind("Not valid JSON: ", 0) == 0)
+            Check(error.text == MakeParseError("Not valid JSON: " + full.fault, line, column).text,
                   "a JSON file the scan refuses is refused with the scan's fault and place");
         return;
     }
     if (load)
         CheckJsonIndex(*load.index);
     else
-        Check(!load.error.Reason.empty(), "a refused JSON file says why");
+        Check(!load.error.text.empty(), "a refused JSON file says why");
 }
 
 // A folder's files are read one by one: the folder is refused only when no file alone holds a
@@ -236,7 +238,7 @@ void CheckFolderLoad(const std::vector<std::string_view>& files, const XmlIndexL
     Check(static_cast<bool>(load) == (refused < files.size()),
           "a folder loads when one of its files holds a post");
     if (!load) {
-        Check(!load.error.Reason.empty(), "a refused folder says why");
+        Check(!load.error.text.empty(), "a refused folder says why");
         return;
     }
     const XmlPostIndex& index = *load.index;
@@ -264,12 +266,12 @@ void CheckPostIndex(std::string_view bytes) {
         CheckJsonLoad(bytes, load);
         return;
     }
-    XmlDocument document;
-    const XmlLoadResult loadResult = document.Load(InputFile());
+    bench::WholeDocument document;
+    const Status loadResult = document.Load(InputFile());
     const bool loaded = loadResult.Ok();
     Check(loaded == static_cast<bool>(load), "the post index accepts what a document load accepts");
     if (!loaded) {
-        Check(load.error.Reason == loadResult.Fault().Reason,
+        Check(load.error.text == loadResult.ErrorText(),
               "the post index refuses with the document load's reason");
         return;
     }
@@ -290,8 +292,7 @@ void CheckPostIndex(std::string_view bytes) {
         const XmlNode alone = reader.Read(index.PostText(range));
         Check(!alone.IsNull() && std::strcmp(alone.Raw().node().name(), "post") == 0,
               "a post's text parses alone into a post");
-        Check(Attributes(alone) == Attributes(post) &&
-                  XmlDocument::NodeText(alone) == XmlDocument::NodeText(post),
+        Check(Attributes(alone) == Attributes(post) && NodeText(alone) == NodeText(post),
               "a post parsed alone is the document's post");
     }
     Check(photo == index.PhotoPosts().size(), "the post index lists only photo posts");

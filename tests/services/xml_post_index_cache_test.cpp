@@ -31,8 +31,8 @@ class XmlPostIndexCacheTest : public ::testing::Test {
 
     std::shared_ptr<const XmlPostIndex> Load(const std::string& path) {
         XmlIndexLoad load = cache_.Load(path, nullptr);
-        EXPECT_TRUE(load) << load.error.Reason;
-        EXPECT_EQ(load.error.Reason, "");
+        EXPECT_TRUE(load) << load.error.text;
+        EXPECT_EQ(load.error.text, "");
         return load.index;
     }
 
@@ -120,7 +120,7 @@ TEST_F(XmlPostIndexCacheTest, FileThatDoesNotParseGivesTheErrorAndKeepsNothing) 
         for (int attempt = 0; attempt < 2; ++attempt) {
             XmlIndexLoad load = cache_.Load(path_, nullptr);
             EXPECT_EQ(load.index, nullptr);
-            EXPECT_NE(load.error.Reason, "");
+            EXPECT_NE(load.error.text, "");
             EXPECT_FALSE(cache_.Holds(path_));
         }
     }

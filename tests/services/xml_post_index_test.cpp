@@ -3,9 +3,11 @@
 
 #include "tests/support/test_support.h"
 
-#include "services/xml/xml_document.h"
+#include "bench/whole_document.h"
+
 #include "services/xml/xml_post_index.h"
 #include "services/xml/xml_post_reader.h"
+#include "services/xml/xml_text.h"
 #include "services/xml/xml_text_check.h"
 
 #include <gtest/gtest.h>
@@ -53,14 +55,14 @@ void AddPost(std::string& posts, const std::string& id, bool photo) {
 }
 
 LoadOutcome LoadDocument(const std::string& path) {
-    XmlDocument document;
+    bench::WholeDocument document;
     LoadOutcome outcome;
-    const XmlLoadResult loaded = document.Load(path);
+    const Status loaded = document.Load(path);
     outcome.accepted = loaded.Ok();
     if (!outcome.accepted) {
-        outcome.reason = loaded.Fault().Reason;
-        outcome.line = loaded.Fault().Line;
-        outcome.column = loaded.Fault().Column;
+        outcome.reason = loaded.ErrorText();
+        outcome.line = loaded.GetError().line;
+        outcome.column = loaded.GetError().column;
         return outcome;
     }
     XmlNode root = document.DocumentElement();
@@ -69,7 +71,7 @@ LoadOutcome LoadDocument(const std::string& path) {
     for (int32_t k = 0, photo = 0; k < posts.Length(); ++k) {
         const bool isPhoto = photo < photos.Length() && photos.Item(photo).Raw() == posts.Item(k).Raw();
         photo += isPhoto;
-        AddPost(outcome.posts, XmlDocument::NodeText(posts.Item(k).SelectSingleNode("@id")), isPhoto);
+        AddPost(outcome.posts, NodeText(posts.Item(k).SelectSingleNode("@id")), isPhoto);
     }
     return outcome;
 }
@@ -82,9 +84,9 @@ LoadOutcome LoadIndex(const std::string& path) {
     if (!outcome.accepted) {
         EXPECT_EQ(load.status, XmlLoadStatus::Failed);
         EXPECT_EQ(load.index, nullptr);
-        outcome.reason = load.error.Reason;
-        outcome.line = load.error.Line;
-        outcome.column = load.error.Column;
+        outcome.reason = load.error.text;
+        outcome.line = load.error.line;
+        outcome.column = load.error.column;
         return outcome;
     }
     const XmlPostIndex& index = *load.index;
@@ -98,7 +100,7 @@ LoadOutcome LoadIndex(const std::string& path) {
         if (post.IsNull() || std::string(post.Raw().node().name()) != "post")
             AddPost(outcome.posts, "(not a post: " + std::string(index.PostText(range)) + ")", range.photo);
         else
-            AddPost(outcome.posts, XmlDocument::NodeText(post.SelectSingleNode("@id")), range.photo);
+            AddPost(outcome.posts, NodeText(post.SelectSingleNode("@id")), range.photo);
     }
     EXPECT_EQ(index.PhotoPosts(), photos) << "the photo posts are the posts marked photo";
     return outcome;
@@ -272,12 +274,12 @@ TEST(XmlPostIndexTest, RefusalsNameTheFaultAndItsPlace) {
         WriteFile(path, content);
         XmlIndexLoad load = LoadPostIndex(path);
         EXPECT_EQ(load.status, XmlLoadStatus::Failed) << content;
-        EXPECT_EQ(load.error.Reason, reason) << content;
+        EXPECT_EQ(load.error.text, reason) << content;
     }
     const std::string missing = dir.File("missing.xml");
-    EXPECT_EQ(LoadPostIndex(missing).error.Reason, "File not found: " + missing + ".");
+    EXPECT_EQ(LoadPostIndex(missing).error.text, "File not found: " + missing + ".");
     // A folder is a backup folder of JSON post files.
-    EXPECT_EQ(LoadPostIndex(dir.Path()).error.Reason,
+    EXPECT_EQ(LoadPostIndex(dir.Path()).error.text,
               "The folder " + dir.Path() + " holds no post file (*.json).");
 }
 

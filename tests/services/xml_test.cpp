@@ -1,7 +1,10 @@
 #include "tests/support/test_support.h"
 
-#include "services/xml/xml_document.h"
+#include "bench/whole_document.h"
+
+#include "services/xml/xml_post_index.h"
 #include "services/xml/xml_source.h"
+#include "services/xml/xml_text.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +31,8 @@ class XmlTest : public ::testing::Test {
     void SetUp() override {
         path_ = dir_.File("sample.xml");
         WriteFile(path_, kSample);
-        XmlLoadResult loaded = document_.Load(path_);
-        ASSERT_TRUE(loaded) << loaded.Fault().Reason;
+        Status loaded = document_.Load(path_);
+        ASSERT_TRUE(loaded) << loaded.ErrorText();
     }
 
     // The nodes the general XPath engine selects, for comparison with our evaluation.
@@ -41,7 +44,7 @@ class XmlTest : public ::testing::Test {
 
     TempDir dir_;
     std::string path_;
-    XmlDocument document_;
+    bench::WholeDocument document_;
 };
 
 TEST_F(XmlTest, SimplePathsSelectWhatXPathSelects) {
@@ -79,26 +82,25 @@ TEST_F(XmlTest, NodeTextOfNothingAttributesAndElements) {
     XmlNode root = document_.DocumentElement();
     XmlNodeList photos = root.SelectNodes("/tumblr/posts/post[@type='photo']");
     ASSERT_EQ(photos.Length(), 3);
-    EXPECT_EQ(XmlDocument::NodeText(XmlNode()), "");
-    EXPECT_EQ(XmlDocument::NodeText(photos.Item(0).SelectSingleNode("@url")), "u1");
-    EXPECT_EQ(XmlDocument::NodeText(photos.Item(0).SelectSingleNode("photo-url[@max-width=\"500\"]")),
-              "a500");
-    EXPECT_EQ(XmlDocument::NodeText(photos.Item(1).SelectSingleNode("photo-caption")), "line one\nline two");
-    EXPECT_EQ(XmlDocument::NodeText(photos.Item(2).SelectSingleNode("@url")), "");
-    EXPECT_EQ(XmlDocument::NodeText(photos.Item(7)), "") << "an index out of range is no node";
+    EXPECT_EQ(NodeText(XmlNode()), "");
+    EXPECT_EQ(NodeText(photos.Item(0).SelectSingleNode("@url")), "u1");
+    EXPECT_EQ(NodeText(photos.Item(0).SelectSingleNode("photo-url[@max-width=\"500\"]")), "a500");
+    EXPECT_EQ(NodeText(photos.Item(1).SelectSingleNode("photo-caption")), "line one\nline two");
+    EXPECT_EQ(NodeText(photos.Item(2).SelectSingleNode("@url")), "");
+    EXPECT_EQ(NodeText(photos.Item(7)), "") << "an index out of range is no node";
 
     TempDir dir;
     WriteFile(dir.File("mixed.xml"), "<a>pre<![CDATA[<mid>]]><b>bold<i>it</i></b>post &amp; end<c/></a>");
-    XmlDocument mixed;
+    bench::WholeDocument mixed;
     ASSERT_TRUE(mixed.Load(dir.File("mixed.xml")));
-    EXPECT_EQ(XmlDocument::NodeText(mixed.DocumentElement()), "pre<mid>bolditpost & end");
-    EXPECT_EQ(XmlDocument::NodeText(mixed.DocumentElement().SelectSingleNode("b")), "boldit");
-    EXPECT_EQ(XmlDocument::NodeText(mixed.DocumentElement().SelectSingleNode("c")), "");
+    EXPECT_EQ(NodeText(mixed.DocumentElement()), "pre<mid>bolditpost & end");
+    EXPECT_EQ(NodeText(mixed.DocumentElement().SelectSingleNode("b")), "boldit");
+    EXPECT_EQ(NodeText(mixed.DocumentElement().SelectSingleNode("c")), "");
     EXPECT_EQ(root.SelectNodes("not a query ((").Length(), 0);
     EXPECT_EQ(root.SelectNodes("count(posts)").Length(), 0) << "a number is no node set";
 }
 
-TEST_F(XmlTest, LoadFailuresGiveFalseAndAReason) {
+TEST_F(XmlTest, LoadFailuresGiveAReason) {
     struct Case {
         const char* name;
         const char* content; // nullptr: no file at all
@@ -115,64 +117,48 @@ TEST_F(XmlTest, LoadFailuresGiveFalseAndAReason) {
     };
     for (const auto& c : cases) {
         std::string path = dir_.File(c.name);
-        if (c.folder)
+        if (c.folder) {
             std::filesystem::create_directory(path);
-        else if (c.content)
+            WriteFile(path + "/1.json", "{\"id\": 1, \"type\": \"photo\"}"); // a folder is no XML file
+        } else if (c.content) {
             WriteFile(path, c.content);
-        XmlDocument document;
-        XmlLoadResult loaded = document.Load(path);
-        EXPECT_FALSE(loaded) << c.name;
-        const std::string& reason = loaded.Fault().Reason;
+        }
+        bench::WholeDocument document;
+        const std::string reason =
+            c.folder ? document.Load(path).ErrorText() : LoadPostIndex(path).error.text;
         EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << c.name << ": " << reason;
         EXPECT_TRUE(!reason.empty() && reason.back() == '.') << c.name << ": " << reason;
-        EXPECT_TRUE(document.DocumentElement().IsNull());
     }
 }
 
-TEST_F(XmlTest, RemovedNodesLeaveTheListAndSaveWritesTheRest) {
+TEST_F(XmlTest, ListsKeepTheirItems) {
     XmlNodeList posts = document_.DocumentElement().SelectNodes("posts/post");
     ASSERT_EQ(posts.Length(), 4);
-    XmlNode second = posts.Item(1);
-    EXPECT_TRUE(second.Remove());
-    EXPECT_FALSE(second.Remove()) << "a removed handle is empty";
-    EXPECT_EQ(posts.Length(), 4) << "the list keeps its items";
-    EXPECT_EQ(XmlDocument::NodeText(posts.Item(2).SelectSingleNode("@id")), "3");
-    EXPECT_EQ(document_.DocumentElement().SelectNodes("posts/post").Length(), 3);
-
-    std::string saved = dir_.File("saved.xml");
-    Status savedStatus = document_.Save(saved);
-    ASSERT_TRUE(savedStatus) << savedStatus.ErrorText();
-    XmlDocument reloaded;
-    ASSERT_TRUE(reloaded.Load(saved));
-    EXPECT_EQ(reloaded.DocumentElement().SelectNodes("posts/post").Length(), 3);
-    EXPECT_EQ(reloaded.DocumentElement().SelectNodes("posts/post[@id='2']").Length(), 0);
-
-    Status failed = document_.Save(dir_.File("no/such/folder/out.xml"));
-    EXPECT_FALSE(failed);
-    EXPECT_FALSE(failed.ErrorText().empty());
+    EXPECT_EQ(NodeText(posts.Item(2).SelectSingleNode("@id")), "3");
+    EXPECT_TRUE(posts.Item(4).IsNull());
+    EXPECT_TRUE(posts.Item(-1).IsNull());
 }
 
 TEST(XmlEncodingTest, ByteOrderMarkAndUtf16AreRead) {
     TempDir dir;
     std::string bom = dir.File("bom.xml");
     WriteFile(bom, "\xEF\xBB\xBF<a><b>\xC3\xA9t\xC3\xA9</b></a>");
-    XmlDocument document;
+    bench::WholeDocument document;
     ASSERT_TRUE(document.Load(bom));
-    EXPECT_EQ(XmlDocument::NodeText(document.DocumentElement().SelectSingleNode("b")), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(NodeText(document.DocumentElement().SelectSingleNode("b")), "\xC3\xA9t\xC3\xA9");
 
     std::string utf16 = dir.File("utf16.xml");
     // <a>é</a> in UTF-16 little-endian after its byte-order mark: 18 bytes, with NULs inside.
     const char kUtf16[] = "\xFF\xFE<\0a\0>\0\xE9\0<\0/\0a\0>\0";
     static_assert(sizeof kUtf16 - 1 == 18);
     WriteFile(utf16, std::string(kUtf16, sizeof kUtf16 - 1));
-    XmlLoadResult loadedUtf16 = document.Load(utf16);
-    ASSERT_TRUE(loadedUtf16) << loadedUtf16.Fault().Reason;
-    EXPECT_EQ(XmlDocument::NodeText(document.DocumentElement()), "\xC3\xA9");
+    Status loadedUtf16 = document.Load(utf16);
+    ASSERT_TRUE(loadedUtf16) << loadedUtf16.ErrorText();
+    EXPECT_EQ(NodeText(document.DocumentElement()), "\xC3\xA9");
 }
 
-// A big file is read in two halves on two threads: every byte comes in its place, and a fault in
-// the second half is placed by its line.
-TEST(XmlBigFileTest, ReadWholeInTwoHalves) {
+// A big file is read whole, every byte in its place, and a fault far into it is placed by its line.
+TEST(XmlBigFileTest, ABigFileIsReadWholeAndAFaultPlacedByItsLine) {
     TempDir dir;
     const int kPosts = 200'000; // about 11 MB
     std::string text = "<tumblr><posts>\n";
@@ -185,23 +171,19 @@ TEST(XmlBigFileTest, ReadWholeInTwoHalves) {
     WriteFile(path, text);
 
     XmlSource source;
-    XmlSourceFault sourceFault;
-    ASSERT_TRUE(source.Read(path, sourceFault)) << sourceFault.reason;
+    Status read = source.Read(path);
+    ASSERT_TRUE(read) << read.ErrorText();
     EXPECT_TRUE(source.Text() == text); // not EXPECT_EQ: it would print 11 MB
-
-    XmlDocument document;
-    XmlLoadResult loaded = document.Load(path);
-    ASSERT_TRUE(loaded) << loaded.Fault().Reason;
-    XmlNodeList posts = document.DocumentElement().SelectNodes("posts/post");
-    ASSERT_EQ(posts.Length(), kPosts);
-    EXPECT_EQ(XmlDocument::NodeText(posts.Item(kPosts - 1)), "t" + std::to_string(kPosts - 1));
+    XmlIndexLoad load = LoadPostIndex(path);
+    ASSERT_TRUE(load) << load.error.text;
+    EXPECT_EQ(load.index->Posts().size(), size_t{kPosts});
 
     size_t late = text.find("<tag>t140000<");
     text.replace(late + 5, 1, "\x01");
     WriteFile(path, text);
-    XmlLoadResult refused = document.Load(path);
+    XmlIndexLoad refused = LoadPostIndex(path);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.Fault().Reason, "Character U+0001 is not allowed in XML at line 140002, column 37.");
+    EXPECT_EQ(refused.error.text, "Character U+0001 is not allowed in XML at line 140002, column 37.");
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 
 #include <string>
 
-using ql::CheckXmlText;
-using ql::CheckXmlTextSplitAt;
-using ql::XmlTextFault;
+using ql::CheckAndIndexXmlText;
+using ql::CheckAndIndexXmlTextSplitAt;
+using ql::XmlTextCheck;
 
 namespace {
 
@@ -16,16 +16,17 @@ struct Answer {
     std::string reason;
 };
 
+Answer Of(const XmlTextCheck& check) {
+    return {check.wellFormed, check.wellFormed ? 0 : check.fault.offset,
+            check.wellFormed ? "" : check.fault.reason};
+}
+
 Answer OnePart(const std::string& text) {
-    XmlTextFault fault;
-    bool ok = CheckXmlText(text, fault);
-    return {ok, ok ? 0 : fault.offset, ok ? "" : fault.reason};
+    return Of(CheckAndIndexXmlText(text));
 }
 
 Answer SplitAt(const std::string& text, size_t split) {
-    XmlTextFault fault;
-    bool ok = CheckXmlTextSplitAt(text, split, fault);
-    return {ok, ok ? 0 : fault.offset, ok ? "" : fault.reason};
+    return Of(CheckAndIndexXmlTextSplitAt(text, split));
 }
 
 const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
