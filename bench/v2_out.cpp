@@ -1,6 +1,6 @@
 #include "bench/v2_out.h"
 
-#include "services/xml/xml_post_index.h"
+#include "services/xml/xml_backup.h"
 
 #include <pugixml.hpp>
 
@@ -170,12 +170,12 @@ bool WriteFile(const std::string& path, const std::string& text) {
 } // namespace
 
 bool WriteV2(const std::string& xmlBackup, const std::string& out, bool folder) {
-    ql::XmlIndexLoad load = ql::LoadPostIndex(xmlBackup);
+    const ql::Result<std::shared_ptr<const ql::XmlPostIndex>> load = ql::OpenXmlBackup(xmlBackup);
     if (!load) {
-        std::fprintf(stderr, "Can't read %s: %s\n", xmlBackup.c_str(), load.error.text.c_str());
+        std::fprintf(stderr, "Can't read %s: %s\n", xmlBackup.c_str(), load.ErrorText().c_str());
         return false;
     }
-    const ql::XmlPostIndex& index = *load.index;
+    const ql::XmlPostIndex& index = *load.Value();
     // The blog's name, from the tumblelog element before the posts.
     std::string blogName;
     const std::string_view text = index.Text();

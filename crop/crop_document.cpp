@@ -2,10 +2,9 @@
 
 #include "crop/guid_text.h"
 
+#include "services/backup/post_index.h"
 #include "services/support/two_parts.h"
 #include "services/xml/backup_queries.h"
-#include "services/xml/xml_post_index.h"
-#include "services/xml/xml_post_reader.h"
 #include "services/xml/xml_text.h"
 
 #include <cstdint>
@@ -35,12 +34,12 @@ namespace {
 
 // Decides the posts from first to last (positions in the index) into plan; plan.removed has room
 // for every post, and each range writes only its own elements.
-void PlanPosts(const XmlPostIndex& index, size_t first, size_t last, std::vector<uint8_t>& removed,
+void PlanPosts(const PostIndex& index, size_t first, size_t last, std::vector<uint8_t>& removed,
                CropCounts& counts) {
     const std::vector<PostRange>& posts = index.Posts();
     const XmlQuery& captionQuery = CaptionQuery();
     const XmlQuery& tagQuery = TagsQuery();
-    XmlPostReader reader;
+    const std::unique_ptr<PostReader> reader = index.NewReader();
     std::vector<pugi::xpath_node> tags;
     std::string scratch;
     for (size_t k = first; k < last; ++k) {
@@ -50,7 +49,9 @@ void PlanPosts(const XmlPostIndex& index, size_t first, size_t last, std::vector
             ++counts.nonPhotoRemoved;
             continue;
         }
-        XmlNode post = reader.Read(index.PostText(posts[k]));
+        // The check that accepted the file parsed every post: one that does not read holds no GUID.
+        const Result<XmlNode> read = reader->Read(k);
+        const XmlNode post = read ? read.Value() : XmlNode();
         if (TextHoldsGuid(post.SelectSingleNode(captionQuery), scratch))
             continue;
         if (AnyTagHoldsGuid(post, tagQuery, tags, scratch)) {
@@ -64,7 +65,7 @@ void PlanPosts(const XmlPostIndex& index, size_t first, size_t last, std::vector
 
 } // namespace
 
-CropPlan PlanCrop(const XmlPostIndex& index) {
+CropPlan PlanCrop(const PostIndex& index) {
     const size_t total = index.Posts().size();
     CropPlan plan;
     std::vector<uint8_t>& removed = plan.removed;

@@ -5,7 +5,7 @@
 
 namespace ql {
 
-class XmlPostIndex;
+class PostIndex;
 
 // What a crop counted.
 struct CropCounts {
@@ -25,6 +25,6 @@ struct CropPlan {
 // Decides the crop of a backup: every post that is not a photo post goes, and every photo post
 // that carries a GUID neither in its caption nor in any of its tags. A photo post kept for its
 // caption is counted nowhere; one kept for its tags counts once in foundGuidTags.
-CropPlan PlanCrop(const XmlPostIndex& index);
+CropPlan PlanCrop(const PostIndex& index);
 
 } // namespace ql

@@ -2,9 +2,9 @@
 
 #include "crop/cropped_text_writer.h"
 
-#include "services/json/v2_backup.h"
+#include "services/backup/open_backup.h"
 #include "services/support/stopwatch.h"
-#include "services/xml/xml_post_index.h"
+#include "services/xml/xml_backup.h"
 
 #include <filesystem>
 #include <memory>
@@ -30,14 +30,14 @@ CropOutcome CropFile(const std::string& input, const std::string& output) {
     Stopwatch parseWatch;
     Stopwatch saveWatch;
 
-    std::error_code error;
-    if (std::filesystem::is_directory(input, error)) { // a backup folder is read as JSON: no crop
+    const BackupFormat format = FormatOf(input);
+    if (format == BackupFormat::Folder) { // a backup folder is read as JSON: no crop
         outcome.status = CropStatus::ParseFailed;
         outcome.message = {
             LeadAndReason("Can't parse XML file.", input + " is not a file."), MessageStyle::CriticalOk, {}};
         return outcome;
     }
-    if (IsJsonFile(input)) {
+    if (format == BackupFormat::JsonText) {
         outcome.status = CropStatus::ParseFailed;
         outcome.message = {
             LeadAndReason("The crop tool crops XML backups only.",
@@ -48,31 +48,32 @@ CropOutcome CropFile(const std::string& input, const std::string& output) {
     }
     openWatch.Start();
     // The index goes at the end of this function, once the file is written.
-    XmlIndexLoad load = LoadPostIndex(input);
+    Result<std::shared_ptr<const XmlPostIndex>> load = OpenXmlBackup(input);
     if (!load) {
         outcome.status = CropStatus::ParseFailed;
         outcome.message = {
-            LeadAndReason("Can't parse XML file.", load.error.text), MessageStyle::CriticalOk, {}};
+            LeadAndReason("Can't parse XML file.", load.ErrorText()), MessageStyle::CriticalOk, {}};
         return outcome;
     }
+    std::shared_ptr<const XmlPostIndex> index = std::move(load).Value();
     openWatch.Stop();
 
     // Deciding and writing need memory of their own; running out is a failure of this crop,
     // reported like any other, never the end of the program.
     try {
         parseWatch.Start();
-        CropPlan plan = PlanCrop(*load.index);
+        CropPlan plan = PlanCrop(*index);
         outcome.counts = plan.counts;
         parseWatch.Stop();
 
         saveWatch.Start();
-        if (Status written = WriteCroppedText(*load.index, plan.removed, output); !written)
+        if (Status written = WriteCroppedText(*index, plan.removed, output); !written)
             return SaveFailed(std::move(outcome), output, written.ErrorText());
     } catch (const std::bad_alloc&) {
         return SaveFailed(std::move(outcome), output, "Not enough memory to crop " + input + ".");
     }
     saveWatch.Stop();
-    load.index.reset();
+    index.reset();
 
     outcome.openTime = openWatch.ElapsedText();
     outcome.parseTime = parseWatch.ElapsedText();

@@ -1,7 +1,7 @@
 #include "crop/cropped_text_writer.h"
 
 #include "services/files/atomic_file.h"
-#include "services/xml/xml_post_index.h"
+#include "services/xml/xml_backup.h"
 
 #include <string_view>
 

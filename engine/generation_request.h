@@ -3,8 +3,8 @@
 #include "engine/generation_settings.h"
 #include "engine/status_sink.h"
 
+#include "services/backup/open_backup.h"
 #include "services/messages/message.h"
-#include "services/xml/xml_post_index.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,7 +23,7 @@ struct GenerationRequest {
     GenerationSettings settings; // a copy: nothing the caller changes later reaches the run
     // Where the file's index comes from (the window keeps the last one); nullptr: the file is
     // read and checked for this run alone. It must outlive the run.
-    XmlPostIndexSource* indexes = nullptr;
+    PostIndexSource* indexes = nullptr;
     // Of an API v2 JSON backup: read text posts with pictures as photo posts.
     bool textPostPictures = false;
 };

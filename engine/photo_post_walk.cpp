@@ -1,5 +1,6 @@
 #include "engine/photo_post_walk.h"
 
+#include "services/messages/backup_messages.h"
 #include "services/support/two_parts.h"
 
 #include <atomic>
@@ -14,7 +15,7 @@ constexpr size_t kCountEvery = 64;
 // usually well under a quarter of its input's size; the reservation costs only address space
 // (pages that are never written take no memory) and spares a large text the copies of repeated
 // growth.
-void ReserveOutput(const XmlPostIndex& index, std::string& text, size_t share) {
+void ReserveOutput(const PostIndex& index, std::string& text, size_t share) {
     text.reserve(index.TextSize() / share);
 }
 
@@ -79,22 +80,21 @@ bool PhotoPostWalk::Begin(std::string& text) {
         ReserveOutput(*index_, text, 8);
         return true;
     }
-    const V2ReadOptions options{request_.textPostPictures};
-    XmlIndexLoad load = request_.indexes
-                            ? request_.indexes->Load(request_.xmlFileName, progress_.Cancel(), options)
-                            : LoadPostIndex(request_.xmlFileName, progress_.Cancel(), options);
-    if (load.status == XmlLoadStatus::Cancelled) {
+    const ReadOptions options{request_.textPostPictures};
+    Result<std::shared_ptr<const PostIndex>> load =
+        request_.indexes ? request_.indexes->Load(request_.xmlFileName, progress_.Cancel(), options)
+                         : OpenBackup(request_.xmlFileName, progress_.Cancel(), options);
+    if (load.Cancelled()) {
         progress_.ShowCancelling();
         result_.status = GenerationStatus::Cancelled;
         return false;
     }
     if (!load) {
         result_.status = GenerationStatus::Failed;
-        const char* lead = load.json ? "Can't read the Tumblr backup." : "Can't parse XML.";
-        result_.messages.push_back({LeadAndReason(lead, load.error.text), MessageStyle::CriticalOk, ""});
+        result_.messages.push_back(BackupFailure(FormatOf(request_.xmlFileName), load.ErrorText()));
         return false;
     }
-    index_ = std::move(load.index);
+    index_ = std::move(load).Value();
     first_ = 0;
     last_ = index_->PhotoPosts().size();
     ReserveOutput(*index_, text, 4);
@@ -124,14 +124,14 @@ bool PhotoPostWalk::End(std::string& text, bool ran) {
 }
 
 void PhotoPostWalk::AddReadingNotes() {
-    if (!index_->SkippedFiles().empty()) {
+    if (!index_->Notes().skippedFiles.empty()) {
         std::string names;
-        for (const std::string& file : index_->SkippedFiles())
+        for (const std::string& file : index_->Notes().skippedFiles)
             names += (names.empty() ? "" : "\r\n") + file;
         result_.messages.push_back({LeadAndReason("Some files of the backup folder were skipped:", names),
                                     MessageStyle::Information, ""});
     }
-    if (const uint64_t skipped = index_->TextPostsWithPictures(); skipped > 0) {
+    if (const uint64_t skipped = index_->Notes().textPostsWithPictures; skipped > 0) {
         result_.messages.push_back(
             {std::to_string(skipped) +
                  (skipped == 1 ? " text post with pictures was" : " text posts with pictures were") +
@@ -179,26 +179,15 @@ bool PhotoPostWalk::Step() {
 }
 
 bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {
-    const PostRange& range = index_->Posts()[index_->PhotoPosts()[photo]];
-    if (const V2PostSource* source = index_->PostsInJson()) {
-        if (!jsonReader_)
-            jsonReader_ = std::make_unique<V2PostReader>();
-        post = jsonReader_->Read(index_->Text(), range.begin, range.end, *source);
-        if (post)
-            return true;
-        result_.status = GenerationStatus::Failed;
-        result_.messages.push_back(
-            {LeadAndReason("Can't read the Tumblr backup.", jsonReader_->Error() + "."),
-             MessageStyle::CriticalOk, ""});
-        return false;
-    }
-    post = reader_.Read(index_->PostText(range));
-    if (post)
+    if (!reader_)
+        reader_ = index_->NewReader();
+    Result<XmlNode> read = reader_->Read(index_->PhotoPosts()[photo]);
+    if (read) {
+        post = read.Value();
         return true;
+    }
     result_.status = GenerationStatus::Failed;
-    result_.messages.push_back(
-        {LeadAndReason("Can't parse XML.", std::string(reader_.Result().description()) + "."),
-         MessageStyle::CriticalOk, ""});
+    result_.messages.push_back(BackupFailure(FormatOf(request_.xmlFileName), read.ErrorText() + "."));
     return false;
 }
 

@@ -6,9 +6,8 @@
 #include "engine/queries.h"
 #include "engine/search.h"
 
+#include "services/backup/post_index.h"
 #include "services/support/text_ops.h"
-#include "services/xml/xml_post_index.h"
-#include "services/xml/xml_post_reader.h"
 #include "services/xml/xml_text.h"
 
 #include <cstdint>
@@ -150,7 +149,7 @@ class PhotoPostWalk {
     MarkupFormat markup_;
     ProgressReporter progress_;
     SearchFilter search_;
-    std::shared_ptr<const XmlPostIndex> index_;
+    std::shared_ptr<const PostIndex> index_;
     // This walk's share of the photo posts (positions in PhotoPosts()), and its part in the run.
     size_t first_ = 0;
     size_t last_ = 0;
@@ -158,8 +157,7 @@ class PhotoPostWalk {
     bool isOtherHalf_ = false;
     bool inOneRun_ = false;
     std::unique_ptr<OtherHalf> otherHalf_;
-    XmlPostReader reader_;
-    std::unique_ptr<V2PostReader> jsonReader_; // made for the first post of a JSON file
+    std::unique_ptr<PostReader> reader_; // made for this walk's first post
     XmlNodeList pictures_;
     std::string scratch_;
     std::string keptText_; // the other half's text, for the whole

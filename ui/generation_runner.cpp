@@ -1,7 +1,7 @@
 #include "ui/generation_runner.h"
 
 #include "engine/generate_post.h"
-#include "services/xml/xml_post_index_cache.h"
+#include "services/backup/post_index_cache.h"
 
 namespace ql {
 
@@ -26,7 +26,7 @@ class ForwardingStatusSink final : public ql::StatusSink {
 } // namespace
 
 GenerationRunner::GenerationRunner(QObject* parent)
-    : QObject(parent), indexes_(std::make_shared<ql::XmlPostIndexCache>()) {
+    : QObject(parent), indexes_(std::make_shared<ql::PostIndexCache>()) {
     qRegisterMetaType<GenerationRunner::RunId>("GenerationRunner::RunId");
     qRegisterMetaType<std::shared_ptr<ql::GenerationResult>>("std::shared_ptr<ql::GenerationResult>");
     // A finished run needs its flag no more.

@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace ql {
-class XmlPostIndexCache;
+class PostIndexCache;
 
 // Runs the window's generations one after the other on a thread of its own, so the window
 // keeps painting and answering while a file is parsed and walked. The parsed document of the
@@ -45,7 +45,7 @@ class GenerationRunner final : public QObject {
   private:
     void Run(RunId id, const ql::GenerationRequest& request, const std::atomic<bool>& cancel);
 
-    std::shared_ptr<ql::XmlPostIndexCache> indexes_;
+    std::shared_ptr<ql::PostIndexCache> indexes_;
     RunId lastId_ = 0;
     std::map<RunId, std::shared_ptr<std::atomic<bool>>> cancelFlags_; // runs not finished yet
     ql::WorkerThread thread_{"generation"}; // last: it ends first, while the rest is still there

@@ -33,6 +33,26 @@
 namespace ql {
 namespace {
 
+enum class V2ReadStatus { Read, Failed, Cancelled };
+
+// What reading a text or a folder gave, as the steps of the read hand it on.
+struct V2Read {
+    V2ReadStatus status = V2ReadStatus::Failed;
+    V2Backup backup;    // when Read
+    std::string reason; // when Failed: why, in words
+    int64_t line = 0;   // the place of the fault in the text, 1-based; 0 where it has none
+    int64_t column = 0;
+};
+
+// The read as a result: the backup, or the error with its place, or a cancel.
+Result<V2Backup> AsResult(V2Read read) {
+    if (read.status == V2ReadStatus::Read)
+        return std::move(read.backup);
+    if (read.status == V2ReadStatus::Cancelled)
+        return Error::Cancelled();
+    return Error{std::move(read.reason), read.line, read.column};
+}
+
 std::string_view SkipMarkAndBlanks(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
@@ -134,7 +154,7 @@ class V2Collector {
   public:
     // expectedSize: about how many bytes of JSON will be read, to make room for the posts at once.
     // opens: whether this collector's text opens the document (the other parts' follow it).
-    V2Collector(const V2ReadOptions& options, size_t expectedSize, bool opens = true) : options_(options) {
+    V2Collector(const ReadOptions& options, size_t expectedSize, bool opens = true) : options_(options) {
         if (expectedSize == kPostsStayInText) {
             inText_ = true;
             return;
@@ -428,7 +448,7 @@ class V2Collector {
         return Fail(text, offset, std::move(reason), fault);
     }
 
-    V2ReadOptions options_;
+    ReadOptions options_;
     bool inText_ = false; // the posts stay in their text (kPostsStayInText)
     JsonPieceParser pieceParser_;
     V2Post post_;
@@ -586,10 +606,16 @@ bool IsJsonFile(const std::string& path) {
     std::string start(4096, '\0');
     file.read(start.data(), static_cast<std::streamsize>(start.size()));
     start.resize(static_cast<size_t>(file.gcount()));
-    return LooksLikeJson(start);
+    // The file's text is read past its byte-order mark, and that text is looked at as JSON is.
+    std::string_view text = start;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    return LooksLikeJson(text);
 }
 
-V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std::atomic<bool>* cancel) {
+namespace {
+
+V2Read ReadText(std::string_view text, const ReadOptions& options, const std::atomic<bool>* cancel) {
     // The posts' ranges are of the text as given; a fault's place is counted after the mark.
     const uint64_t mark = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     text.remove_prefix(mark);
@@ -653,8 +679,7 @@ V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std
     return read;
 }
 
-V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
-                    const std::atomic<bool>* cancel) {
+V2Read ReadFolder(const std::string& folder, const ReadOptions& options, const std::atomic<bool>* cancel) {
     namespace fs = std::filesystem;
     V2Read read;
     std::error_code error;
@@ -715,6 +740,18 @@ V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options,
     read.backup = collector.Finish();
     read.backup.skippedFiles = std::move(skipped[0]);
     return read;
+}
+
+} // namespace
+
+Result<V2Backup> ReadV2Text(std::string_view text, const ReadOptions& options,
+                            const std::atomic<bool>* cancel) {
+    return AsResult(ReadText(text, options, cancel));
+}
+
+Result<V2Backup> ReadV2Folder(const std::string& folder, const ReadOptions& options,
+                              const std::atomic<bool>* cancel) {
+    return AsResult(ReadFolder(folder, options, cancel));
 }
 
 } // namespace ql

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "services/xml/xml_text_check.h"
+#include "services/backup/post_index.h"
+#include "services/support/result.h"
 
 #include <atomic>
 #include <cstdint>
@@ -9,11 +10,6 @@
 #include <vector>
 
 namespace ql {
-
-// How API v2 posts are read.
-struct V2ReadOptions {
-    bool textPostPictures = false; // text posts with pictures of Tumblr's servers are photo posts
-};
 
 // API v2 posts as the index of a v1 read document: where each post lies, newest first, in the v1
 // text written for them (a folder's) or in the JSON text itself (a response's).
@@ -34,31 +30,25 @@ struct V2Backup {
     std::vector<std::string> skippedFiles; // the files of a folder that were left out, with why
 };
 
-enum class V2ReadStatus { Read, Failed, Cancelled };
-
-struct V2Read {
-    V2ReadStatus status = V2ReadStatus::Failed;
-    V2Backup backup;    // when Read
-    std::string reason; // when Failed: why, in words
-    int64_t line = 0;   // the place of the fault in the text, 1-based; 0 where it has none
-    int64_t column = 0;
-};
-
 // Whether a text (past any byte-order mark) is JSON rather than XML: its first non-blank
 // character opens an object or a list.
 bool LooksLikeJson(std::string_view text);
 
-// Whether the path is a file whose text opens as JSON (and is read as API v2 JSON).
+// Whether the path is a file whose text (past its byte-order mark) opens as JSON, and is read as
+// API v2 JSON.
 bool IsJsonFile(const std::string& path);
 
 // Reads the posts of one JSON text: a posts or likes response, a bare response, a list of posts
-// or one post. A text that is not JSON, or holds no post, is refused. The posts stay in the text
+// or one post. A text that is not JSON, or holds no post, is refused: the error's text is the
+// reason, its line and column the fault's place where it has one. The posts stay in the text
 // (postsInText), which must outlive their use.
-V2Read ReadV2Text(std::string_view text, const V2ReadOptions& options, const std::atomic<bool>* cancel);
+Result<V2Backup> ReadV2Text(std::string_view text, const ReadOptions& options,
+                            const std::atomic<bool>* cancel);
 
 // Reads the post files of a backup folder: FOLDER/json/*.json when that folder exists, else
 // FOLDER/*.json. A file that is not JSON or holds no post is left out and named; a folder with
 // no post at all is refused.
-V2Read ReadV2Folder(const std::string& folder, const V2ReadOptions& options, const std::atomic<bool>* cancel);
+Result<V2Backup> ReadV2Folder(const std::string& folder, const ReadOptions& options,
+                              const std::atomic<bool>* cancel);
 
 } // namespace ql

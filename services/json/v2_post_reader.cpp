@@ -17,29 +17,21 @@ V2PostReader::V2PostReader() : parts_(std::make_unique<Parts>()) {}
 
 V2PostReader::~V2PostReader() = default;
 
-XmlNode V2PostReader::Read(std::string_view text, uint64_t begin, uint64_t end, const V2PostSource& source) {
+Result<XmlNode> V2PostReader::Read(std::string_view text, uint64_t begin, uint64_t end,
+                                   const V2PostSource& source) {
     Parts& parts = *parts_;
     parts.error.clear();
     simdjson::dom::element value;
     uint64_t offset = 0;
     if (!parts.parser.Parse(text, {begin, end}, value, parts.error, offset))
-        return {};
+        return Error{parts.error};
     // The post is written where the XML reader parses it in place.
     std::string& xml = parts.xmlReader.Buffer();
     xml.clear();
     const V2PostContext context{source.blogUrl, source.blogName, source.textPostPictures};
-    if (!ReadV2Post(value, context, parts.post, &xml) || xml.empty()) {
-        parts.error = "The post at byte " + std::to_string(begin) + " is no photo post";
-        return {};
-    }
-    XmlNode node = parts.xmlReader.ReadBuffer();
-    if (!node)
-        parts.error = parts.xmlReader.Result().description();
-    return node;
-}
-
-const std::string& V2PostReader::Error() const {
-    return parts_->error;
+    if (!ReadV2Post(value, context, parts.post, &xml) || xml.empty())
+        return Error{"The post at byte " + std::to_string(begin) + " is no photo post"};
+    return parts.xmlReader.ReadBuffer();
 }
 
 } // namespace ql

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/support/result.h"
 #include "services/xml/xml_node.h"
 
 #include <cstdint>
@@ -25,9 +26,8 @@ class V2PostReader {
     V2PostReader(const V2PostReader&) = delete;
     V2PostReader& operator=(const V2PostReader&) = delete;
 
-    // The post's element, or an empty node when it cannot be read (Error() says why).
-    XmlNode Read(std::string_view text, uint64_t begin, uint64_t end, const V2PostSource& source);
-    const std::string& Error() const;
+    // The post's element, or why it cannot be read.
+    Result<XmlNode> Read(std::string_view text, uint64_t begin, uint64_t end, const V2PostSource& source);
 
   private:
     struct Parts;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/support/result.h"
 #include "services/xml/xml_node.h"
 
 #include <pugixml.hpp>
@@ -14,17 +15,15 @@ namespace ql {
 // Read.
 class XmlPostReader {
   public:
-    // The post's element, or an empty node when the text does not parse (Result() says why).
-    XmlNode Read(std::string_view postText);
+    // The post's element, or why the text does not parse.
+    Result<XmlNode> Read(std::string_view postText);
     // The same for a post's text written into Buffer() by the caller (no copy).
     std::string& Buffer() { return buffer_; }
-    XmlNode ReadBuffer();
-    const pugi::xml_parse_result& Result() const { return result_; }
+    Result<XmlNode> ReadBuffer();
 
   private:
     std::string buffer_;
     pugi::xml_document document_;
-    pugi::xml_parse_result result_;
 };
 
 } // namespace ql

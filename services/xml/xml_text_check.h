@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/backup/post_index.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,16 +17,6 @@ struct XmlTextFault {
     std::string reason; // "Reference to undeclared entity &media;"
 };
 
-// Where one /tumblr/posts/post element of a backup lies in its text: from its '<' to just past
-// its end tag (or its "/>"), and whether its type attribute, decoded, is "photo".
-struct PostRange {
-    uint64_t begin = 0;
-    // Sixteen bytes a post: an index of a million posts is part of a run's memory.
-    uint64_t end : 63 = 0;
-    uint64_t photo : 1 = 0; // 1: a photo post
-    bool operator==(const PostRange&) const = default;
-};
-
 // What the one pass over a text found.
 struct XmlTextCheck {
     bool wellFormed = true; // false: fault says where and why
@@ -34,7 +26,9 @@ struct XmlTextCheck {
     // element, a tag left open, a document type declaration, ...): only a parse can tell.
     bool structureInDoubt = false;
     // Every /tumblr/posts/post element (children of the root tumblr's posts children), in file
-    // order; to be trusted only when the structure is not in doubt or a parse accepted it.
+    // order, from its '<' to just past its end tag (or its "/>"), a photo post when its type
+    // attribute, decoded, is "photo"; to be trusted only when the structure is not in doubt or a
+    // parse accepted it.
     std::vector<PostRange> posts;
 };
 

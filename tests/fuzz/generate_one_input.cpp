@@ -4,10 +4,13 @@
 
 #include "engine/generate_post.h"
 #include "engine/method_catalogue.h"
+#include "services/backup/open_backup.h"
+#include "services/json/json_backup.h"
 #include "services/json/json_post_scan.h"
 #include "services/json/v2_backup.h"
 #include "services/json/v2_post_reader.h"
-#include "services/xml/xml_post_index.h"
+#include "services/xml/xml_backup.h"
+#include "services/xml/xml_parse_fault.h"
 #include "services/xml/xml_post_reader.h"
 #include "services/xml/xml_text.h"
 #include "services/xml/xml_text_check.h"
@@ -173,9 +176,7 @@ void CheckJsonScans(std::string_view text) {
 
 // A JSON index keeps the promises the walk relies on: every post range lies in the text, each
 // photo post is marked so, and each photo post reads alone into a v1 photo post.
-void CheckJsonIndex(const XmlPostIndex& index) {
-    const V2PostSource* source = index.PostsInJson();
-    Check(source != nullptr, "a JSON file's posts stay in its text");
+void CheckJsonIndex(const JsonPostIndex& index) {
     V2PostReader reader;
     for (size_t k = 0; k < index.Posts().size(); ++k) {
         const PostRange& range = index.Posts()[k];
@@ -188,7 +189,8 @@ void CheckJsonIndex(const XmlPostIndex& index) {
         before = k;
         const PostRange& range = index.Posts()[k];
         Check(range.photo, "a listed photo post is marked as one");
-        const XmlNode post = reader.Read(index.Text(), range.begin, range.end, *source);
+        const Result<XmlNode> read = reader.Read(index.Text(), range.begin, range.end, index.Source());
+        const XmlNode post = read ? read.Value() : XmlNode();
         Check(post && std::strcmp(post.Raw().node().name(), "post") == 0 &&
                   std::strcmp(post.Raw().node().attribute("type").value(), "photo") == 0,
               "a JSON photo post reads alone into a photo post");
@@ -198,9 +200,9 @@ void CheckJsonIndex(const XmlPostIndex& index) {
 // A JSON file that the full scan refuses is refused by the load: with the scan's fault and place,
 // or with a fault that comes before it (bytes that are not UTF-8, which the scan leaves to the
 // parser).
-void CheckJsonLoad(std::string_view bytes, const XmlIndexLoad& load) {
+void CheckJsonLoad(std::string_view bytes, const Result<std::shared_ptr<const JsonPostIndex>>& load) {
     CheckJsonScans(bytes);
-    Check(static_cast<bool>(load) || load.json, "a JSON file is refused as JSON");
+    Check(!load.Cancelled(), "without a cancel flag nothing is cancelled");
     std::string_view text = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
     const JsonPostScan full = ScanJsonPosts(text);
     if (!full.ok) {
@@ -208,7 +210,7 @@ void CheckJsonLoad(std::string_view bytes, const XmlIndexLoad& load) {
         int64_t column = 0;
         LocateInText(text, static_cast<size_t>(full.offset), line, column);
         Check(!load, "a JSON file the scan refuses is refused");
-        const Error& error = load.error;
+        const Error& error = load.GetError();
         Check(error.line < line || (error.line == line && error.column <= column),
               "a refused JSON file's fault comes no later than the scan's");
         if (error.text.rfind("Not valid JSON: ", 0) == 0)
@@ -217,32 +219,35 @@ void CheckJsonLoad(std::string_view bytes, const XmlIndexLoad& load) {
         return;
     }
     if (load)
-        CheckJsonIndex(*load.index);
+        CheckJsonIndex(*load.Value());
     else
-        Check(!load.error.text.empty(), "a refused JSON file says why");
+        Check(!load.ErrorText().empty(), "a refused JSON file says why");
 }
 
 // A folder's files are read one by one: the folder is refused only when no file alone holds a
 // post, and every file that alone is refused is named among the files left out.
-void CheckFolderLoad(const std::vector<std::string_view>& files, const XmlIndexLoad& load) {
+void CheckFolderLoad(const std::vector<std::string_view>& files,
+                     const Result<std::shared_ptr<const FolderPostIndex>>& load) {
     size_t refused = 0;
     size_t most = 0;
     size_t all = 0;
     for (std::string_view file : files) {
         CheckJsonScans(file);
-        const V2Read alone = LooksLikeJson(file) ? ReadV2Text(file, {}, nullptr) : V2Read{};
-        refused += alone.status == V2ReadStatus::Read ? 0 : 1;
-        most = std::max(most, alone.backup.posts.size());
-        all += alone.backup.posts.size();
+        const Result<V2Backup> alone =
+            LooksLikeJson(file) ? ReadV2Text(file, {}, nullptr) : Error{"not JSON"};
+        refused += alone ? 0 : 1;
+        const size_t posts = alone ? alone.Value().posts.size() : 0;
+        most = std::max(most, posts);
+        all += posts;
     }
     Check(static_cast<bool>(load) == (refused < files.size()),
           "a folder loads when one of its files holds a post");
     if (!load) {
-        Check(!load.error.text.empty(), "a refused folder says why");
+        Check(!load.ErrorText().empty(), "a refused folder says why");
         return;
     }
-    const XmlPostIndex& index = *load.index;
-    Check(index.SkippedFiles().size() == refused, "every file refused alone is named as left out");
+    const FolderPostIndex& index = *load.Value();
+    Check(index.Notes().skippedFiles.size() == refused, "every file refused alone is named as left out");
     Check(index.Posts().size() >= most && index.Posts().size() <= all,
           "a folder holds each file's posts, each post once");
     for (uint32_t k : index.PhotoPosts())
@@ -261,21 +266,21 @@ std::string Attributes(const XmlNode& element) {
 // load refuses, in the same words, and find the posts a document query finds, each of which
 // parses alone into the element the document holds.
 void CheckPostIndex(std::string_view bytes) {
-    XmlIndexLoad load = LoadPostIndex(InputFile());
-    if (load ? load.index->PostsInJson() != nullptr : load.json) {
-        CheckJsonLoad(bytes, load);
+    if (FormatOf(InputFile()) == BackupFormat::JsonText) {
+        CheckJsonLoad(bytes, OpenJsonBackup(InputFile(), nullptr, {}));
         return;
     }
+    const Result<std::shared_ptr<const XmlPostIndex>> load = OpenXmlBackup(InputFile());
     bench::WholeDocument document;
     const Status loadResult = document.Load(InputFile());
     const bool loaded = loadResult.Ok();
     Check(loaded == static_cast<bool>(load), "the post index accepts what a document load accepts");
     if (!loaded) {
-        Check(load.error.text == loadResult.ErrorText(),
+        Check(load.ErrorText() == loadResult.ErrorText(),
               "the post index refuses with the document load's reason");
         return;
     }
-    const XmlPostIndex& index = *load.index;
+    const XmlPostIndex& index = *load.Value();
     XmlNodeList posts = document.DocumentElement().SelectNodes("/tumblr/posts/post");
     XmlNodeList photos = document.DocumentElement().SelectNodes("/tumblr/posts/post[@type='photo']");
     Check(static_cast<size_t>(posts.Length()) == index.Posts().size(), "the post index finds every post");
@@ -289,7 +294,8 @@ void CheckPostIndex(std::string_view bytes) {
         Check(range.photo == isPhoto, "the post index finds the photo posts");
         Check(photo <= index.PhotoPosts().size() && (!isPhoto || index.PhotoPosts()[photo - 1] == k),
               "the post index lists its photo posts");
-        const XmlNode alone = reader.Read(index.PostText(range));
+        const Result<XmlNode> read = reader.Read(index.PostText(range));
+        const XmlNode alone = read ? read.Value() : XmlNode();
         Check(!alone.IsNull() && std::strcmp(alone.Raw().node().name(), "post") == 0,
               "a post's text parses alone into a post");
         Check(Attributes(alone) == Attributes(post) && NodeText(alone) == NodeText(post),
@@ -317,7 +323,7 @@ void GenerateFromInput(const uint8_t* data, size_t size, Coverage coverage) {
     if (bytes.substr(0, kFolderMark.size()) == kFolderMark) {
         const std::vector<std::string_view> files = FolderFiles(bytes);
         WriteFolder(files);
-        CheckFolderLoad(files, LoadPostIndex(InputFolder()));
+        CheckFolderLoad(files, OpenFolderBackup(InputFolder(), nullptr, {}));
         request.xmlFileName = InputFolder();
     } else {
         WriteBytes(InputFile(), bytes);

@@ -129,14 +129,14 @@ TEST(JsonPostScanTest, FaultSteppedOverIsTheFullScansWhenThePostsAreRead) {
                 << "left to the parser: " << shifted;
             const JsonPostScan full = ScanJsonPosts(shifted);
             ASSERT_FALSE(full.ok) << shifted;
-            const ql::V2Read read = ql::ReadV2Text(shifted, {}, nullptr);
+            const ql::Result<ql::V2Backup> read = ql::ReadV2Text(shifted, {}, nullptr);
             int64_t line = 0;
             int64_t column = 0;
             ql::LocateInText(shifted, full.offset, line, column);
-            ASSERT_EQ(read.status, ql::V2ReadStatus::Failed) << shifted;
-            ASSERT_EQ(read.reason, "Not valid JSON: " + full.fault) << shifted;
-            ASSERT_EQ(read.line, line) << shifted;
-            ASSERT_EQ(read.column, column) << shifted;
+            ASSERT_FALSE(read.Ok() || read.Cancelled()) << shifted;
+            ASSERT_EQ(read.ErrorText(), "Not valid JSON: " + full.fault) << shifted;
+            ASSERT_EQ(read.GetError().line, line) << shifted;
+            ASSERT_EQ(read.GetError().column, column) << shifted;
         }
     }
 }

@@ -2,7 +2,7 @@
 
 #include "bench/whole_document.h"
 
-#include "services/xml/xml_post_index.h"
+#include "services/xml/xml_backup.h"
 #include "services/xml/xml_source.h"
 #include "services/xml/xml_text.h"
 
@@ -125,7 +125,7 @@ TEST_F(XmlTest, LoadFailuresGiveAReason) {
         }
         bench::WholeDocument document;
         const std::string reason =
-            c.folder ? document.Load(path).ErrorText() : LoadPostIndex(path).error.text;
+            c.folder ? document.Load(path).ErrorText() : OpenXmlBackup(path).ErrorText();
         EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << c.name << ": " << reason;
         EXPECT_TRUE(!reason.empty() && reason.back() == '.') << c.name << ": " << reason;
     }
@@ -174,16 +174,16 @@ TEST(XmlBigFileTest, ABigFileIsReadWholeAndAFaultPlacedByItsLine) {
     Status read = source.Read(path);
     ASSERT_TRUE(read) << read.ErrorText();
     EXPECT_TRUE(source.Text() == text); // not EXPECT_EQ: it would print 11 MB
-    XmlIndexLoad load = LoadPostIndex(path);
-    ASSERT_TRUE(load) << load.error.text;
-    EXPECT_EQ(load.index->Posts().size(), size_t{kPosts});
+    const Result<std::shared_ptr<const XmlPostIndex>> load = OpenXmlBackup(path);
+    ASSERT_TRUE(load) << load.ErrorText();
+    EXPECT_EQ(load.Value()->Posts().size(), size_t{kPosts});
 
     size_t late = text.find("<tag>t140000<");
     text.replace(late + 5, 1, "\x01");
     WriteFile(path, text);
-    XmlIndexLoad refused = LoadPostIndex(path);
+    const Result<std::shared_ptr<const XmlPostIndex>> refused = OpenXmlBackup(path);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error.text, "Character U+0001 is not allowed in XML at line 140002, column 37.");
+    EXPECT_EQ(refused.ErrorText(), "Character U+0001 is not allowed in XML at line 140002, column 37.");
 }
 
 } // namespace

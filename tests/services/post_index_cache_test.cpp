@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
-#include "services/xml/xml_post_index_cache.h"
+#include "services/backup/post_index_cache.h"
+#include "services/xml/xml_backup.h"
 
 #include <gtest/gtest.h>
 
@@ -15,33 +16,33 @@ using namespace test;
 namespace fs = std::filesystem;
 
 // The text the index was read from, between the root's tags.
-std::string RootText(const std::shared_ptr<const XmlPostIndex>& index) {
-    if (!index)
+std::string RootText(const std::shared_ptr<const PostIndex>& index) {
+    const auto* xml = dynamic_cast<const XmlPostIndex*>(index.get());
+    if (!xml)
         return "(none)";
-    std::string_view text = index->Text();
+    std::string_view text = xml->Text();
     return std::string(text.substr(3, text.size() - 7));
 }
 
-class XmlPostIndexCacheTest : public ::testing::Test {
+class PostIndexCacheTest : public ::testing::Test {
   protected:
     void SetUp() override {
         path_ = dir_.File("posts.xml");
         WriteFile(path_, "<r>one</r>");
     }
 
-    std::shared_ptr<const XmlPostIndex> Load(const std::string& path) {
-        XmlIndexLoad load = cache_.Load(path, nullptr);
-        EXPECT_TRUE(load) << load.error.text;
-        EXPECT_EQ(load.error.text, "");
-        return load.index;
+    std::shared_ptr<const PostIndex> Load(const std::string& path) {
+        Result<std::shared_ptr<const PostIndex>> load = cache_.Load(path, nullptr);
+        EXPECT_TRUE(load) << load.ErrorText();
+        return load ? load.Value() : nullptr;
     }
 
     TempDir dir_;
     std::string path_;
-    XmlPostIndexCache cache_;
+    PostIndexCache cache_;
 };
 
-TEST_F(XmlPostIndexCacheTest, UnchangedFileGivesTheKeptIndex) {
+TEST_F(PostIndexCacheTest, UnchangedFileGivesTheKeptIndex) {
     EXPECT_FALSE(cache_.Holds(path_));
     auto first = Load(path_);
     EXPECT_TRUE(cache_.Holds(path_));
@@ -49,7 +50,7 @@ TEST_F(XmlPostIndexCacheTest, UnchangedFileGivesTheKeptIndex) {
     EXPECT_EQ(RootText(first), "one");
 }
 
-TEST_F(XmlPostIndexCacheTest, ChangedFileIsParsedAfresh) {
+TEST_F(PostIndexCacheTest, ChangedFileIsParsedAfresh) {
     struct Case {
         const char* change;
         std::function<void(const std::string& path, const std::string& scratch)> apply;
@@ -86,7 +87,7 @@ TEST_F(XmlPostIndexCacheTest, ChangedFileIsParsedAfresh) {
     }
 }
 
-TEST_F(XmlPostIndexCacheTest, AnotherFileOrDropForgetsTheKeptIndex) {
+TEST_F(PostIndexCacheTest, AnotherFileOrDropForgetsTheKeptIndex) {
     auto first = Load(path_);
     const std::string other = dir_.File("other.xml");
     WriteFile(other, "<r>other</r>");
@@ -105,7 +106,7 @@ TEST_F(XmlPostIndexCacheTest, AnotherFileOrDropForgetsTheKeptIndex) {
     EXPECT_EQ(cache_.Drop(), nullptr);
 }
 
-TEST_F(XmlPostIndexCacheTest, FileThatDoesNotParseGivesTheErrorAndKeepsNothing) {
+TEST_F(PostIndexCacheTest, FileThatDoesNotParseGivesTheErrorAndKeepsNothing) {
     Load(path_);
     const std::pair<const char*, std::string> cases[] = {
         {"ill-formed", "<r>one"},
@@ -118,9 +119,9 @@ TEST_F(XmlPostIndexCacheTest, FileThatDoesNotParseGivesTheErrorAndKeepsNothing) 
         else
             WriteFile(path_, content);
         for (int attempt = 0; attempt < 2; ++attempt) {
-            XmlIndexLoad load = cache_.Load(path_, nullptr);
-            EXPECT_EQ(load.index, nullptr);
-            EXPECT_NE(load.error.text, "");
+            Result<std::shared_ptr<const PostIndex>> load = cache_.Load(path_, nullptr);
+            EXPECT_FALSE(load);
+            EXPECT_NE(load.ErrorText(), "");
             EXPECT_FALSE(cache_.Holds(path_));
         }
     }

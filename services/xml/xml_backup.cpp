@@ -1,27 +1,18 @@
-#include "services/xml/xml_post_index.h"
+#include "services/xml/xml_backup.h"
 
+#include "services/xml/xml_parse_fault.h"
 #include "services/xml/xml_parse_options.h"
+#include "services/xml/xml_post_reader.h"
+#include "services/xml/xml_text_check.h"
+
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <new>
 
 namespace ql {
 namespace {
-
-XmlIndexLoad Failed(Error error) {
-    XmlIndexLoad load;
-    load.status = XmlLoadStatus::Failed;
-    load.error = std::move(error);
-    return load;
-}
-
-XmlIndexLoad Cancelled() {
-    XmlIndexLoad load;
-    load.status = XmlLoadStatus::Cancelled;
-    return load;
-}
 
 // Whether the /tumblr/posts/post elements of a document parsed in place from text are the posts
 // the scan found: the same starts and the same photo posts.
@@ -75,90 +66,58 @@ Error ParseToDecide(std::string_view text, const std::string& path, std::vector<
     return MakeParseError("The posts of " + path + " could not be told apart", 0, 0);
 }
 
+// Reads the posts of an XML backup, each parsed alone from where it lies in the text.
+class XmlBackupReader final : public PostReader {
+  public:
+    explicit XmlBackupReader(const XmlPostIndex& index) : index_(index) {}
+    Result<XmlNode> Read(size_t post) override { return reader_.Read(index_.PostText(index_.Posts()[post])); }
+
+  private:
+    const XmlPostIndex& index_;
+    XmlPostReader reader_;
+};
+
 } // namespace
 
-struct XmlPostIndexLoader {
-    static XmlIndexLoad Load(const std::string& path, const std::atomic<bool>* cancel,
-                             const V2ReadOptions& options) {
+std::unique_ptr<PostReader> XmlPostIndex::NewReader() const {
+    return std::make_unique<XmlBackupReader>(*this);
+}
+
+struct XmlBackupOpener {
+    static Result<std::shared_ptr<const XmlPostIndex>> Open(const std::string& path,
+                                                            const std::atomic<bool>* cancel) {
         auto index = std::make_shared<XmlPostIndex>();
-        std::error_code error;
-        if (!path.empty() && std::filesystem::is_directory(path, error))
-            return FromV2(std::move(index), ReadV2Folder(path, options, cancel), options);
         if (Status read = index->source_.Read(path); !read)
-            return Failed(MakeParseError(read.ErrorText(), read.GetError().line, read.GetError().column));
+            return MakeParseError(read.ErrorText(), read.GetError().line, read.GetError().column);
         const std::string_view text = index->source_.Text();
-        if (!index->source_.Converted() && LooksLikeJson(text)) {
-            // The posts stay in the file's pages, each read as a v1 post when it is visited.
-            return FromV2(std::move(index), ReadV2Text(text, options, cancel), options);
-        }
         XmlTextCheck check = CheckAndIndexXmlText(text, cancel);
         if (check.cancelled)
-            return Cancelled();
+            return Error::Cancelled();
         if (!check.wellFormed) {
             int64_t line = 0;
             int64_t column = 0;
             LocateInText(text, check.fault.offset, line, column);
-            return Failed(MakeParseError(std::move(check.fault.reason), line, column));
+            return MakeParseError(std::move(check.fault.reason), line, column);
         }
         if (check.structureInDoubt) {
             bool accepted = false;
             Error error = ParseToDecide(text, path, check.posts, accepted);
             if (!accepted)
-                return Failed(std::move(error));
+                return error;
         }
-        index->posts_ = std::move(check.posts);
-        index->converted_ = index->source_.Converted();
-        return Loaded(std::move(index));
-    }
-
-    // The index of the v1 document that API v2 posts were read into.
-    static XmlIndexLoad FromV2(std::shared_ptr<XmlPostIndex> index, V2Read read,
-                               const V2ReadOptions& options) {
-        if (read.status == V2ReadStatus::Cancelled)
-            return Cancelled();
-        if (read.status == V2ReadStatus::Failed) {
-            XmlIndexLoad load = Failed(MakeParseError(std::move(read.reason), read.line, read.column));
-            load.json = true;
-            return load;
-        }
-        V2Backup& backup = read.backup;
-        if (backup.postsInText) {
-            index->v2Source_ = V2PostSource{backup.blogUrl, backup.blogName, options.textPostPictures};
-        } else {
-            index->source_.Hold(std::move(backup.xml));
-            index->rest_ = std::move(backup.rest);
-            for (const std::string& piece : index->rest_)
-                index->restSize_ += piece.size();
-        }
-        index->posts_ = std::move(backup.posts);
-        index->textPostsWithPictures_ = backup.textPostsWithPictures;
-        index->skippedFiles_ = std::move(backup.skippedFiles);
-        return Loaded(std::move(index));
-    }
-
-    // The load of an index whose posts are in place: it lists the photo posts among them.
-    static XmlIndexLoad Loaded(std::shared_ptr<XmlPostIndex> index) {
-        const auto photos = static_cast<size_t>(std::count_if(index->posts_.begin(), index->posts_.end(),
-                                                              [](const PostRange& p) { return p.photo; }));
-        index->photos_.reserve(photos);
-        for (size_t k = 0; k < index->posts_.size(); ++k)
-            if (index->posts_[k].photo)
-                index->photos_.push_back(static_cast<uint32_t>(k));
-        XmlIndexLoad load;
-        load.status = XmlLoadStatus::Loaded;
-        load.index = std::move(index);
-        return load;
+        index->SetPosts(std::move(check.posts));
+        return std::shared_ptr<const XmlPostIndex>(std::move(index));
     }
 };
 
-XmlIndexLoad LoadPostIndex(const std::string& path, const std::atomic<bool>* cancel,
-                           const V2ReadOptions& options) {
+Result<std::shared_ptr<const XmlPostIndex>> OpenXmlBackup(const std::string& path,
+                                                          const std::atomic<bool>* cancel) {
     // The one boundary of the load: running out of memory anywhere inside is this file's failure,
     // told in our words.
     try {
-        return XmlPostIndexLoader::Load(path, cancel, options);
+        return XmlBackupOpener::Open(path, cancel);
     } catch (const std::bad_alloc&) {
-        return Failed(MakeParseError("Not enough memory to load " + path, 0, 0));
+        return MakeParseError("Not enough memory to load " + path, 0, 0);
     }
 }
 

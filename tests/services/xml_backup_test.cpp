@@ -5,7 +5,8 @@
 
 #include "bench/whole_document.h"
 
-#include "services/xml/xml_post_index.h"
+#include "services/backup/open_backup.h"
+#include "services/xml/xml_backup.h"
 #include "services/xml/xml_post_reader.h"
 #include "services/xml/xml_text.h"
 #include "services/xml/xml_text_check.h"
@@ -78,25 +79,25 @@ LoadOutcome LoadDocument(const std::string& path) {
 
 // The same from the index: every post's text parsed alone, as the walk parses it.
 LoadOutcome LoadIndex(const std::string& path) {
-    XmlIndexLoad load = LoadPostIndex(path);
+    const Result<std::shared_ptr<const XmlPostIndex>> load = OpenXmlBackup(path);
     LoadOutcome outcome;
     outcome.accepted = static_cast<bool>(load);
     if (!outcome.accepted) {
-        EXPECT_EQ(load.status, XmlLoadStatus::Failed);
-        EXPECT_EQ(load.index, nullptr);
-        outcome.reason = load.error.text;
-        outcome.line = load.error.line;
-        outcome.column = load.error.column;
+        EXPECT_FALSE(load.Cancelled());
+        outcome.reason = load.ErrorText();
+        outcome.line = load.GetError().line;
+        outcome.column = load.GetError().column;
         return outcome;
     }
-    const XmlPostIndex& index = *load.index;
+    const XmlPostIndex& index = *load.Value();
     XmlPostReader reader;
     std::vector<uint32_t> photos;
     for (size_t k = 0; k < index.Posts().size(); ++k) {
         const PostRange& range = index.Posts()[k];
         if (range.photo)
             photos.push_back(static_cast<uint32_t>(k));
-        XmlNode post = reader.Read(index.PostText(range));
+        const Result<XmlNode> read = reader.Read(index.PostText(range));
+        const XmlNode post = read ? read.Value() : XmlNode();
         if (post.IsNull() || std::string(post.Raw().node().name()) != "post")
             AddPost(outcome.posts, "(not a post: " + std::string(index.PostText(range)) + ")", range.photo);
         else
@@ -272,14 +273,15 @@ TEST(XmlPostIndexTest, RefusalsNameTheFaultAndItsPlace) {
     for (const auto& [content, reason] : cases) {
         const std::string path = dir.File("backup.xml");
         WriteFile(path, content);
-        XmlIndexLoad load = LoadPostIndex(path);
-        EXPECT_EQ(load.status, XmlLoadStatus::Failed) << content;
-        EXPECT_EQ(load.error.text, reason) << content;
+        const Result<std::shared_ptr<const PostIndex>> load = OpenBackup(path);
+        EXPECT_FALSE(load.Ok() || load.Cancelled()) << content;
+        EXPECT_EQ(load.ErrorText(), reason) << content;
     }
     const std::string missing = dir.File("missing.xml");
-    EXPECT_EQ(LoadPostIndex(missing).error.text, "File not found: " + missing + ".");
+    EXPECT_EQ(OpenBackup(missing).ErrorText(), "File not found: " + missing + ".");
     // A folder is a backup folder of JSON post files.
-    EXPECT_EQ(LoadPostIndex(dir.Path()).error.text,
+    EXPECT_EQ(FormatOf(dir.Path()), BackupFormat::Folder);
+    EXPECT_EQ(OpenBackup(dir.Path()).ErrorText(),
               "The folder " + dir.Path() + " holds no post file (*.json).");
 }
 
@@ -417,10 +419,8 @@ TEST(XmlPostIndexTest, CancelFlagStopsTheScanAndTheLoad) {
     TempDir dir;
     const std::string path = dir.File("backup.xml");
     WriteFile(path, text);
-    XmlIndexLoad load = LoadPostIndex(path, &cancel);
-    EXPECT_EQ(load.status, XmlLoadStatus::Cancelled);
-    EXPECT_EQ(load.index, nullptr);
-    EXPECT_EQ(LoadPostIndex(path, &clear).status, XmlLoadStatus::Loaded);
+    EXPECT_TRUE(OpenBackup(path, &cancel).Cancelled());
+    EXPECT_TRUE(OpenBackup(path, &clear).Ok());
 }
 
 } // namespace
