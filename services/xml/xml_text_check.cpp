@@ -2,7 +2,7 @@
 
 #include "services/xml/xml_tag_grammar.h"
 
-#include "services/support/fork_join.h"
+#include "services/support/two_parts.h"
 
 #include <unicode/utf8.h>
 
@@ -14,7 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -843,8 +843,6 @@ class Scanner {
     bool cancelled_ = false;
 };
 
-// Texts from this size on are checked in two parts, one on another thread.
-constexpr size_t kSplitFrom = size_t{8} << 20;
 // How far past the middle the second part's start is looked for.
 constexpr size_t kSplitSearch = size_t{1} << 20;
 
@@ -871,7 +869,7 @@ XmlTextCheck ScanWhole(std::string_view text, const std::atomic<bool>* cancel) {
 } // namespace
 
 XmlTextCheck CheckAndIndexXmlText(std::string_view text, const std::atomic<bool>* cancel) {
-    if (text.size() < kSplitFrom || !TwoCoresAvailable())
+    if (!SplitPaysForText(text.size()))
         return ScanWhole(text, cancel);
     size_t split = SplitPlace(text);
     if (split == std::string_view::npos)
@@ -897,15 +895,20 @@ XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
     Scanner first(text, 0, split, cancel, text.size());
     XmlTextFault firstFault;
     bool firstOk = false;
-    RunBesides(
+    (void)RunInTwo(
+        true,
+        [&] {
+            firstOk = first.Run(firstFault);
+            return Status();
+        },
         [&] {
             try {
                 secondOk = second.Run(secondFault);
-            } catch (...) {
+            } catch (const std::bad_alloc&) {
                 secondOk = false; // out of memory for a message: the one-thread scan decides
             }
-        },
-        [&] { firstOk = first.Run(firstFault); });
+            return Status();
+        });
 
     if (first.Cancelled() || second.Cancelled()) {
         XmlTextCheck cancelled;
