@@ -48,8 +48,9 @@ GenerationResult RunMethod(const GenerationRequest& request, const GenerationWat
         return RunGenerator(request, watch, [&](PhotoPostWalk& walk) { Dispatch(method, walk); });
     } catch (const std::bad_alloc&) {
         return Failure("Not enough memory to generate the post.");
-    } catch (const std::exception& error) {
-        return Failure(error.what());
+    } catch (const std::exception&) {
+        // A library's own words are not the user's: the failure is told in ours.
+        return Failure("The post could not be generated.");
     }
 }
 

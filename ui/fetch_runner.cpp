@@ -128,9 +128,11 @@ std::shared_ptr<FetchOutcome> FetchSafely(const std::string& host, const std::st
     // that never comes.
     try {
         return Fetch(host, target, path, limits, cancel);
-    } catch (const std::exception& failure) {
-        return Failure(FetchFailure::Unexpected,
-                       std::string("The answer could not be kept: ") + failure.what());
+    } catch (const std::bad_alloc&) {
+        return Failure(FetchFailure::Unexpected, "The answer could not be kept: not enough memory.");
+    } catch (const std::exception&) {
+        // A library's own words are not the user's.
+        return Failure(FetchFailure::Unexpected, "The answer could not be kept.");
     }
 }
 

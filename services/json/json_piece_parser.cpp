@@ -71,17 +71,41 @@ std::string WithoutLoneSurrogates(std::string_view text) {
     return out;
 }
 
-} // namespace
-
-JsonPieceParser::JsonPieceParser() {
-    // As deep as the scan follows (1000 levels), so a text the scan would refuse as nested too
-    // deeply does not parse either. The parser grows with what it reads.
-    if (parser_.allocate(64 * 1024, 1000) != simdjson::SUCCESS)
-        throw std::bad_alloc();
+// What a parse refused, in our words rather than the parser's.
+std::string JsonFaultInWords(simdjson::error_code error) {
+    switch (error) {
+    case simdjson::DEPTH_ERROR:
+        return "Values nested more than 1000 levels deep";
+    case simdjson::NUMBER_ERROR:
+    case simdjson::NUMBER_OUT_OF_RANGE:
+        return "A number that can't be read";
+    case simdjson::T_ATOM_ERROR:
+    case simdjson::F_ATOM_ERROR:
+    case simdjson::N_ATOM_ERROR:
+        return "A word that JSON does not have";
+    case simdjson::UNESCAPED_CHARS:
+        return "A control character inside a string";
+    case simdjson::UNCLOSED_STRING:
+        return "A string that is not closed";
+    case simdjson::EMPTY:
+        return "No value";
+    default:
+        return "The text is not a JSON value";
+    }
 }
+
+} // namespace
 
 bool JsonPieceParser::Parse(std::string_view text, const JsonRange& range, simdjson::dom::element& value,
                             std::string& reason, uint64_t& offset, bool paddedAfter) {
+    // As deep as the scan follows (1000 levels), so a text the scan would refuse as nested too
+    // deeply does not parse either. The parser grows with what it reads.
+    if (!allocated_ && parser_.allocate(64 * 1024, 1000) != simdjson::SUCCESS) {
+        offset = range.begin;
+        reason = "Not enough memory to read the post";
+        return false;
+    }
+    allocated_ = true;
     std::string_view piece = text.substr(range.begin, range.end - range.begin);
     simdjson::error_code error = simdjson::SUCCESS;
     if (paddedAfter || text.size() - range.end >= simdjson::SIMDJSON_PADDING) {
@@ -108,7 +132,7 @@ bool JsonPieceParser::Parse(std::string_view text, const JsonRange& range, simdj
     } else if (error == simdjson::MEMALLOC) {
         reason = "Not enough memory to read the post";
     } else {
-        reason = std::string("Not valid JSON: ") + simdjson::error_message(error);
+        reason = "Not valid JSON: " + JsonFaultInWords(error);
     }
     return false;
 }

@@ -72,8 +72,8 @@ Reply ReplyOf(Operation operation, QKeychain::Job& job) {
         reply.status = Status::NotFound;
         return reply;
     default:
-        return Unavailable(job.errorString().isEmpty() ? std::string("the keyring refused")
-                                                       : job.errorString().toStdString());
+        // The keyring library's own words may name its backend's internals: ours are told.
+        return Unavailable("the keyring refused");
     }
 }
 
