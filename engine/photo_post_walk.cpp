@@ -160,7 +160,13 @@ bool PhotoPostWalk::JoinOtherHalf(std::string& text, bool ran) {
         result_.status = GenerationStatus::Cancelled;
         return false;
     }
-    text += other.walk->keptText_;
+    const std::string& otherText = other.walk->keptText_;
+    // The other half's text is copied where the room is already reserved: its fresh pages are
+    // mapped first, on both cores, since on this machine a page's first write costs more than
+    // the copy.
+    if (text.capacity() - text.size() >= otherText.size())
+        MapPagesNow(text.data() + text.size(), otherText.size(), PageUse::Writing);
+    text += otherText;
     other.walk.reset();
     return true;
 }

@@ -7,6 +7,7 @@
 #include "engine/search.h"
 
 #include "services/backup/post_index.h"
+#include "services/support/memory_ahead.h"
 #include "services/support/text_ops.h"
 #include "services/xml/xml_text.h"
 
@@ -59,7 +60,7 @@ class PhotoPostWalk {
         std::string text;
         if (!Begin(text))
             return;
-        const bool ran = RunHalves([&] { return Run([&](const XmlNode& post) { work(text, post); }); });
+        const bool ran = RunHalves([&] { return Run(text, [&](const XmlNode& post) { work(text, post); }); });
         if (End(text, ran))
             Finish(text, wrap, ends);
     }
@@ -117,8 +118,9 @@ class PhotoPostWalk {
 
     // Visits every matching photo post of this walk's share, the last first; false when the
     // walk was cancelled or a post did not parse.
-    template <typename PostVisit> bool Run(PostVisit&& visit) {
+    template <typename PostVisit> bool Run(std::string& text, PostVisit&& visit) {
         for (size_t k = last_; k-- > first_;) {
+            memoryAhead_.Keep(text);
             if (!Step()) {
                 result_.status = GenerationStatus::Cancelled;
                 return false;
@@ -160,8 +162,9 @@ class PhotoPostWalk {
     std::unique_ptr<PostReader> reader_; // made for this walk's first post
     XmlNodeList pictures_;
     std::string scratch_;
-    std::string keptText_; // the other half's text, for the whole
-    size_t visited_ = 0;   // posts this walk has visited
+    std::string keptText_;    // the other half's text, for the whole
+    MemoryAhead memoryAhead_; // the text's next pages, mapped ahead of its writes
+    size_t visited_ = 0;      // posts this walk has visited
 };
 
 // Runs generator(walk) over the request's file and gives the outcome.

@@ -66,6 +66,7 @@ struct JsonBackupOpener {
         auto index = std::make_shared<JsonPostIndex>();
         if (Status read = index->source_.Read(path); !read)
             return Placed(read.GetError());
+        index->source_.MapAllPages();
         // The posts stay in the file's pages, each read as a v1 post when it is visited.
         Result<V2Backup> read = ReadV2Text(index->source_.Text(), options, cancel);
         if (!read)

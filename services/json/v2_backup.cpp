@@ -8,6 +8,7 @@
 #include "services/files/folder_file_reader.h"
 
 #include "services/support/fork_join.h"
+#include "services/support/memory_ahead.h"
 #include "services/support/two_parts.h"
 #include "services/xml/xml_source.h"
 
@@ -320,6 +321,7 @@ class V2Collector {
         record.end = inText_ ? inText->end : pieces_.size();
         records_.push_back(std::move(record));
         ++kept_;
+        ahead_.Keep(pieces_);
     }
 
     // Takes the posts other read after this one's, as if this one had read them: a post whose
@@ -470,6 +472,7 @@ class V2Collector {
                 if (!record.dropped)
                     visit(record);
     }
+    MemoryAhead ahead_; // maps the room of pieces_ ahead of the writing
     IdSet ids_;
     std::unordered_set<std::string> bigIds_;
 };

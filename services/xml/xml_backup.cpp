@@ -89,6 +89,7 @@ struct XmlBackupOpener {
         auto index = std::make_shared<XmlPostIndex>();
         if (Status read = index->source_.Read(path); !read)
             return MakeParseError(read.ErrorText(), read.GetError().line, read.GetError().column);
+        index->source_.MapAllPages(); // before the check's first read of every page
         const std::string_view text = index->source_.Text();
         XmlTextCheck check = CheckAndIndexXmlText(text, cancel);
         if (check.cancelled)

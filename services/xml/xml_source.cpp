@@ -1,5 +1,7 @@
 #include "services/xml/xml_source.h"
 
+#include "services/support/memory_ahead.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
@@ -302,6 +304,11 @@ bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::uni
 }
 
 } // namespace
+
+void XmlSource::MapAllPages() const {
+    if (mapping_)
+        MapPagesNow(mapping_, mappingSize_, PageUse::Reading);
+}
 
 void XmlSource::Release() {
     buffer_.reset();

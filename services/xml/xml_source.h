@@ -28,6 +28,9 @@ class XmlSource {
     void Hold(std::string text);
 
     std::string_view Text() const { return {text_, size_}; }
+    // For a mapped file: maps all its pages now, a big file's halves on two cores, where one call
+    // costs less than a page fault at the first touch of each page. Nothing for text in a buffer.
+    void MapAllPages() const;
     void Release();
     // Whether the file was in another encoding than UTF-8 and the text is its conversion.
     bool Converted() const { return converted_; }
