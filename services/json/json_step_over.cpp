@@ -6,10 +6,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QL_STEP_OVER_AVX2 1
-#include <immintrin.h>
-#endif
 
 namespace ql {
 namespace {
@@ -121,10 +117,9 @@ Error NotStepped(const char* why) {
     return Error{std::string("A quick step over JSON stopped: ") + why};
 }
 
-// The step, over the kernel of the machine it runs on (its masks, prefix xor and bit count).
-template <class Kernel>
-[[gnu::always_inline]] inline Result<uint64_t> StepWith(std::string_view text, uint64_t open, int depth,
-                                                        int maxDepth) {
+} // namespace
+
+Result<uint64_t> StepOverJson(std::string_view text, uint64_t open, int depth, int maxDepth) {
     const char* const data = text.data();
     const uint64_t size = text.size();
     uint64_t escapedCarry = 0;
@@ -134,18 +129,18 @@ template <class Kernel>
         if (size - at > kFetchAhead)
             __builtin_prefetch(data + at + kFetchAhead);
         const uint64_t count = std::min(size - at, kBlock);
-        const BlockMasks masks = count == kBlock ? Kernel::Masks64(data + at) : ScalarMasks(data + at, count);
+        const BlockMasks masks = count == kBlock ? Masks64(data + at) : ScalarMasks(data + at, count);
         const uint64_t escaped = Escaped(masks.backslash, escapedCarry);
         // Set from each string's opening quote up to, not including, its closing one.
-        const uint64_t inString = Kernel::PrefixXor(masks.quote & ~escaped) ^ inStringCarry;
+        const uint64_t inString = PrefixXor(masks.quote & ~escaped) ^ inStringCarry;
         inStringCarry = inString >> 63 ? ~uint64_t{0} : 0;
         const uint64_t opens = masks.open & ~inString;
         const uint64_t closes = masks.close & ~inString;
         const uint64_t strays = masks.backslash & ~inString;
         if ((opens | closes | strays) == 0)
             continue; // all in strings, or between them
-        const int openCount = Kernel::Popcount(opens);
-        const int closeCount = Kernel::Popcount(closes);
+        const int openCount = std::popcount(opens);
+        const int closeCount = std::popcount(closes);
         if (strays == 0 && level > closeCount && depth + level + openCount <= maxDepth) {
             level += openCount - closeCount; // neither closes the value nor nests too deeply
             continue;
@@ -164,75 +159,6 @@ template <class Kernel>
         }
     }
     return NotStepped("the text ends first");
-}
-
-// Every x86-64 processor: SSE2 masks, shifts for the prefix xor, the compiler's bit count.
-struct BaselineKernel {
-    static BlockMasks Masks64(const char* at) { return ql::Masks64(at); }
-    static uint64_t PrefixXor(uint64_t bits) { return ql::PrefixXor(bits); }
-    static int Popcount(uint64_t bits) { return std::popcount(bits); }
-};
-
-#if defined(QL_STEP_OVER_AVX2)
-#define QL_AVX2_TARGET __attribute__((target("avx2,pclmul,popcnt")))
-
-// Processors since about 2013: two 32-byte compares a mask, a carry-less multiply for the prefix
-// xor, and the bit count as one instruction. The baseline build cannot use them; they are picked
-// at run time.
-struct Avx2Kernel {
-    // The lane's 32 compare results as bits 32 * lane on.
-    QL_AVX2_TARGET static uint64_t Bits(__m256i same, int lane) {
-        return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(same))) << (32 * lane);
-    }
-    QL_AVX2_TARGET static BlockMasks Masks64(const char* at) {
-        BlockMasks masks;
-        const __m256i backslash = _mm256_set1_epi8('\\');
-        const __m256i quote = _mm256_set1_epi8('"');
-        const __m256i open = _mm256_set1_epi8('{');
-        const __m256i close = _mm256_set1_epi8('}');
-        const __m256i fold = _mm256_set1_epi8(0x20); // [ and ] become { and }; nothing else does
-        for (int lane = 0; lane < 2; ++lane) {
-            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * lane));
-            const __m256i folded = _mm256_or_si256(bytes, fold);
-            masks.backslash |= Bits(_mm256_cmpeq_epi8(bytes, backslash), lane);
-            masks.quote |= Bits(_mm256_cmpeq_epi8(bytes, quote), lane);
-            masks.open |= Bits(_mm256_cmpeq_epi8(folded, open), lane);
-            masks.close |= Bits(_mm256_cmpeq_epi8(folded, close), lane);
-        }
-        return masks;
-    }
-    QL_AVX2_TARGET static uint64_t PrefixXor(uint64_t bits) {
-        const __m128i all = _mm_set1_epi8(static_cast<char>(0xFF));
-        return static_cast<uint64_t>(
-            _mm_cvtsi128_si64(_mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<int64_t>(bits)), all, 0)));
-    }
-    QL_AVX2_TARGET static int Popcount(uint64_t bits) { return static_cast<int>(_mm_popcnt_u64(bits)); }
-};
-
-QL_AVX2_TARGET Result<uint64_t> StepOverAvx2(std::string_view text, uint64_t open, int depth, int maxDepth) {
-    return StepWith<Avx2Kernel>(text, open, depth, maxDepth);
-}
-
-bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul") &&
-           __builtin_cpu_supports("popcnt");
-}
-#endif
-
-} // namespace
-
-Result<uint64_t> StepOverJsonBaseline(std::string_view text, uint64_t open, int depth, int maxDepth) {
-    return StepWith<BaselineKernel>(text, open, depth, maxDepth);
-}
-
-Result<uint64_t> StepOverJson(std::string_view text, uint64_t open, int depth, int maxDepth) {
-#if defined(QL_STEP_OVER_AVX2)
-    static const bool avx2 = HasAvx2();
-    if (avx2)
-        return StepOverAvx2(text, open, depth, maxDepth);
-#endif
-    return StepOverJsonBaseline(text, open, depth, maxDepth);
 }
 
 } // namespace ql

@@ -16,8 +16,4 @@ namespace ql {
 // with a text meant for a log, not for a user. No byte at or past text's end is read.
 Result<uint64_t> StepOverJson(std::string_view text, uint64_t open, int depth, int maxDepth);
 
-// The same step with only what every x86-64 processor has (SSE2), as it runs where the newer
-// instructions StepOverJson picks when it can (AVX2, carry-less multiply, bit count) are missing.
-Result<uint64_t> StepOverJsonBaseline(std::string_view text, uint64_t open, int depth, int maxDepth);
-
 } // namespace ql

@@ -57,13 +57,9 @@ TEST(JsonStepOverTest, StepsAsOneByteAtATimeWould) {
         const int depth = static_cast<int>(random() % 3);
         const int maxDepth = depth + 1 + static_cast<int>(random() % (round % 3 ? 12 : 1000));
         const int64_t expected = StepByBytes(text, open, depth, maxDepth);
-        // What this machine's processor offers, and the step every x86-64 processor can take.
-        for (const auto step : {&ql::StepOverJson, &ql::StepOverJsonBaseline}) {
-            const ql::Result<uint64_t> end = step(text, open, depth, maxDepth);
-            ASSERT_EQ(end.Ok() ? static_cast<int64_t>(end.Value()) : -1, expected)
-                << text << " from " << open << " at depth " << depth << " of " << maxDepth
-                << (step == &ql::StepOverJson ? "" : " (baseline)");
-        }
+        const ql::Result<uint64_t> end = ql::StepOverJson(text, open, depth, maxDepth);
+        ASSERT_EQ(end.Ok() ? static_cast<int64_t>(end.Value()) : -1, expected)
+            << text << " from " << open << " at depth " << depth << " of " << maxDepth;
     }
 }
 
