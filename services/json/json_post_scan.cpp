@@ -2,13 +2,11 @@
 
 #include "services/json/json_chars.h"
 #include "services/json/json_step_over.h"
-#include "services/support/fork_join.h"
+#include "services/support/two_parts.h"
 
 #include <array>
 #include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,9 +19,6 @@ namespace {
 // same limit).
 constexpr int kMaxDepth = 1000;
 
-// From this many bytes of posts list on, a quick scan has a second thread scan the list's second
-// half at once.
-constexpr uint64_t kSecondHalfFrom = uint64_t{4} << 20;
 // A posts list that ends more than this before the text's end was most likely a list inside a
 // post: the second thread tries the next likely start.
 constexpr uint64_t kTextAfterPosts = uint64_t{1} << 20;
@@ -338,10 +333,8 @@ class Scanner {
             ++pos_;
             return true;
         }
-        if (ofPosts) {
-            std::unique_ptr<SecondHalf> second = StartSecondHalf(depth);
-            return Posts(depth, second.get());
-        }
+        if (ofPosts)
+            return PostsInTwoHalves(depth);
         for (;;) {
             if (!Value(depth + 1))
                 return false;
@@ -362,53 +355,57 @@ class Scanner {
         JsonPostScan scan;
         bool ok = false;
         uint64_t end = 0;
-        std::atomic<bool> stop{false};
-        std::thread thread;
-        ~SecondHalf() {
-            stop = true; // not needed any more when still running
-            Join();
-        }
-        void Join() {
-            if (thread.joinable())
-                thread.join();
-        }
+        std::atomic<bool> stop{false}; // the first scan needs it no more
+        std::atomic<bool> done{false}; // scan, ok and end are final
     };
 
-    std::unique_ptr<SecondHalf> StartSecondHalf(int depth) {
-        if (!quick_ || text_.size() - pos_ < kSecondHalfFrom || !TwoCoresAvailable())
-            return nullptr;
+    // A posts list's elements, a big list's second half scanned at once on another thread from
+    // a likely element start past the middle.
+    bool PostsInTwoHalves(int depth) {
+        if (!quick_ || !SplitPaysForText(text_.size() - pos_))
+            return Posts(depth, nullptr);
         const std::string_view firstKey = FirstKey(text_, pos_);
         if (firstKey.empty())
-            return nullptr;
+            return Posts(depth, nullptr);
         const std::optional<uint64_t> from =
             LikelyPostStart(text_, pos_ + (text_.size() - pos_) / 2, firstKey);
         if (!from)
-            return nullptr;
-        auto second = std::make_unique<SecondHalf>();
-        second->from = *from;
-        SecondHalf& half = *second;
-        try {
-            half.thread = std::thread([this, &half, depth, firstKey] {
-                for (uint64_t at = half.from;;) {
-                    half.scan = JsonPostScan();
-                    Scanner scanner(text_, cancel_, half.scan, true, &half.stop);
-                    half.ok = scanner.PostsFrom(at, depth);
-                    half.end = scanner.Position();
-                    if (!half.ok || text_.size() - half.end <= kTextAfterPosts)
-                        return;
-                    const std::optional<uint64_t> next = LikelyPostStart(text_, half.end, firstKey);
-                    if (!next) {
-                        half.ok = false;
-                        return;
-                    }
-                    at = *next;
-                    half.from = at;
-                }
+            return Posts(depth, nullptr);
+        SecondHalf half;
+        half.from = *from;
+        bool ok = false;
+        (void)RunInTwo(
+            true,
+            [&] {
+                ok = Posts(depth, &half);
+                half.stop = true; // whatever the second half still does is of no use now
+                return Status();
+            },
+            [&] {
+                ScanSecondHalf(half, depth, firstKey);
+                half.done.store(true, std::memory_order_release);
+                half.done.notify_one();
+                return Status();
             });
-        } catch (const std::system_error&) {
-            return nullptr; // no thread to be had: one scan does it all
+        return ok;
+    }
+
+    void ScanSecondHalf(SecondHalf& half, int depth, std::string_view firstKey) const {
+        for (uint64_t at = half.from;;) {
+            half.scan = JsonPostScan();
+            Scanner scanner(text_, cancel_, half.scan, true, &half.stop);
+            half.ok = scanner.PostsFrom(at, depth);
+            half.end = scanner.Position();
+            if (!half.ok || text_.size() - half.end <= kTextAfterPosts)
+                return;
+            const std::optional<uint64_t> next = LikelyPostStart(text_, half.end, firstKey);
+            if (!next) {
+                half.ok = false;
+                return;
+            }
+            at = *next;
+            half.from = at;
         }
-        return second;
     }
 
     // A posts list's elements from the first (pos_ there) to the list's end; each element's place
@@ -425,17 +422,15 @@ class Scanner {
             const uint64_t begin = pos_;
             if (second && begin >= second->from.load()) {
                 if (begin == second->from.load()) {
-                    second->Join();
+                    second->done.wait(false, std::memory_order_acquire);
                     if (second->ok && second->from.load() == begin) {
                         scan_.posts.insert(scan_.posts.end(), second->scan.posts.begin(),
                                            second->scan.posts.end());
                         pos_ = second->end;
                         return true;
                     }
-                } else {
-                    second->stop = true; // the guess was inside a post: this scan goes on alone
                 }
-                second->Join();
+                second->stop = true; // the guess was inside a post, or failed: this scan goes on alone
                 second = nullptr;
             }
             if (!PostValue(depth + 1))

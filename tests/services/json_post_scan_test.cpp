@@ -1,5 +1,6 @@
 #include "services/json/json_post_scan.h"
 #include "services/json/v2_backup.h"
+#include "services/support/two_parts.h"
 #include "services/xml/xml_source.h"
 
 #include <gtest/gtest.h>
@@ -152,8 +153,10 @@ TEST(JsonPostScanTest, BigListScannedInTwoHalvesGivesTheOneThreadScan) {
     for (int k = 0; k < 40; ++k)
         post += std::string(k ? "," : "") + R"({"type":"image","url":"},{\"type\":\"x\"}"})";
     post += R"(],"caption":"x"})";
+    // Past the size from which the list is split, by a quarter.
+    const uint64_t big = ql::kSplitFromBytes + ql::kSplitFromBytes / 4;
     std::string posts;
-    while (posts.size() < (6u << 20))
+    while (posts.size() < big)
         posts += (posts.empty() ? "" : ",\n ") + post;
     const std::string response = R"({"response":{"blog":{"url":"u"},"posts":[)" + posts + "]}}";
     const std::string withTail =
@@ -161,7 +164,7 @@ TEST(JsonPostScanTest, BigListScannedInTwoHalvesGivesTheOneThreadScan) {
     // One huge post, then small ones: a guess inside its list is a list that ends close to the
     // text's end, so it seems right until the scan from the start passes it.
     std::string huge = R"({"type":"photo","id":2,"content":[)";
-    while (huge.size() < (6u << 20))
+    while (huge.size() < big)
         huge += R"({"type":"image","url":"u"},)";
     huge += R"({"type":"image"}]})";
     const std::string hugeFirst = R"({"posts":[)" + huge + "," + post + "," + post + "]}";
