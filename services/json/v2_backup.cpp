@@ -7,7 +7,6 @@
 
 #include "services/files/folder_file_reader.h"
 
-#include "services/support/fork_join.h"
 #include "services/support/memory_ahead.h"
 #include "services/support/two_parts.h"
 #include "services/xml/xml_source.h"
@@ -477,7 +476,7 @@ class V2Collector {
     std::unordered_set<std::string> bigIds_;
 };
 
-// How many parts a big folder's files are read in at once.
+// How many parts a big folder's files are read in at once: two pairs.
 constexpr size_t kFolderParts = 4;
 
 // A post file of a folder: its name, and whether the name before ".json" is a number (an id).
@@ -709,21 +708,32 @@ V2Read ReadFolder(const std::string& folder, const ReadOptions& options, const s
     });
 
     // Each part of the files is read by a collector of its own, all at once; the first takes what
-    // the others read, in order, as if it had read it. More parts than cores: a file that is not in
-    // the system's cache keeps its part waiting on the disk while the others go on. A post file
+    // the others read, in order, as if it had read it. Four parts on two cores: a file that is not
+    // in the system's cache keeps its part waiting on the disk while the others go on. A post file
     // is about 2 KB; the room is address space until written.
-    const size_t parts = files.size() >= kSplitFromPosts ? kFolderParts : 1;
+    const size_t parts = SplitPays(files.size()) ? kFolderParts : 1;
     std::vector<std::optional<V2Collector>> collectors(parts);
     std::vector<std::vector<std::string>> skipped(parts);
     std::vector<char> cancelled(parts, 0);
-    RunInParts(parts, [&](size_t part) {
+    const auto readPart = [&](size_t part) {
         const size_t from = files.size() * part / parts;
         const size_t to = files.size() * (part + 1) / parts;
         V2Collector& collector = collectors[part].emplace(options, (to - from) * 4096, part == 0);
         collector.Expect(part == 0 ? files.size() : to - from);
         cancelled[part] = !ReadFiles(root.string(), files.data() + from, files.data() + to, collector,
                                      skipped[part], cancel);
-    });
+        return Status();
+    };
+    // Parts 2k and 2k + 1 at once, and the two pairs at once.
+    const auto readPair = [&](size_t first) {
+        return RunInTwo(
+            true, [&] { return readPart(first); }, [&] { return readPart(first + 1); });
+    };
+    if (parts == 1)
+        (void)readPart(0);
+    else
+        (void)RunInTwo(
+            true, [&] { return readPair(0); }, [&] { return readPair(2); });
     if (std::find(cancelled.begin(), cancelled.end(), 1) != cancelled.end()) {
         read.status = V2ReadStatus::Cancelled;
         return read;

@@ -346,6 +346,29 @@ TEST(V2ReadTest, FolderReadsItsPostFiles) {
                                       " holds no post file (*.json).\n");
 }
 
+// A big folder is read in four parts at once: every post once (a post in two files of different
+// parts too), ordered by time whatever part read it.
+TEST(V2ReadTest, BigFolderReadInPartsGivesEveryPostOnceInOrder) {
+    TempDir dir;
+    constexpr int kPosts = 3000; // past the size from which the files are read in parts
+    auto post = [](int id) {
+        return "{\"id\":" + std::to_string(id) + ",\"type\":\"photo\",\"timestamp\":" + std::to_string(id) +
+               ",\"photos\":[{\"original_size\":{\"url\":\"http://m/" + std::to_string(id) +
+               "\",\"width\":9}}]}";
+    };
+    for (int id = 1; id <= kPosts; ++id)
+        WriteFile(dir.File(std::to_string(id) + ".json"), post(id));
+    WriteFile(dir.File("again.json"), post(7)); // read last, in another part than 7.json
+    GenerationResult result = GeneratePost(Request(17, dir.Path(), "", SettingsFor(0)));
+    ASSERT_TRUE(result.Done()) << MessageTexts(result);
+    std::string expected;
+    for (int id = 1; id <= kPosts; ++id)
+        expected += (id == 1 ? "" : "\r\n") +
+                    ("[URL=http://m/" + std::to_string(id) + "]http://m/" + std::to_string(id) + "[/URL]");
+    EXPECT_TRUE(result.postText == expected); // not EXPECT_EQ: it would print 3000 lines
+    EXPECT_EQ(result.itemCount, kPosts);
+}
+
 // A file of several posts that fails at a later post is left out whole: none of the posts read
 // before its fault stay, and their ids are free for the files read after it. Many posts, so the
 // ids that go leave holes in runs of the table of ids held.

@@ -1,6 +1,5 @@
 #include "tests/support/test_support.h"
 
-#include "services/support/fork_join.h"
 #include "services/support/paths.h"
 #include "services/support/text_ops.h"
 #include "services/support/two_parts.h"
@@ -81,28 +80,6 @@ TEST(PathsTest, DataFolderFollowsXdgAndIsCreated) {
     EXPECT_FALSE((status = CreateComplexDirectory(dir.File("file/below"))));
     EXPECT_FALSE(status.ErrorText().empty());
     setenv("XDG_DATA_HOME", saved.c_str(), 1);
-}
-
-// Every part runs once, all have ended when the call returns, and of several failures the first
-// part's reaches the caller.
-TEST(ForkJoinTest, PartsAllRunAndTheFirstFailureInOrderIsThrown) {
-    std::vector<std::atomic<int>> runs(5);
-    RunInParts(5, [&](size_t part) { ++runs[part]; });
-    for (const std::atomic<int>& count : runs)
-        EXPECT_EQ(count.load(), 1);
-
-    std::atomic<int> ended{0};
-    try {
-        RunInParts(4, [&](size_t part) {
-            ++ended;
-            if (part >= 2)
-                throw std::runtime_error("part " + std::to_string(part));
-        });
-        ADD_FAILURE() << "no failure reached the caller";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "part 2");
-    }
-    EXPECT_EQ(ended.load(), 4);
 }
 
 // The parts of RunInTwo: where each runs, which failure reaches the caller, and what runs when
