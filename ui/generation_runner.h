@@ -16,8 +16,9 @@ namespace ql {
 class PostIndexCache;
 
 // Runs the window's generations one after the other on a thread of its own, so the window
-// keeps painting and answering while a file is parsed and walked. The parsed document of the
-// last file stays with the runner, so generating again from an unchanged file skips the parse.
+// keeps painting and answering while a backup is read and walked. The checked index of the last
+// backup stays with the runner (PostIndexCache), so generating again from an unchanged file skips
+// the read and the check.
 // Each run has an id; its progress and its result come back as queued signals with that id.
 class GenerationRunner final : public QObject {
     Q_OBJECT
