@@ -97,23 +97,27 @@ struct JsonBackupOpener {
     }
 };
 
+namespace {
+
 // Running out of memory anywhere inside a read is this backup's failure, told in our words.
-Result<std::shared_ptr<const JsonPostIndex>>
-OpenJsonBackup(const std::string& path, const std::atomic<bool>* cancel, const ReadOptions& options) {
+template <typename Open> auto OpenWithinMemory(const std::string& path, Open&& open) -> decltype(open()) {
     try {
-        return JsonBackupOpener::Json(path, cancel, options);
+        return open();
     } catch (const std::bad_alloc&) {
         return MakeParseError("Not enough memory to load " + path, 0, 0);
     }
 }
 
+} // namespace
+
+Result<std::shared_ptr<const JsonPostIndex>>
+OpenJsonBackup(const std::string& path, const std::atomic<bool>* cancel, const ReadOptions& options) {
+    return OpenWithinMemory(path, [&] { return JsonBackupOpener::Json(path, cancel, options); });
+}
+
 Result<std::shared_ptr<const FolderPostIndex>>
 OpenFolderBackup(const std::string& path, const std::atomic<bool>* cancel, const ReadOptions& options) {
-    try {
-        return JsonBackupOpener::Folder(path, cancel, options);
-    } catch (const std::bad_alloc&) {
-        return MakeParseError("Not enough memory to load " + path, 0, 0);
-    }
+    return OpenWithinMemory(path, [&] { return JsonBackupOpener::Folder(path, cancel, options); });
 }
 
 } // namespace ql
