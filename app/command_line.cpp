@@ -127,12 +127,12 @@ int RunCommandLine(const std::vector<std::string>& arguments, const std::string&
     request.settings.PostFormat = parsed.postFormat; // for this run only; nothing is stored
 
     GenerationResult result = GeneratePost(request);
-    for (const Message& message : result.messages)
+    for (const Message& message : MessagesToShow(result))
         ShowMessage(message);
-    if (!result.Done())
+    if (!result)
         return kExitFailure;
 
-    if (Status written = WriteOutput(parsed, result.postText); !written) {
+    if (Status written = WriteOutput(parsed, result.Value().text); !written) {
         ReportError(written.ErrorText(), MessageStyle::CriticalOk, "Can't save text file.");
         return kExitFailure;
     }

@@ -32,9 +32,7 @@ void Dispatch(const MethodEntry& method, PhotoPostWalk& walk) {
 }
 
 GenerationResult Failure(const std::string& text) {
-    GenerationResult result;
-    result.messages.push_back({text, MessageStyle::CriticalOk, ""});
-    return result;
+    return Error{text};
 }
 
 // Runs the request's method; every failure, an exhausted memory included, comes back as a

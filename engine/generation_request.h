@@ -5,6 +5,7 @@
 
 #include "services/backup/open_backup.h"
 #include "services/messages/message.h"
+#include "services/support/result.h"
 
 #include <atomic>
 #include <cstdint>
@@ -28,21 +29,26 @@ struct GenerationRequest {
     bool textPostPictures = false;
 };
 
-enum class GenerationStatus {
-    Done,      // the text is complete
-    Cancelled, // stopped by the cancel flag: no text, no message
-    Failed,    // no text; messages say why
+// What a finished generation gives.
+struct GeneratedPost {
+    std::string text;           // the whole post
+    int32_t itemCount = 0;      // posts that passed the search filter
+    std::vector<Message> notes; // what reading the backup left out, to show beside the post
 };
 
-// What a generation gives back.
-struct GenerationResult {
-    GenerationStatus status = GenerationStatus::Failed;
-    std::string postText;          // the whole post; empty unless Done
-    int32_t itemCount = 0;         // posts that passed the search filter (so far, when cancelled)
-    std::vector<Message> messages; // for the caller to show in order (a message box, or stderr)
+// A generation's outcome: the post, or why there is none (the message to show; a cancelled run
+// has none).
+using GenerationResult = Result<GeneratedPost>;
 
-    bool Done() const { return status == GenerationStatus::Done; }
-};
+// What a caller shows of a result, in order: the notes beside a post, or the failure (critical,
+// with OK); nothing for a cancelled run.
+inline std::vector<Message> MessagesToShow(const GenerationResult& result) {
+    if (result)
+        return result.Value().notes;
+    if (result.Cancelled())
+        return {};
+    return {{result.ErrorText(), MessageStyle::CriticalOk, ""}};
+}
 
 // The 32-bit millisecond tick count; it wraps about every 49.7 days.
 using TickSource = std::function<uint32_t()>;

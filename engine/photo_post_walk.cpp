@@ -24,23 +24,31 @@ void ReserveOutput(const PostIndex& index, std::string& text, size_t share) {
 // What the two halves of one walk share.
 struct PhotoPostWalk::Shared {
     std::atomic<size_t> otherVisited{0}; // posts the other half has visited so far
+    std::atomic<bool> firstShown{false}; // the whole has shown its first progress: 1 of n
     std::atomic<bool> stop{false};       // the whole gave up: the other half stops too
 };
 
 // The other half's walk and its result.
 struct PhotoPostWalk::OtherHalf {
-    GenerationResult result;
+    WalkOutcome result;
     std::unique_ptr<PhotoPostWalk> walk;
 };
 
+GenerationResult WalkOutcome::AsResult() && {
+    if (status == Status::Cancelled)
+        return Error::Cancelled();
+    if (status == Status::Failed)
+        return Error{messages.empty() ? std::string() : std::move(messages.front().text)};
+    return GeneratedPost{std::move(postText), itemCount, std::move(messages)};
+}
+
 PhotoPostWalk::PhotoPostWalk(const GenerationRequest& request, const GenerationWatch& watch,
-                             GenerationResult& result, Generator generator)
+                             WalkOutcome& result, Generator generator)
     : request_(request), result_(result), generator_(std::move(generator)),
       markup_(MarkupFormatOf(request.settings)), progress_(watch),
       search_(request.searchFor, request.settings.SearchWhere), shared_(std::make_shared<Shared>()) {}
 
-PhotoPostWalk::PhotoPostWalk(const PhotoPostWalk& whole, GenerationResult& result,
-                             const GenerationWatch& watch)
+PhotoPostWalk::PhotoPostWalk(const PhotoPostWalk& whole, WalkOutcome& result, const GenerationWatch& watch)
     : request_(whole.request_), result_(result), markup_(whole.markup_), progress_(watch),
       search_(whole.request_.searchFor, whole.request_.settings.SearchWhere), index_(whole.index_), first_(0),
       last_(whole.first_), shared_(whole.shared_), isOtherHalf_(true) {}
@@ -86,11 +94,11 @@ bool PhotoPostWalk::Begin(std::string& text) {
                          : OpenBackup(request_.xmlFileName, progress_.Cancel(), options);
     if (load.Cancelled()) {
         progress_.ShowCancelling();
-        result_.status = GenerationStatus::Cancelled;
+        result_.status = WalkOutcome::Status::Cancelled;
         return false;
     }
     if (!load) {
-        result_.status = GenerationStatus::Failed;
+        result_.status = WalkOutcome::Status::Failed;
         result_.messages.push_back(BackupFailure(FormatOf(request_.xmlFileName), load.ErrorText()));
         return false;
     }
@@ -119,7 +127,7 @@ bool PhotoPostWalk::End(std::string& text, bool ran) {
     }
     keptText_ = std::move(text);
     if (ran)
-        result_.status = GenerationStatus::Done;
+        result_.status = WalkOutcome::Status::Done;
     return false;
 }
 
@@ -149,15 +157,15 @@ bool PhotoPostWalk::JoinOtherHalf(std::string& text, bool ran) {
     result_.itemCount += other.result.itemCount;
     if (!ran)
         return false;
-    if (other.result.status == GenerationStatus::Failed) {
-        result_.status = GenerationStatus::Failed;
+    if (other.result.status == WalkOutcome::Status::Failed) {
+        result_.status = WalkOutcome::Status::Failed;
         for (Message& message : other.result.messages)
             result_.messages.push_back(std::move(message));
         return false;
     }
-    if (other.result.status == GenerationStatus::Cancelled) {
+    if (other.result.status == WalkOutcome::Status::Cancelled) {
         progress_.ShowCancelling();
-        result_.status = GenerationStatus::Cancelled;
+        result_.status = WalkOutcome::Status::Cancelled;
         return false;
     }
     const std::string& otherText = other.walk->keptText_;
@@ -174,14 +182,16 @@ bool PhotoPostWalk::JoinOtherHalf(std::string& text, bool ran) {
 bool PhotoPostWalk::Step() {
     ++visited_;
     if (isOtherHalf_) {
-        if (visited_ % kCountEvery == 0)
+        if (visited_ % kCountEvery == 0 && shared_->firstShown.load(std::memory_order_relaxed))
             shared_->otherVisited.store(visited_, std::memory_order_relaxed);
         return !shared_->stop.load(std::memory_order_relaxed) && progress_.ReportParsingProgress(0, 0);
     }
     // The progress counts the posts both halves have visited.
     const auto total = static_cast<int32_t>(index_->PhotoPosts().size());
     const auto done = static_cast<int32_t>(visited_ + shared_->otherVisited.load(std::memory_order_relaxed));
-    return progress_.ReportParsingProgress(total - done, total);
+    const bool goOn = progress_.ReportParsingProgress(total - done, total);
+    shared_->firstShown.store(true, std::memory_order_relaxed);
+    return goOn;
 }
 
 bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {
@@ -192,7 +202,7 @@ bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {
         post = read.Value();
         return true;
     }
-    result_.status = GenerationStatus::Failed;
+    result_.status = WalkOutcome::Status::Failed;
     result_.messages.push_back(BackupFailure(FormatOf(request_.xmlFileName), read.ErrorText() + "."));
     return false;
 }

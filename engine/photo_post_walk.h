@@ -22,6 +22,18 @@ namespace ql {
 // written.
 enum class TextEnds { Trimmed, Kept };
 
+// How far a walk got: its text when done, the failure's message when not; what the walk fills in
+// as it goes, and GeneratePost turns into the generation's result.
+struct WalkOutcome {
+    enum class Status { Done, Cancelled, Failed } status = Status::Failed;
+    std::string postText;          // empty unless Done
+    int32_t itemCount = 0;         // posts that passed the search filter so far
+    std::vector<Message> messages; // when Done: the notes; when Failed: the one failure
+
+    // The generation's result.
+    GenerationResult AsResult() &&;
+};
+
 // A finished text that needs no frame around it.
 struct NoWrapping {
     void operator()(std::string&) const {}
@@ -41,7 +53,7 @@ class PhotoPostWalk {
     // The request's search text is taken as it is (GeneratePost has trimmed it). The outcome,
     // the text and the item count go to result. generator is what runs on this walk (to run it
     // again over the other half).
-    PhotoPostWalk(const GenerationRequest& request, const GenerationWatch& watch, GenerationResult& result,
+    PhotoPostWalk(const GenerationRequest& request, const GenerationWatch& watch, WalkOutcome& result,
                   Generator generator);
     ~PhotoPostWalk();
     PhotoPostWalk(const PhotoPostWalk&) = delete;
@@ -92,7 +104,7 @@ class PhotoPostWalk {
     struct Shared;
 
     // The walk over the first half of another walk's posts, on another thread.
-    PhotoPostWalk(const PhotoPostWalk& whole, GenerationResult& result, const GenerationWatch& watch);
+    PhotoPostWalk(const PhotoPostWalk& whole, WalkOutcome& result, const GenerationWatch& watch);
 
     // Before the posts: loads the file's index (or takes it from the request's source), and
     // makes the other half's walk on a big backup; false (the failure in the result) when the
@@ -122,7 +134,7 @@ class PhotoPostWalk {
         for (size_t k = last_; k-- > first_;) {
             memoryAhead_.Keep(text);
             if (!Step()) {
-                result_.status = GenerationStatus::Cancelled;
+                result_.status = WalkOutcome::Status::Cancelled;
                 return false;
             }
             XmlNode post;
@@ -139,14 +151,14 @@ class PhotoPostWalk {
             TrimCRLFInPlace(text);
         wrap(text);
         result_.postText = std::move(text);
-        result_.status = GenerationStatus::Done;
+        result_.status = WalkOutcome::Status::Done;
     }
 
     // The pictures of a post: its photoset's photos in file order, or the post itself.
     const XmlNodeList& Pictures(const XmlNode& post);
 
     const GenerationRequest& request_;
-    GenerationResult& result_;
+    WalkOutcome& result_;
     Generator generator_;
     MarkupFormat markup_;
     ProgressReporter progress_;
@@ -171,11 +183,11 @@ class PhotoPostWalk {
 template <typename Generator>
 GenerationResult RunGenerator(const GenerationRequest& request, const GenerationWatch& watch,
                               Generator&& generator) {
-    GenerationResult result;
+    WalkOutcome result;
     PhotoPostWalk::Generator run = [&](PhotoPostWalk& walk) { generator(walk); };
     PhotoPostWalk walk(request, watch, result, run);
     run(walk);
-    return result;
+    return std::move(result).AsResult();
 }
 
 } // namespace ql

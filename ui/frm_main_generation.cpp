@@ -62,13 +62,14 @@ void frmMain::OnGenerationFinished(GenerationRunner::RunId id,
     if (id != currentRun_)
         return; // an abandoned run
     EndGeneration();
-    for (const ql::Message& message : result->messages)
+    for (const ql::Message& message : ql::MessagesToShow(*result))
         ql::MessageBox::Show(this, message);
-    if (!result->Done())
+    if (!*result)
         return;
-    generatedPostText_ = std::move(result->postText);
+    generatedPostText_ = std::move(result->Value().text);
     ui_->txtGeneratedPost->setPlainText(ShownBeginning(generatedPostText_));
-    ui_->lblItemCount->setText(QString::fromStdString("Items in post: " + ql::FormatLong(result->itemCount)));
+    ui_->lblItemCount->setText(
+        QString::fromStdString("Items in post: " + ql::FormatLong(result->Value().itemCount)));
 }
 
 void frmMain::CancelGeneration() {

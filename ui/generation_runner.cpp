@@ -54,8 +54,7 @@ GenerationRunner::RunId GenerationRunner::Start(ql::GenerationRequest request) {
 void GenerationRunner::Run(RunId id, const ql::GenerationRequest& request, const std::atomic<bool>& cancel) {
     if (cancel.load()) {
         // Cancelled (or given up) while it waited: not worth a parse.
-        auto cancelled = std::make_shared<ql::GenerationResult>();
-        cancelled->status = ql::GenerationStatus::Cancelled;
+        auto cancelled = std::make_shared<ql::GenerationResult>(ql::Error::Cancelled());
         emit Finished(id, std::move(cancelled));
         return;
     }

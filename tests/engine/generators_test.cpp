@@ -202,15 +202,15 @@ TEST(GeneratorCommonTest, EmptyWalkGivesTheWrappingAroundNothing) {
                      c.label + "'");
 
         GenerationResult noPhotos = Generate(named->generator, settings, kNoPhotoPosts);
-        EXPECT_TRUE(noPhotos.Done());
-        EXPECT_EQ(noPhotos.postText, c.expected);
-        EXPECT_EQ(noPhotos.itemCount, 0);
+        EXPECT_TRUE(noPhotos.Ok());
+        EXPECT_EQ(noPhotos.Value().text, c.expected);
+        EXPECT_EQ(noPhotos.Value().itemCount, 0);
         EXPECT_EQ(test::MessageTexts(noPhotos), "");
 
         GenerationResult noMatch = Generate(named->generator, settings, twoPhotoPosts, "nowhere to be found");
-        EXPECT_TRUE(noMatch.Done());
-        EXPECT_EQ(noMatch.postText, c.expected);
-        EXPECT_EQ(noMatch.itemCount, 0);
+        EXPECT_TRUE(noMatch.Ok());
+        EXPECT_EQ(noMatch.Value().text, c.expected);
+        EXPECT_EQ(noMatch.Value().itemCount, 0);
     }
 }
 
@@ -220,11 +220,9 @@ TEST(GeneratorCommonTest, UnparsableFileFailsWithAMessageAndNoText) {
         SCOPED_TRACE(g.name);
         GenerationResult outcome =
             Generate(g.generator, settings, std::string("<tumblr><posts><post type=\"photo\">"));
-        EXPECT_EQ(outcome.status, GenerationStatus::Failed);
-        EXPECT_EQ(outcome.postText, "");
-        EXPECT_EQ(outcome.itemCount, 0);
-        ASSERT_EQ(outcome.messages.size(), 1u) << test::MessageTexts(outcome);
-        const Message& message = outcome.messages[0];
+        EXPECT_TRUE(!outcome.Ok() && !outcome.Cancelled());
+        ASSERT_EQ(MessagesToShow(outcome).size(), 1u) << test::MessageTexts(outcome);
+        const Message message = MessagesToShow(outcome)[0];
         EXPECT_EQ(message.text.rfind("Can't parse XML.\r\n\r\n", 0), 0u) << message.text;
         EXPECT_EQ(message.style, MessageStyle::CriticalOk);
         EXPECT_EQ(message.title, "");
@@ -254,9 +252,7 @@ TEST(GeneratorCommonTest, CancelStopsWithNoTextAndNoMessage) {
         watch.tick = [&now] { return now += 300; }; // every post is due a progress text
         GenerationResult outcome = Generate(
             g.generator, settings, ReadResponseXml({PostWith("A"), PostWith("B"), PostWith("C")}), "", watch);
-        EXPECT_EQ(outcome.status, GenerationStatus::Cancelled);
-        EXPECT_EQ(outcome.postText, "");
-        EXPECT_EQ(outcome.itemCount, 1); // the post before the cancel was counted
+        EXPECT_TRUE(outcome.Cancelled());
         EXPECT_EQ(sink.texts.back(), "Cancelling...");
         EXPECT_EQ(test::MessageTexts(outcome), "");
     }
@@ -269,11 +265,11 @@ TEST(GeneratorCommonTest, SearchCountsMatchingPostsAndKeepsOnlyTheirPictures) {
         SCOPED_TRACE(g.name);
         GenerationResult outcome =
             Generate(g.generator, settings, {PostWith("A"), PostWith("B"), PostWith("C")}, "TAGB");
-        EXPECT_TRUE(outcome.Done());
-        EXPECT_EQ(outcome.itemCount, 1);
-        EXPECT_NE(outcome.postText.find("B1280"), std::string::npos) << outcome.postText;
-        EXPECT_EQ(outcome.postText.find("A1280"), std::string::npos) << outcome.postText;
-        EXPECT_EQ(outcome.postText.find("C1280"), std::string::npos) << outcome.postText;
+        EXPECT_TRUE(outcome.Ok());
+        EXPECT_EQ(outcome.Value().itemCount, 1);
+        EXPECT_NE(outcome.Value().text.find("B1280"), std::string::npos) << outcome.Value().text;
+        EXPECT_EQ(outcome.Value().text.find("A1280"), std::string::npos) << outcome.Value().text;
+        EXPECT_EQ(outcome.Value().text.find("C1280"), std::string::npos) << outcome.Value().text;
     }
 }
 
@@ -314,8 +310,8 @@ TEST(GeneratorCommonTest, AddressesAreEscapedForTheFormatAndCaptionsAreNot) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", format " + std::to_string(format));
             GenerationResult outcome = Generate(c.generator, settings, posts);
-            ASSERT_TRUE(outcome.Done());
-            const std::string& text = outcome.postText;
+            ASSERT_TRUE(outcome.Ok());
+            const std::string& text = outcome.Value().text;
             auto shows = [&](const Address& address) {
                 EXPECT_EQ(text.find(address.raw), std::string::npos) << text;
                 return text.find(format == kBB ? address.bb : address.html) != std::string::npos;
@@ -343,9 +339,9 @@ TEST(WallpapersListTest, WorkedExample) {
                                           .urlWithSlug = "U",
                                           .caption = "X\nsecond line of the caption",
                                           .pictures = {Pic("P1280", "500", "P500")}}});
-    EXPECT_TRUE(outcome.Done());
-    EXPECT_EQ(outcome.itemCount, 1);
-    EXPECT_EQ(outcome.postText,
+    EXPECT_TRUE(outcome.Ok());
+    EXPECT_EQ(outcome.Value().itemCount, 1);
+    EXPECT_EQ(outcome.Value().text,
               Lines({"[MORE=L][URL=U]X[/URL]", "", "[URL=P1280][IMG]P500[/IMG][/URL][/MORE]"}));
 }
 
@@ -361,8 +357,8 @@ void ExpectPerFormat(const Generator& generator, const std::vector<TestPost>& po
         const GenerationSettings settings = test::SettingsFor(c.format, c.lineBreaks, "L");
         SCOPED_TRACE("format " + std::to_string(c.format) + ", line breaks " + std::to_string(c.lineBreaks));
         GenerationResult outcome = Generate(generator, settings, posts);
-        EXPECT_TRUE(outcome.Done());
-        EXPECT_EQ(outcome.postText, c.expected);
+        EXPECT_TRUE(outcome.Ok());
+        EXPECT_EQ(outcome.Value().text, c.expected);
     }
 }
 
@@ -410,27 +406,27 @@ TEST(WallpapersListTest, PhotosetRepeatsTheFirstCaptionLineBeforeEveryPicture) {
                    .caption = "Set line\nmore text",
                    .pictures = {Pic("S1-1280", "250", "S1-250"), Pic("S2-1280", "250", "S2-250"),
                                 Pic("S3-1280", "250", "S3-250")}}});
-    EXPECT_TRUE(outcome.Done());
-    EXPECT_EQ(outcome.itemCount, 2);
-    EXPECT_EQ(outcome.postText, "[MORE]" +
-                                    Lines({
-                                        "[URL=U2]Set line[/URL]",
-                                        "",
-                                        "[URL=S1-1280][IMG]S1-250[/IMG][/URL]",
-                                        "",
-                                        "[URL=U2]Set line[/URL]",
-                                        "",
-                                        "[URL=S2-1280][IMG]S2-250[/IMG][/URL]",
-                                        "",
-                                        "[URL=U2]Set line[/URL]",
-                                        "",
-                                        "[URL=S3-1280][IMG]S3-250[/IMG][/URL]",
-                                        "",
-                                        "[URL=U1]Alone[/URL]",
-                                        "",
-                                        "[URL=A1280][IMG]A250[/IMG][/URL]",
-                                    }) +
-                                    "[/MORE]");
+    EXPECT_TRUE(outcome.Ok());
+    EXPECT_EQ(outcome.Value().itemCount, 2);
+    EXPECT_EQ(outcome.Value().text, "[MORE]" +
+                                        Lines({
+                                            "[URL=U2]Set line[/URL]",
+                                            "",
+                                            "[URL=S1-1280][IMG]S1-250[/IMG][/URL]",
+                                            "",
+                                            "[URL=U2]Set line[/URL]",
+                                            "",
+                                            "[URL=S2-1280][IMG]S2-250[/IMG][/URL]",
+                                            "",
+                                            "[URL=U2]Set line[/URL]",
+                                            "",
+                                            "[URL=S3-1280][IMG]S3-250[/IMG][/URL]",
+                                            "",
+                                            "[URL=U1]Alone[/URL]",
+                                            "",
+                                            "[URL=A1280][IMG]A250[/IMG][/URL]",
+                                        }) +
+                                        "[/MORE]");
 }
 
 TEST(WallpapersListTest, MissingCaptionMissingWidthsAndLinkWithoutSlug) {
@@ -448,16 +444,16 @@ TEST(WallpapersListTest, MissingCaptionMissingWidthsAndLinkWithoutSlug) {
           .pictures = {Pic("F2", "", "")}},                                        // no 500px address
          {.url = "N3", .urlWithSlug = "S3", .pictures = {Pic("F3", "500", "T3")}}, // no caption
          {.url = "N4", .urlWithSlug = "S4", .caption = "Four", .pictures = {Pic("Same", "500", "Same")}}});
-    EXPECT_TRUE(outcome.Done());
-    EXPECT_EQ(outcome.postText, Lines({
-                                    "<P><A HREF=\"N4\">Four</A></P>",
-                                    "<P><IMG SRC=\"Same\"></P>",
-                                    "<P><A HREF=\"F3\"><IMG SRC=\"T3\"></A></P>",
-                                    "<P><A HREF=\"N2\">Two</A></P>",
-                                    "<P><A HREF=\"F2\"><IMG SRC=\"\"></A></P>",
-                                    "<P><A HREF=\"N1\">One</A></P>",
-                                    "<P><IMG SRC=\"\"></P>",
-                                }));
+    EXPECT_TRUE(outcome.Ok());
+    EXPECT_EQ(outcome.Value().text, Lines({
+                                        "<P><A HREF=\"N4\">Four</A></P>",
+                                        "<P><IMG SRC=\"Same\"></P>",
+                                        "<P><A HREF=\"F3\"><IMG SRC=\"T3\"></A></P>",
+                                        "<P><A HREF=\"N2\">Two</A></P>",
+                                        "<P><A HREF=\"F2\"><IMG SRC=\"\"></A></P>",
+                                        "<P><A HREF=\"N1\">One</A></P>",
+                                        "<P><IMG SRC=\"\"></P>",
+                                    }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -468,10 +464,10 @@ TEST(SingleLineGalleryTest, WorkedExample) {
     GenerationResult outcome = Generate(SingleLine(3), settings,
                                         {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "75", "A75")}},
                                          {.urlWithSlug = "UB", .pictures = {Pic("B1280", "75", "B75")}}});
-    EXPECT_TRUE(outcome.Done());
-    EXPECT_EQ(outcome.itemCount, 2);
-    EXPECT_EQ(outcome.postText, "<div align=\"left\">[MORE=L][URL=B1280][IMG]B75[/IMG][/URL] "
-                                "[URL=A1280][IMG]A75[/IMG][/URL] [/MORE]</div>");
+    EXPECT_TRUE(outcome.Ok());
+    EXPECT_EQ(outcome.Value().itemCount, 2);
+    EXPECT_EQ(outcome.Value().text, "<div align=\"left\">[MORE=L][URL=B1280][IMG]B75[/IMG][/URL] "
+                                    "[URL=A1280][IMG]A75[/IMG][/URL] [/MORE]</div>");
 }
 
 TEST(SingleLineGalleryTest, EveryFormatWritesOneLineWhateverTheLineBreakSetting) {
@@ -509,11 +505,11 @@ TEST(SingleLineGalleryTest, AdsLinksEveryPictureToItsPostBySetting) {
          .pictures = {Pic("C1280", "", "")}}, // no 250px picture: empty source
     };
     GenerationSettings settings = test::SettingsFor(kXhtml, line_breaks::BR, "");
-    EXPECT_EQ(Generate(SingleLine(2, true), settings, posts).postText,
+    EXPECT_EQ(Generate(SingleLine(2, true), settings, posts).Value().text,
               "<a href=\"S2\"><img src=\"\" /></a> <a href=\"S1\"><img src=\"A250\" /></a> "
               "<a href=\"S1\"><img src=\"B250\" /></a> ");
     settings.LinkToPostFormat = link_to_post_format::NoSlug;
-    EXPECT_EQ(Generate(SingleLine(2, true), settings, posts).postText,
+    EXPECT_EQ(Generate(SingleLine(2, true), settings, posts).Value().text,
               "<a href=\"N2\"><img src=\"\" /></a> <a href=\"N1\"><img src=\"A250\" /></a> "
               "<a href=\"N1\"><img src=\"B250\" /></a> ");
 }
@@ -521,8 +517,8 @@ TEST(SingleLineGalleryTest, AdsLinksEveryPictureToItsPostBySetting) {
 TEST(SingleLineGalleryTest, EqualOrEmptyAddressesGiveUnlinkedImages) {
     const GenerationSettings settings = test::SettingsFor(kHtml, line_breaks::BR, "");
     // Size code 0 shows the 1280-pixel picture itself; a post without an address links nowhere.
-    EXPECT_EQ(Generate(SingleLine(0), settings, {PostWith("A")}).postText, "<IMG SRC=\"A1280\"> ");
-    EXPECT_EQ(Generate(SingleLine(2, true), settings, {{.pictures = {Pic("F", "", "")}}}).postText,
+    EXPECT_EQ(Generate(SingleLine(0), settings, {PostWith("A")}).Value().text, "<IMG SRC=\"A1280\"> ");
+    EXPECT_EQ(Generate(SingleLine(2, true), settings, {{.pictures = {Pic("F", "", "")}}}).Value().text,
               "<IMG SRC=\"\"> ");
 }
 
@@ -535,11 +531,11 @@ TEST(DebugPicturesListTest, WorkedExample) {
         Debug(2), settings,
         {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "250", "A250")}},
          {.urlWithSlug = "UB", .pictures = {Pic("B1280", "250", "B250"), Pic("D1280", "250", "D250")}}});
-    EXPECT_TRUE(outcome.Done());
-    EXPECT_EQ(outcome.itemCount, 2);
-    EXPECT_EQ(outcome.postText, Lines({"[MORE=L]1.", "", "[URL=B1280][IMG]B250[/IMG][/URL]", "", "2.", "",
-                                       "[URL=D1280][IMG]D250[/IMG][/URL]", "", "3.", "",
-                                       "[URL=A1280][IMG]A250[/IMG][/URL][/MORE]"}));
+    EXPECT_TRUE(outcome.Ok());
+    EXPECT_EQ(outcome.Value().itemCount, 2);
+    EXPECT_EQ(outcome.Value().text, Lines({"[MORE=L]1.", "", "[URL=B1280][IMG]B250[/IMG][/URL]", "", "2.", "",
+                                           "[URL=D1280][IMG]D250[/IMG][/URL]", "", "3.", "",
+                                           "[URL=A1280][IMG]A250[/IMG][/URL][/MORE]"}));
 }
 
 TEST(DebugPicturesListTest, EveryFormatAndLineBreakSetting) {
@@ -580,20 +576,20 @@ TEST(DebugPicturesListTest, NumbersPicturesWithoutGapsAcrossFilteredPosts) {
                    .pictures = {Pic("B1280", "75", "B75"), Pic("C1280", "", ""), Pic("", "75", "D75")}},
                   {.caption = "skip too", .pictures = {Pic("Z1280", "75", "Z75")}}},
                  "keep");
-    EXPECT_TRUE(outcome.Done());
-    EXPECT_EQ(outcome.itemCount, 2);
-    EXPECT_EQ(outcome.postText, Lines({
-                                    "<p>1.</p>",
-                                    "<p><a href=\"B1280\"><img src=\"B75\" /></a></p>",
-                                    "<p>2.</p>",
-                                    "<p><a href=\"C1280\"><img src=\"\" /></a></p>",
-                                    "<p>3.</p>",
-                                    "<p><a href=\"\"><img src=\"D75\" /></a></p>",
-                                    "<p>4.</p>",
-                                    "<p><a href=\"A1280\"><img src=\"A75\" /></a></p>",
-                                }));
+    EXPECT_TRUE(outcome.Ok());
+    EXPECT_EQ(outcome.Value().itemCount, 2);
+    EXPECT_EQ(outcome.Value().text, Lines({
+                                        "<p>1.</p>",
+                                        "<p><a href=\"B1280\"><img src=\"B75\" /></a></p>",
+                                        "<p>2.</p>",
+                                        "<p><a href=\"C1280\"><img src=\"\" /></a></p>",
+                                        "<p>3.</p>",
+                                        "<p><a href=\"\"><img src=\"D75\" /></a></p>",
+                                        "<p>4.</p>",
+                                        "<p><a href=\"A1280\"><img src=\"A75\" /></a></p>",
+                                    }));
     // The numbering starts again with every generation.
-    EXPECT_EQ(Generate(Debug(3), settings, {PostWith("A")}).postText.rfind("<p>1.</p>", 0), 0u);
+    EXPECT_EQ(Generate(Debug(3), settings, {PostWith("A")}).Value().text.rfind("<p>1.</p>", 0), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -604,10 +600,10 @@ TEST(HentaiGalleryTest, WorkedExample) {
     GenerationResult outcome = Generate(Hentai(1), settings,
                                         {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "500", "A500")}},
                                          {.urlWithSlug = "UB", .pictures = {Pic("B1280", "500", "B500")}}});
-    EXPECT_TRUE(outcome.Done());
-    EXPECT_EQ(outcome.itemCount, 2);
-    EXPECT_EQ(outcome.postText, Lines({"[MORE=L][URL=B1280][IMG]B500[/IMG][/URL]", "",
-                                       "[URL=A1280][IMG]A500[/IMG][/URL][/MORE]"}));
+    EXPECT_TRUE(outcome.Ok());
+    EXPECT_EQ(outcome.Value().itemCount, 2);
+    EXPECT_EQ(outcome.Value().text, Lines({"[MORE=L][URL=B1280][IMG]B500[/IMG][/URL]", "",
+                                           "[URL=A1280][IMG]A500[/IMG][/URL][/MORE]"}));
 }
 
 TEST(HentaiGalleryTest, EveryFormatAndLineBreakSetting) {
@@ -657,14 +653,14 @@ TEST(HentaiGalleryTest, AdsLinksToThePostAndMissingWidthsGiveEmptySources) {
         {.pictures = {Pic("", "", "")}}, // neither address nor post link: an unlinked empty image
     };
     GenerationSettings settings = test::SettingsFor(kLJ, line_breaks::BR, "");
-    EXPECT_EQ(Generate(Hentai(3, true), settings, posts).postText,
+    EXPECT_EQ(Generate(Hentai(3, true), settings, posts).Value().text,
               "<lj-cut>" +
                   Lines({"<img src=\"\" border=\"0\">", "", "<a href=\"S2\"><img src=\"\" border=\"0\"></a>",
                          "", "<a href=\"S1\"><img src=\"A75\" border=\"0\"></a>", "",
                          "<a href=\"S1\"><img src=\"B75\" border=\"0\"></a>"}) +
                   "</lj-cut>");
     settings.LinkToPostFormat = link_to_post_format::NoSlug;
-    EXPECT_EQ(Generate(Hentai(3, true), settings, posts).postText,
+    EXPECT_EQ(Generate(Hentai(3, true), settings, posts).Value().text,
               "<lj-cut>" +
                   Lines({"<img src=\"\" border=\"0\">", "", "<a href=\"N2\"><img src=\"\" border=\"0\"></a>",
                          "", "<a href=\"N1\"><img src=\"A75\" border=\"0\"></a>", "",
@@ -672,7 +668,7 @@ TEST(HentaiGalleryTest, AdsLinksToThePostAndMissingWidthsGiveEmptySources) {
                   "</lj-cut>");
     // Without ADS the same pictures link to their 1280-pixel versions.
     EXPECT_EQ(
-        Generate(Hentai(3, false), settings, posts).postText,
+        Generate(Hentai(3, false), settings, posts).Value().text,
         "<lj-cut>" +
             Lines({"<img src=\"\" border=\"0\">", "", "<a href=\"C1280\"><img src=\"\" border=\"0\"></a>", "",
                    "<a href=\"A1280\"><img src=\"A75\" border=\"0\"></a>", "",
@@ -688,17 +684,18 @@ TEST(RubyHashTest, WorkedExample) {
     GenerationResult outcome = Generate(Ruby(2), settings,
                                         {{.urlWithSlug = "UA", .pictures = {Pic("A1280", "250", "A250")}},
                                          {.urlWithSlug = "UB", .pictures = {Pic("B1280", "250", "B250")}}});
-    EXPECT_TRUE(outcome.Done());
-    EXPECT_EQ(outcome.itemCount, 2);
-    EXPECT_EQ(outcome.postText,
+    EXPECT_TRUE(outcome.Ok());
+    EXPECT_EQ(outcome.Value().itemCount, 2);
+    EXPECT_EQ(outcome.Value().text,
               RubyDocument(Lines({"  { \"link\" => \"B1280\",", "    \"thumb\" => \"B250\" },",
                                   "  { \"link\" => \"A1280\",", "    \"thumb\" => \"A250\" },"})));
     // The frame, spelled out once: the keys line up under the first one.
     EXPECT_EQ(std::string_view("$document_info = { ").size(), kAlign.size());
-    EXPECT_NE(outcome.postText.find("\r\n                   \"generator-name\" => \"Ombrelle - Quiverleaf " +
-                                    std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) +
-                                    "." + std::to_string(kVersionRevision) + "\",\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        outcome.Value().text.find("\r\n                   \"generator-name\" => \"Ombrelle - Quiverleaf " +
+                                  std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
+                                  std::to_string(kVersionRevision) + "\",\r\n"),
+        std::string::npos);
 }
 
 TEST(RubyHashTest, EntriesForAdsPhotosetsMissingAndEqualAddresses) {
@@ -711,18 +708,18 @@ TEST(RubyHashTest, EntriesForAdsPhotosetsMissingAndEqualAddresses) {
     };
     GenerationSettings settings = test::SettingsFor(kBB, line_breaks::BR, "");
     EXPECT_EQ(
-        Generate(Ruby(3, true), settings, posts).postText,
+        Generate(Ruby(3, true), settings, posts).Value().text,
         RubyDocument(Lines({"  { \"thumb\" => \"\" },", "  { \"link\" => \"S2\",", "    \"thumb\" => \"\" },",
                             "  { \"link\" => \"S1\",", "    \"thumb\" => \"A75\" },",
                             "  { \"link\" => \"S1\",", "    \"thumb\" => \"B75\" },"})));
     settings.LinkToPostFormat = link_to_post_format::NoSlug;
     EXPECT_EQ(
-        Generate(Ruby(3, true), settings, posts).postText,
+        Generate(Ruby(3, true), settings, posts).Value().text,
         RubyDocument(Lines({"  { \"thumb\" => \"\" },", "  { \"link\" => \"N2\",", "    \"thumb\" => \"\" },",
                             "  { \"link\" => \"N1\",", "    \"thumb\" => \"A75\" },",
                             "  { \"link\" => \"N1\",", "    \"thumb\" => \"B75\" },"})));
     // Size code 0 without ADS: every picture is its own link, so only one-line entries.
-    EXPECT_EQ(Generate(Ruby(0), settings, {PostWith("A"), PostWith("B")}).postText,
+    EXPECT_EQ(Generate(Ruby(0), settings, {PostWith("A"), PostWith("B")}).Value().text,
               RubyDocument(Lines({"  { \"thumb\" => \"B1280\" },", "  { \"thumb\" => \"A1280\" },"})));
 }
 
@@ -734,10 +731,10 @@ TEST(RubyHashTest, OutputIsTheSameInEveryFormatAndLineBreakSetting) {
             const GenerationSettings settings =
                 test::SettingsFor(format, lineBreaks, format == kBB ? "" : "Label");
             GenerationResult outcome = Generate(Ruby(1, true), settings, posts);
-            ASSERT_TRUE(outcome.Done());
+            ASSERT_TRUE(outcome.Ok());
             if (first.empty())
-                first = outcome.postText;
-            EXPECT_EQ(outcome.postText, first) << "format " << format << ", line breaks " << lineBreaks;
+                first = outcome.Value().text;
+            EXPECT_EQ(outcome.Value().text, first) << "format " << format << ", line breaks " << lineBreaks;
         }
     }
     EXPECT_EQ(first,
@@ -897,10 +894,10 @@ TEST(RubyHashTest, RealRubyLoadsTheHashAndReadsBackEveryAddress) {
             SCOPED_TRACE(std::string(source.name) + (ads ? ", ADS" : ", no ADS"));
             const GenerationSettings settings = test::SettingsFor(kHtml, line_breaks::BR, "");
             GenerationResult outcome = Generate(Ruby(1, ads), settings, source.xml);
-            ASSERT_TRUE(outcome.Done());
+            ASSERT_TRUE(outcome.Ok());
 
             TempDir dir;
-            test::WriteFile(dir.File("pictures.rb"), outcome.postText);
+            test::WriteFile(dir.File("pictures.rb"), outcome.Value().text);
             test::WriteFile(dir.File("read_back.rb"),
                             "load ARGV[0]\n"
                             "$document_info.each { |key, value| puts key + '=' + value }\n"
@@ -943,10 +940,10 @@ TEST(GeneratorXhtmlTest, EveryMarkupMethodParsesAsXmlWithItsAddressesIntact) {
                              ", line breaks " + std::to_string(lineBreaks));
                 const GenerationSettings settings = test::SettingsFor(kXhtml, lineBreaks, "Read more");
                 GenerationResult result = GeneratePost(test::Request(method, file, "", settings));
-                ASSERT_TRUE(result.Done()) << test::MessageTexts(result);
+                ASSERT_TRUE(result.Ok()) << test::MessageTexts(result);
                 EXPECT_EQ(test::MessageTexts(result), "");
 
-                std::string wrapped = "<root>" + result.postText + "</root>";
+                std::string wrapped = "<root>" + result.Value().text + "</root>";
                 pugi::xml_document document;
                 pugi::xml_parse_result parsed = document.load_string(wrapped.c_str());
                 ASSERT_TRUE(parsed) << parsed.description() << " at " << parsed.offset << "\n" << wrapped;
@@ -989,10 +986,10 @@ TEST(GeneratorBatchTest, EveryMethodRunsInEveryFormatAndLineBreakSetting) {
                              ", line breaks " + std::to_string(lineBreaks));
                 const MethodEntry& entry = catalogue[static_cast<size_t>(method)];
                 GenerationResult result = GeneratePost(test::Request(method, file, "  ", settings));
-                ASSERT_TRUE(result.Done()) << test::MessageTexts(result);
-                EXPECT_EQ(result.itemCount, 2);
+                ASSERT_TRUE(result.Ok()) << test::MessageTexts(result);
+                EXPECT_EQ(result.Value().itemCount, 2);
                 EXPECT_EQ(test::MessageTexts(result), "");
-                const std::string& text = result.postText;
+                const std::string& text = result.Value().text;
                 if (entry.sizeCode < 0)
                     continue; // the link lists have their own tests
                 std::string width = PictureWidthText(entry.sizeCode);

@@ -29,16 +29,16 @@ class LinkListsTest : public ::testing::Test {
         GenerationSettings settings = SettingsFor(format, lineBreaks);
         settings.LinkToPostFormat = linkToPost;
         GenerationResult result = GeneratePost(Request(method, path_, "", settings));
-        EXPECT_TRUE(result.Done()) << MessageTexts(result);
-        EXPECT_EQ(result.itemCount, 2);
-        return result.postText;
+        EXPECT_TRUE(result.Ok()) << MessageTexts(result);
+        EXPECT_EQ(result.Value().itemCount, 2);
+        return result.Value().text;
     }
 
     // The text of method over the current file, in settings.
     std::string Text(int32_t method, const GenerationSettings& settings, const std::string& search = "") {
         GenerationResult result = GeneratePost(Request(method, path_, search, settings));
-        EXPECT_TRUE(result.Done()) << MessageTexts(result);
-        return result.postText;
+        EXPECT_TRUE(result.Ok()) << MessageTexts(result);
+        return result.Value().text;
     }
 
     TempDir dir_;
@@ -95,12 +95,12 @@ TEST_F(LinkListsTest, MissingAddressesAndEmptyWalks) {
 
     WriteFile(path_, ReadResponseXml({{.type = "quote"}}));
     GenerationResult noPhotos = GeneratePost(Request(DirectLinks, path_, "", bbCode));
-    EXPECT_TRUE(noPhotos.Done());
-    EXPECT_EQ(noPhotos.postText, "");
-    EXPECT_EQ(noPhotos.itemCount, 0);
+    EXPECT_TRUE(noPhotos.Ok());
+    EXPECT_EQ(noPhotos.Value().text, "");
+    EXPECT_EQ(noPhotos.Value().itemCount, 0);
     GenerationResult noMatch = GeneratePost(Request(LinksToPosts, path_, "no such text", bbCode));
-    EXPECT_TRUE(noMatch.Done());
-    EXPECT_EQ(noMatch.itemCount, 0);
+    EXPECT_TRUE(noMatch.Ok());
+    EXPECT_EQ(noMatch.Value().itemCount, 0);
 }
 
 TEST_F(LinkListsTest, PlainAddressesAreEscapedToo) {

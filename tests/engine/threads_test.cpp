@@ -51,21 +51,21 @@ TEST(ThreadsTest, TwoGenerationsAtOnceGiveWhatEachGivesAlone) {
 
     GenerationResult firstAlone = GeneratePost(first);
     GenerationResult secondAlone = GeneratePost(second);
-    ASSERT_TRUE(firstAlone.Done()) << MessageTexts(firstAlone);
-    ASSERT_TRUE(secondAlone.Done()) << MessageTexts(secondAlone);
-    ASSERT_NE(firstAlone.postText, secondAlone.postText);
+    ASSERT_TRUE(firstAlone.Ok()) << MessageTexts(firstAlone);
+    ASSERT_TRUE(secondAlone.Ok()) << MessageTexts(secondAlone);
+    ASSERT_NE(firstAlone.Value().text, secondAlone.Value().text);
 
     for (int round = 0; round < 3; ++round) {
-        GenerationResult firstTogether;
-        GenerationResult secondTogether;
+        GenerationResult firstTogether{Error{}};
+        GenerationResult secondTogether{Error{}};
         std::thread a([&] { firstTogether = GeneratePost(first); });
         std::thread b([&] { secondTogether = GeneratePost(second); });
         a.join();
         b.join();
-        EXPECT_TRUE(firstTogether.postText == firstAlone.postText) << "round " << round;
-        EXPECT_TRUE(secondTogether.postText == secondAlone.postText) << "round " << round;
-        EXPECT_EQ(firstTogether.itemCount, firstAlone.itemCount);
-        EXPECT_EQ(secondTogether.itemCount, secondAlone.itemCount);
+        EXPECT_TRUE(firstTogether.Value().text == firstAlone.Value().text) << "round " << round;
+        EXPECT_TRUE(secondTogether.Value().text == secondAlone.Value().text) << "round " << round;
+        EXPECT_EQ(firstTogether.Value().itemCount, firstAlone.Value().itemCount);
+        EXPECT_EQ(secondTogether.Value().itemCount, secondAlone.Value().itemCount);
     }
 }
 
@@ -115,7 +115,7 @@ TEST(ThreadsTest, CancelFromAnotherThreadStopsTheWalk) {
     WriteFile(path, LargeBackup(20000));
     HandshakeSink sink;
     std::atomic<bool> cancel{false};
-    GenerationResult result;
+    GenerationResult result{Error{}};
     std::thread worker([&] {
         result = GeneratePost(Request(17, path, "", SettingsFor(post_format::BBCode)),
                               {.sink = &sink, .cancel = &cancel});
@@ -125,12 +125,8 @@ TEST(ThreadsTest, CancelFromAnotherThreadStopsTheWalk) {
     sink.Go();
     worker.join();
 
-    EXPECT_EQ(result.status, GenerationStatus::Cancelled);
-    EXPECT_EQ(result.postText, "");
-    EXPECT_TRUE(result.messages.empty());
-    // The half that reports stops at the post it was on, before reading it; the other half,
-    // on a thread of its own, may have counted some of its posts by then.
-    EXPECT_LT(result.itemCount, 10000);
+    EXPECT_TRUE(result.Cancelled());
+    EXPECT_TRUE(MessagesToShow(result).empty());
     std::vector<std::string> texts = sink.Texts();
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts[0], "Loading XML file...");

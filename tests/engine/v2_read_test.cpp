@@ -19,7 +19,7 @@ std::vector<std::string> AllMethods(const std::string& path, bool textPostPictur
         GenerationRequest request = Request(method, path, "", SettingsFor(post_format::BBCode, 0, "More"));
         request.textPostPictures = textPostPictures;
         GenerationResult result = GeneratePost(request);
-        texts.push_back(result.Done() ? result.postText : "failed: " + MessageTexts(result));
+        texts.push_back(result.Ok() ? result.Value().text : "failed: " + MessageTexts(result));
     }
     return texts;
 }
@@ -215,24 +215,24 @@ TEST(V2ReadTest, RealResponsesAndNpfPost) {
         return GeneratePost(request);
     };
     GenerationResult staff = generate(data + "staff-2012-response.json", "");
-    ASSERT_TRUE(staff.Done()) << MessageTexts(staff);
-    EXPECT_EQ(staff.itemCount, 18);
-    EXPECT_TRUE(staff.messages.empty());
+    ASSERT_TRUE(staff.Ok()) << MessageTexts(staff);
+    EXPECT_EQ(staff.Value().itemCount, 18);
+    EXPECT_TRUE(MessagesToShow(staff).empty());
 
     GenerationResult peace = generate(data + "peacecorps-2016-response.json", "");
-    ASSERT_TRUE(peace.Done()) << MessageTexts(peace);
-    EXPECT_EQ(peace.itemCount, 11);
-    ASSERT_EQ(peace.messages.size(), 1U);
-    EXPECT_EQ(peace.messages[0].text.rfind("7 text posts with pictures were left out.", 0), 0U);
-    EXPECT_NE(peace.messages[0].text.find("--inline-images"), std::string::npos);
+    ASSERT_TRUE(peace.Ok()) << MessageTexts(peace);
+    EXPECT_EQ(peace.Value().itemCount, 11);
+    ASSERT_EQ(MessagesToShow(peace).size(), 1U);
+    EXPECT_EQ(MessagesToShow(peace)[0].text.rfind("7 text posts with pictures were left out.", 0), 0U);
+    EXPECT_NE(MessagesToShow(peace)[0].text.find("--inline-images"), std::string::npos);
     GenerationResult withText = generate(data + "peacecorps-2016-response.json", "", true);
-    EXPECT_EQ(withText.itemCount, 18);
-    EXPECT_TRUE(withText.messages.empty());
+    EXPECT_EQ(withText.Value().itemCount, 18);
+    EXPECT_TRUE(MessagesToShow(withText).empty());
 
     GenerationResult npf = generate(data + "npf-post-engineering.json", "Neue Post Format");
-    ASSERT_TRUE(npf.Done()) << MessageTexts(npf);
-    EXPECT_EQ(npf.itemCount, 1); // found by its text blocks
-    EXPECT_NE(npf.postText.find("tumblr_inline_pgr31bcG3D1qzyw0r_500.png"), std::string::npos);
+    ASSERT_TRUE(npf.Ok()) << MessageTexts(npf);
+    EXPECT_EQ(npf.Value().itemCount, 1); // found by its text blocks
+    EXPECT_NE(npf.Value().text.find("tumblr_inline_pgr31bcG3D1qzyw0r_500.png"), std::string::npos);
 }
 
 // Enough posts (and files) to be read in two halves at once: out of order, with a post repeated
@@ -263,7 +263,7 @@ TEST(V2ReadTest, ManyPostsReadInTwoHalvesKeepTheirOrderAndTheFirstOfARepeatedPos
     WriteFile(dir.File("posts.xml"), ReadResponseXml(posts));
     auto generate = [](const std::string& path) {
         GenerationResult result = GeneratePost(Request(17, path, "", SettingsFor(0)));
-        return result.Done() ? result.postText : MessageTexts(result);
+        return result.Ok() ? result.Value().text : MessageTexts(result);
     };
     const std::string expected = generate(dir.File("posts.xml"));
     EXPECT_EQ(generate(dir.File("posts.json")), expected);
@@ -304,7 +304,7 @@ TEST(V2ReadTest, BadJsonIsRefusedWithItsPlace) {
         const std::string path = dir.File("bad.json");
         WriteFile(path, text);
         GenerationResult result = GeneratePost(Request(17, path, "", SettingsFor(0)));
-        EXPECT_FALSE(result.Done()) << text;
+        EXPECT_FALSE(result.Ok()) << text;
         EXPECT_EQ(MessageTexts(result), "Can't read the Tumblr backup.\r\n\r\n" + reason + "\n") << text;
     }
 }
@@ -329,9 +329,9 @@ TEST(V2ReadTest, FolderReadsItsPostFiles) {
     WriteFile(root + "/json/notes.txt", "not read");
     WriteFile(root + "/top.json", post(11, 3)); // beside json/: not read
     GenerationResult result = GeneratePost(Request(17, root, "", SettingsFor(0)));
-    ASSERT_TRUE(result.Done()) << MessageTexts(result);
+    ASSERT_TRUE(result.Ok()) << MessageTexts(result);
     // Newest first in the document; the walk goes from the last post to the first.
-    EXPECT_EQ(result.postText, "[URL=http://m/9]http://m/9[/URL]\r\n[URL=http://m/10]http://m/10[/URL]");
+    EXPECT_EQ(result.Value().text, "[URL=http://m/9]http://m/9[/URL]\r\n[URL=http://m/10]http://m/10[/URL]");
     EXPECT_EQ(MessageTexts(result),
               "Some files of the backup folder were skipped:\r\n\r\n"
               "broken.json: Not valid JSON: The JSON text ends too early at line 1, column 8\r\n"
@@ -341,7 +341,7 @@ TEST(V2ReadTest, FolderReadsItsPostFiles) {
     TempDir empty;
     WriteFile(empty.File("a.txt"), "");
     GenerationResult none = GeneratePost(Request(17, empty.Path(), "", SettingsFor(0)));
-    EXPECT_FALSE(none.Done());
+    EXPECT_FALSE(none.Ok());
     EXPECT_EQ(MessageTexts(none), "Can't read the Tumblr backup.\r\n\r\nThe folder " + empty.Path() +
                                       " holds no post file (*.json).\n");
 }
@@ -360,13 +360,13 @@ TEST(V2ReadTest, BigFolderReadInPartsGivesEveryPostOnceInOrder) {
         WriteFile(dir.File(std::to_string(id) + ".json"), post(id));
     WriteFile(dir.File("again.json"), post(7)); // read last, in another part than 7.json
     GenerationResult result = GeneratePost(Request(17, dir.Path(), "", SettingsFor(0)));
-    ASSERT_TRUE(result.Done()) << MessageTexts(result);
+    ASSERT_TRUE(result.Ok()) << MessageTexts(result);
     std::string expected;
     for (int id = 1; id <= kPosts; ++id)
         expected += (id == 1 ? "" : "\r\n") +
                     ("[URL=http://m/" + std::to_string(id) + "]http://m/" + std::to_string(id) + "[/URL]");
-    EXPECT_TRUE(result.postText == expected); // not EXPECT_EQ: it would print 3000 lines
-    EXPECT_EQ(result.itemCount, kPosts);
+    EXPECT_TRUE(result.Value().text == expected); // not EXPECT_EQ: it would print 3000 lines
+    EXPECT_EQ(result.Value().itemCount, kPosts);
 }
 
 // A file of several posts that fails at a later post is left out whole: none of the posts read
@@ -389,12 +389,12 @@ TEST(V2ReadTest, FolderFileThatFailsLateGivesNoneOfItsPosts) {
         odd += (odd.empty() ? "" : ",") + post(id);
     WriteFile(dir.File("1.json"), "[" + odd + "]");
     GenerationResult result = GeneratePost(Request(17, dir.Path(), "", SettingsFor(0)));
-    ASSERT_TRUE(result.Done()) << MessageTexts(result);
+    ASSERT_TRUE(result.Ok()) << MessageTexts(result);
     std::string expected;
     for (int id = 1; id <= 300; id += 2)
         expected += (expected.empty() ? "" : "\r\n") +
                     ("[URL=http://m/" + std::to_string(id) + "]http://m/" + std::to_string(id) + "[/URL]");
-    EXPECT_EQ(result.postText, expected);
+    EXPECT_EQ(result.Value().text, expected);
     EXPECT_NE(MessageTexts(result).find("9.json: Text that is not valid UTF-8"), std::string::npos)
         << MessageTexts(result);
 }
@@ -430,9 +430,10 @@ TEST(V2ReadTest, PostFileOfAFolderReadsAsTheSameTextGivenAlone) {
         WriteFile(dir.File("folder/1.json"), "{\"id\":1," + photo + ",\"post_url\":\"http://b/post/1\"}");
         const GenerationResult alone = GeneratePost(Request(17, dir.File("alone.json"), "", SettingsFor(0)));
         const GenerationResult inFolder = GeneratePost(Request(17, dir.File("folder"), "", SettingsFor(0)));
-        ASSERT_TRUE(inFolder.Done()) << name << ": " << MessageTexts(inFolder);
-        if (alone.Done()) {
-            EXPECT_EQ(inFolder.postText, alone.postText + "\r\n[URL=http://m/p]http://m/p[/URL]") << name;
+        ASSERT_TRUE(inFolder.Ok()) << name << ": " << MessageTexts(inFolder);
+        if (alone.Ok()) {
+            EXPECT_EQ(inFolder.Value().text, alone.Value().text + "\r\n[URL=http://m/p]http://m/p[/URL]")
+                << name;
             continue;
         }
         // "Can't read the Tumblr backup.\r\n\r\nREASON.\n" alone; "a.json: REASON" in the folder.

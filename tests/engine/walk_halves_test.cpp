@@ -135,10 +135,10 @@ TEST_F(WalkHalvesTest, JoinedHalvesGiveEveryPostInReverseFileOrder) {
     for (const bool needles : {false, true}) {
         SCOPED_TRACE(needles ? "searching for NEEDLE" : "no search");
         GenerationResult result = GeneratePost(LinksRequest(needles ? "NEEDLE" : ""));
-        ASSERT_TRUE(result.Done()) << MessageTexts(result);
+        ASSERT_TRUE(result.Ok()) << MessageTexts(result);
         const auto [text, count] = Expected(needles);
-        EXPECT_EQ(result.itemCount, count);
-        EXPECT_TRUE(result.postText == text) << Difference(result.postText, text);
+        EXPECT_EQ(result.Value().itemCount, count);
+        EXPECT_TRUE(result.Value().text == text) << Difference(result.Value().text, text);
     }
 }
 
@@ -149,8 +149,8 @@ TEST_F(WalkHalvesTest, RunningNumberGoesOnAcrossTheWholeBackup) {
     constexpr int32_t kDebugPicturesList500 = 10;
     GenerationResult result = GeneratePost(
         Request(kDebugPicturesList500, path_, "", SettingsFor(post_format::BBCode, line_breaks::BR, "L")));
-    ASSERT_TRUE(result.Done()) << MessageTexts(result);
-    EXPECT_EQ(result.itemCount, kPhotoPosts);
+    ASSERT_TRUE(result.Ok()) << MessageTexts(result);
+    EXPECT_EQ(result.Value().itemCount, kPhotoPosts);
     std::string expected;
     int number = 0;
     for (auto post = expected_.rbegin(); post != expected_.rend(); ++post) {
@@ -164,13 +164,13 @@ TEST_F(WalkHalvesTest, RunningNumberGoesOnAcrossTheWholeBackup) {
         }
     }
     expected = "[MORE=L]" + expected + "[/MORE]";
-    EXPECT_TRUE(result.postText == expected) << Difference(result.postText, expected);
+    EXPECT_TRUE(result.Value().text == expected) << Difference(result.Value().text, expected);
 }
 
 TEST_F(WalkHalvesTest, ProgressCountsNeverGoBackNorPassTheTotal) {
     ProgressSink sink;
     GenerationResult result = GeneratePost(LinksRequest(""), {.sink = &sink, .tick = SteppingClock()});
-    ASSERT_TRUE(result.Done()) << MessageTexts(result);
+    ASSERT_TRUE(result.Ok()) << MessageTexts(result);
     std::vector<std::pair<int32_t, int32_t>> counts = sink.Counts();
     ASSERT_FALSE(counts.empty());
     int32_t last = 0;
@@ -188,10 +188,8 @@ TEST_F(WalkHalvesTest, CancelAtTheFirstProgressStopsBothHalves) {
     sink.cancelAtFirst = true;
     GenerationResult result =
         GeneratePost(LinksRequest(""), {.sink = &sink, .cancel = &sink.cancel, .tick = SteppingClock()});
-    EXPECT_EQ(result.status, GenerationStatus::Cancelled);
-    EXPECT_EQ(result.postText, "");
-    EXPECT_TRUE(result.messages.empty()) << MessageTexts(result);
-    EXPECT_LE(result.itemCount, kPhotoPosts / 2) << "this thread's half stopped before its first post";
+    EXPECT_TRUE(result.Cancelled());
+    EXPECT_TRUE(MessagesToShow(result).empty()) << MessageTexts(result);
     EXPECT_EQ(sink.Counts().size(), 1u);
     std::vector<std::string> texts = sink.Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Cancelling..."), texts.end());

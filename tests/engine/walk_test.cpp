@@ -52,7 +52,7 @@ class WalkTest : public ::testing::Test {
     GenerationResult Generate(int32_t method, const std::string& path, const std::string& search,
                               const GenerationWatch& watch = {}) {
         GenerationResult result = GeneratePost(Request(method, path, search, settings_), watch);
-        EXPECT_TRUE(result.Done()) << MessageTexts(result);
+        EXPECT_TRUE(result.Ok()) << MessageTexts(result);
         return result;
     }
 
@@ -95,9 +95,9 @@ TEST_F(WalkTest, PostsRunFromLastToFirstAndPhotosetsKeepFileOrder) {
         {.url = "P3", .urlWithSlug = "S3", .pictures = {Pic("C")}},
     });
     GenerationResult links = Generate(kDirectLinksPlain, path, "");
-    EXPECT_EQ(links.postText, "C\r\nB1\r\nB2\r\nB3\r\nA");
-    EXPECT_EQ(links.itemCount, 3) << "posts are counted, not pictures, and only photo posts";
-    EXPECT_EQ(Generate(kLinksToPostsPlain, path, "").postText, "S3\r\nS2\r\nS1");
+    EXPECT_EQ(links.Value().text, "C\r\nB1\r\nB2\r\nB3\r\nA");
+    EXPECT_EQ(links.Value().itemCount, 3) << "posts are counted, not pictures, and only photo posts";
+    EXPECT_EQ(Generate(kLinksToPostsPlain, path, "").Value().text, "S3\r\nS2\r\nS1");
 }
 
 TEST_F(WalkTest, SearchScopesCaseAndTrimming) {
@@ -126,9 +126,9 @@ TEST_F(WalkTest, SearchScopesCaseAndTrimming) {
     for (const auto& c : cases) {
         settings_.SearchWhere = c.where;
         GenerationResult result = Generate(kLinksToPostsPlain, path, c.search);
-        const std::string& text = result.postText;
+        const std::string& text = result.Value().text;
         EXPECT_EQ(text, c.expected) << "where " << c.where << " search '" << c.search << "'";
-        EXPECT_EQ(result.itemCount,
+        EXPECT_EQ(result.Value().itemCount,
                   static_cast<int32_t>(std::count(text.begin(), text.end(), '\n') + !text.empty()));
     }
 }
@@ -151,21 +151,20 @@ TEST_F(WalkTest, MissingFileAndBadXmlComeBackAsMessages) {
     GenerationResult missing =
         GeneratePost(Request(kDirectLinksPlain, dir_.File("missing.xml"), "", settings_));
     for (const GenerationResult* result : {&badXml, &missing}) {
-        EXPECT_EQ(result->status, GenerationStatus::Failed);
-        EXPECT_EQ(result->postText, "");
-        EXPECT_EQ(result->itemCount, 0);
-        ASSERT_EQ(result->messages.size(), 1u);
-        EXPECT_EQ(result->messages[0].text.rfind("Can't parse XML.\r\n\r\n", 0), 0u);
-        EXPECT_EQ(result->messages[0].style, MessageStyle::CriticalOk);
+        EXPECT_TRUE(!result->Ok() && !result->Cancelled());
+        ASSERT_EQ(MessagesToShow(*result).size(), 1u);
+        EXPECT_EQ(MessagesToShow(*result)[0].text.rfind("Can't parse XML.\r\n\r\n", 0), 0u);
+        EXPECT_EQ(MessagesToShow(*result)[0].style, MessageStyle::CriticalOk);
     }
-    EXPECT_NE(badXml.messages[0].text.find("line 4, column"), std::string::npos) << MessageTexts(badXml);
-    EXPECT_NE(missing.messages[0].text.find("missing.xml"), std::string::npos);
+    EXPECT_NE(MessagesToShow(badXml)[0].text.find("line 4, column"), std::string::npos)
+        << MessageTexts(badXml);
+    EXPECT_NE(MessagesToShow(missing)[0].text.find("missing.xml"), std::string::npos);
 }
 
 TEST_F(WalkTest, NoFileAndUnknownMethodAreReported) {
     RecordingSink sink;
     GenerationResult noFile = GeneratePost(Request(0, "", "", settings_), {.sink = &sink});
-    EXPECT_EQ(noFile.status, GenerationStatus::Failed);
+    EXPECT_TRUE(!noFile.Ok() && !noFile.Cancelled());
     EXPECT_EQ(MessageTexts(noFile), "You didn't get any XML yet.\n");
     EXPECT_TRUE(sink.calls.empty()) << "no busy state without a file";
 
@@ -173,11 +172,10 @@ TEST_F(WalkTest, NoFileAndUnknownMethodAreReported) {
     for (int32_t method : {-1, 27}) {
         sink.calls.clear();
         GenerationResult result = GeneratePost(Request(method, path, "", settings_), {.sink = &sink});
-        EXPECT_EQ(result.status, GenerationStatus::Failed);
-        EXPECT_EQ(result.itemCount, 0);
-        ASSERT_EQ(result.messages.size(), 1u);
-        EXPECT_EQ(result.messages[0].text, "Something nasty happens! Method is not defined!");
-        EXPECT_EQ(result.messages[0].style, MessageStyle::CriticalOk);
+        EXPECT_TRUE(!result.Ok() && !result.Cancelled());
+        ASSERT_EQ(MessagesToShow(result).size(), 1u);
+        EXPECT_EQ(MessagesToShow(result)[0].text, "Something nasty happens! Method is not defined!");
+        EXPECT_EQ(MessagesToShow(result)[0].style, MessageStyle::CriticalOk);
         std::vector<std::string> tornDown = {"online", "show:Loading XML file...", "hide", "idle"};
         EXPECT_EQ(sink.calls, tornDown);
     }
@@ -194,7 +192,7 @@ TEST_F(WalkTest, ProgressShowsPostNumbersAndCancelStopsWithoutText) {
     GenerationResult result =
         Generate(kLinksToPostsPlain, path, "",
                  {.sink = &sink, .cancel = &sink.cancel, .tick = SteppingClock(1000, 300)});
-    EXPECT_EQ(result.postText, "3\r\n2\r\n1");
+    EXPECT_EQ(result.Value().text, "3\r\n2\r\n1");
     std::vector<std::string> expected = {"online",
                                          "show:Loading XML file...",
                                          "show:Parsing XML nodes...\r\n1 of 3",
@@ -209,10 +207,8 @@ TEST_F(WalkTest, ProgressShowsPostNumbersAndCancelStopsWithoutText) {
     GenerationResult cancelled =
         GeneratePost(Request(kLinksToPostsPlain, path, "", settings_),
                      {.sink = &cancelling, .cancel = &cancelling.cancel, .tick = SteppingClock(1000, 300)});
-    EXPECT_EQ(cancelled.status, GenerationStatus::Cancelled);
-    EXPECT_EQ(cancelled.postText, "");
-    EXPECT_EQ(cancelled.itemCount, 1) << "the post before the cancel was counted";
-    EXPECT_TRUE(cancelled.messages.empty()) << "a cancel shows no message";
+    EXPECT_TRUE(cancelled.Cancelled());
+    EXPECT_TRUE(MessagesToShow(cancelled).empty()) << "a cancel shows no message";
     std::vector<std::string> cancelEnd = {"show:Parsing XML nodes...\r\n2 of 3", "show:Cancelling...", "hide",
                                           "idle"};
     EXPECT_EQ(std::vector<std::string>(cancelling.calls.end() - 4, cancelling.calls.end()), cancelEnd);
@@ -226,9 +222,7 @@ TEST_F(WalkTest, CancelIsSeenAtTheNextPostEvenBetweenProgressTexts) {
     std::atomic<bool> cancel{true}; // set before the walk: no post is visited, no sink is needed
     GenerationResult result =
         GeneratePost(Request(kLinksToPostsPlain, path, "", settings_), {.cancel = &cancel});
-    EXPECT_EQ(result.status, GenerationStatus::Cancelled);
-    EXPECT_EQ(result.itemCount, 0);
-    EXPECT_EQ(result.postText, "");
+    EXPECT_TRUE(result.Cancelled());
 }
 
 TEST(ProgressTest, ThrottledTo250MsAndSurvivesTheTickWrapping) {
@@ -286,15 +280,15 @@ TEST(LargeShapesTest, LongValuesManyTagsAndLargePhotosetsGenerate) {
               }));
     GenerationSettings settings = SettingsFor(post_format::BBCode);
     GenerationResult links = GeneratePost(Request(kDirectLinksPlain, path, "", settings));
-    ASSERT_TRUE(links.Done()) << MessageTexts(links);
-    EXPECT_EQ(std::count(links.postText.begin(), links.postText.end(), '\n'), 10001);
+    ASSERT_TRUE(links.Ok()) << MessageTexts(links);
+    EXPECT_EQ(std::count(links.Value().text.begin(), links.Value().text.end(), '\n'), 10001);
     GenerationResult posts = GeneratePost(Request(kLinksToPostsPlain, path, "", settings));
-    ASSERT_TRUE(posts.Done());
-    EXPECT_EQ(posts.postText, "tags\r\nset\r\n" + longAddress);
+    ASSERT_TRUE(posts.Ok());
+    EXPECT_EQ(posts.Value().text, "tags\r\nset\r\n" + longAddress);
     settings.SearchWhere = search_where::Tags;
     GenerationResult found = GeneratePost(Request(kLinksToPostsPlain, path, "NEEDLE", settings));
-    ASSERT_TRUE(found.Done());
-    EXPECT_EQ(found.postText, "tags");
+    ASSERT_TRUE(found.Ok());
+    EXPECT_EQ(found.Value().text, "tags");
 }
 
 // A document type declaration may name outside files; none is ever read, and an entity it
@@ -309,15 +303,15 @@ TEST(LargeShapesTest, ExternalDtdsAndEntitiesAreNeverLoaded) {
     WriteFile(path, "<?xml version=\"1.0\"?>\n<!DOCTYPE tumblr SYSTEM \"file://" + secret + "\">\n" + posts);
     GenerationResult plain =
         GeneratePost(Request(kDirectLinksPlain, path, "", SettingsFor(post_format::BBCode)));
-    ASSERT_TRUE(plain.Done()) << MessageTexts(plain);
-    EXPECT_EQ(plain.postText, "A");
+    ASSERT_TRUE(plain.Ok()) << MessageTexts(plain);
+    EXPECT_EQ(plain.Value().text, "A");
 
     WriteFile(path, "<?xml version=\"1.0\"?>\n<!DOCTYPE tumblr [<!ENTITY leak SYSTEM \"file://" + secret +
                         "\">]>\n<tumblr><posts><post type=\"photo\"><photo-url max-width=\"1280\">&leak;"
                         "</photo-url></post></posts></tumblr>");
     GenerationResult entity =
         GeneratePost(Request(kDirectLinksPlain, path, "", SettingsFor(post_format::BBCode)));
-    EXPECT_EQ(entity.status, GenerationStatus::Failed);
+    EXPECT_TRUE(!entity.Ok() && !entity.Cancelled());
     EXPECT_EQ(MessageTexts(entity).find("SECRET"), std::string::npos);
     EXPECT_NE(MessageTexts(entity).find("DTD entities are not supported: &leak;"), std::string::npos)
         << MessageTexts(entity);

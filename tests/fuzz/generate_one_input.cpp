@@ -119,18 +119,17 @@ void Check(bool promise, const char* what) {
 
 void Generate(const GenerationRequest& request) {
     GenerationResult result = GeneratePost(request);
-    if (result.Done()) {
-        for (const Message& note : result.messages)
+    if (result.Ok()) {
+        for (const Message& note : MessagesToShow(result))
             Check(note.style == MessageStyle::Information && IsValidUtf8(note.text),
                   "a finished generation has only notes, in valid UTF-8");
-        Check(IsValidUtf8(result.postText), "the post is valid UTF-8");
+        Check(IsValidUtf8(result.Value().text), "the post is valid UTF-8");
+        Check(result.Value().itemCount >= 0, "the item count is not negative");
     } else {
-        Check(result.status == GenerationStatus::Failed, "without a cancel flag nothing is cancelled");
-        Check(result.messages.size() == 1, "a failure has one message");
-        Check(result.postText.empty(), "a failure has no text");
-        Check(IsValidUtf8(result.messages[0].text), "the message is valid UTF-8");
+        Check(!result.Cancelled(), "without a cancel flag nothing is cancelled");
+        Check(!result.ErrorText().empty(), "a failure has its message");
+        Check(IsValidUtf8(result.ErrorText()), "the message is valid UTF-8");
     }
-    Check(result.itemCount >= 0, "the item count is not negative");
 }
 
 // A big file's text is checked and indexed in two parts at once: wherever the second part

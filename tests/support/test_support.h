@@ -73,7 +73,7 @@ inline GenerationRequest Request(int32_t method, const std::string& file, const 
 // The texts of a result's messages, each followed by a line feed.
 inline std::string MessageTexts(const GenerationResult& result) {
     std::string all;
-    for (const Message& message : result.messages)
+    for (const Message& message : MessagesToShow(result))
         all += message.text + "\n";
     return all;
 }

@@ -401,7 +401,7 @@ TEST_F(MainWindowGenerationTest, CancelledRunThatDoesNotStopIsLeftBehindAndItsLa
     // The run ends later with a complete (empty) post, which is not shown.
     ASSERT_TRUE(stuck.Release(StuckFile::kNoPosts));
     ASSERT_SOON(finished.count() == 1);
-    EXPECT_TRUE(finished[0][1].value<std::shared_ptr<GenerationResult>>()->Done());
+    EXPECT_TRUE(finished[0][1].value<std::shared_ptr<GenerationResult>>()->Ok());
     QCoreApplication::processEvents();
     EXPECT_EQ(Current(), previous);
     ExpectIdleAndEnabled();
@@ -436,7 +436,7 @@ TEST_F(MainWindowGenerationTest, EscDuringALargeGenerationStopsItAndKeepsThePrev
 
     // The run itself stopped: it did not walk its posts to the end.
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
-    EXPECT_EQ(finished[0][1].value<std::shared_ptr<GenerationResult>>()->status, GenerationStatus::Cancelled);
+    EXPECT_TRUE(finished[0][1].value<std::shared_ptr<GenerationResult>>()->Cancelled());
     QCoreApplication::processEvents();
     EXPECT_EQ(Current(), previous);
     EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
