@@ -7,7 +7,9 @@ TITLE = "# Performance"
 INTRO = ("Measured by bench/run on synthetic blog backups. Each section below is written by the command "
          "it shows; do not edit by hand.")
 # The order sections take when a report is written afresh.
-SECTION_ORDER = ["batch", "window", "fetch", "crop", "memory", "v2"]
+# "machinery" is not written by bench/run (its measurements are made by hand, one piece of speed
+# machinery switched off at a time) but kept like the others.
+SECTION_ORDER = ["batch", "window", "fetch", "crop", "memory", "v2", "machinery"]
 
 
 def begin_marker(name):
