@@ -28,12 +28,12 @@ int RunCropCommand(const std::vector<std::string>& cropArguments, const std::str
         return kExitFailure;
     }
 
-    const CropOutcome outcome = CropFile(input, output);
-    if (outcome.status != CropStatus::Done) {
-        ShowMessage(outcome.message);
+    const Result<CropReport> cropped = CropFile(input, output);
+    if (!cropped) {
+        ShowMessage(cropped.ErrorText(), MessageStyle::CriticalOk);
         return kExitFailure;
     }
-    const std::string summary = ToTerminalText(outcome.message.text);
+    const std::string summary = ToTerminalText(CropSummaryText(cropped.Value()));
     std::printf("%s\n", summary.c_str());
     return std::fflush(stdout) == 0 ? kExitSuccess : kExitFailure;
 }

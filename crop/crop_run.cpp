@@ -15,46 +15,29 @@ namespace ql {
 namespace {
 
 // The output's name and what went wrong: no cropped file was left behind.
-CropOutcome SaveFailed(CropOutcome outcome, const std::string& output, const std::string& reason) {
-    outcome.status = CropStatus::SaveFailed;
-    const std::string text = LeadAndReason(LeadAndReason(output, "Can't save cropped XML file."), reason);
-    outcome.message = {text, MessageStyle::CriticalOk, {}};
-    return outcome;
+Error SaveFailed(const std::string& output, const std::string& reason) {
+    return Error{LeadAndReason(LeadAndReason(output, "Can't save cropped XML file."), reason)};
 }
 
 } // namespace
 
-CropOutcome CropFile(const std::string& input, const std::string& output) {
-    CropOutcome outcome;
+Result<CropReport> CropFile(const std::string& input, const std::string& output) {
+    CropReport report;
     Stopwatch openWatch;
     Stopwatch parseWatch;
     Stopwatch saveWatch;
 
     const BackupFormat format = FormatOf(input);
-    if (format == BackupFormat::Folder) { // a backup folder is read as JSON: no crop
-        outcome.status = CropStatus::ParseFailed;
-        outcome.message = {
-            LeadAndReason("Can't parse XML file.", input + " is not a file."), MessageStyle::CriticalOk, {}};
-        return outcome;
-    }
-    if (format == BackupFormat::JsonText) {
-        outcome.status = CropStatus::ParseFailed;
-        outcome.message = {
-            LeadAndReason("The crop tool crops XML backups only.",
-                          input + " is a Tumblr API v2 JSON backup; generate from it instead."),
-            MessageStyle::CriticalOk,
-            {}};
-        return outcome;
-    }
+    if (format == BackupFormat::Folder) // a backup folder is read as JSON: no crop
+        return Error{LeadAndReason("Can't parse XML file.", input + " is not a file.")};
+    if (format == BackupFormat::JsonText)
+        return Error{LeadAndReason("The crop tool crops XML backups only.",
+                                   input + " is a Tumblr API v2 JSON backup; generate from it instead.")};
     openWatch.Start();
     // The index goes at the end of this function, once the file is written.
     Result<std::shared_ptr<const XmlPostIndex>> load = OpenXmlBackup(input);
-    if (!load) {
-        outcome.status = CropStatus::ParseFailed;
-        outcome.message = {
-            LeadAndReason("Can't parse XML file.", load.ErrorText()), MessageStyle::CriticalOk, {}};
-        return outcome;
-    }
+    if (!load)
+        return Error{LeadAndReason("Can't parse XML file.", load.ErrorText())};
     std::shared_ptr<const XmlPostIndex> index = std::move(load).Value();
     openWatch.Stop();
 
@@ -63,35 +46,34 @@ CropOutcome CropFile(const std::string& input, const std::string& output) {
     try {
         parseWatch.Start();
         CropPlan plan = PlanCrop(*index);
-        outcome.counts = plan.counts;
+        report.counts = plan.counts;
         parseWatch.Stop();
 
         saveWatch.Start();
         if (Status written = WriteCroppedText(*index, plan.removed, output); !written)
-            return SaveFailed(std::move(outcome), output, written.ErrorText());
+            return SaveFailed(output, written.ErrorText());
     } catch (const std::bad_alloc&) {
-        return SaveFailed(std::move(outcome), output, "Not enough memory to crop " + input + ".");
+        return SaveFailed(output, "Not enough memory to crop " + input + ".");
     }
     saveWatch.Stop();
     index.reset();
 
-    outcome.openTime = openWatch.ElapsedText();
-    outcome.parseTime = parseWatch.ElapsedText();
-    outcome.saveTime = saveWatch.ElapsedText();
-    outcome.message = {CropSummaryText(outcome), MessageStyle::Information, {}};
-    return outcome;
+    report.openTime = openWatch.ElapsedText();
+    report.parseTime = parseWatch.ElapsedText();
+    report.saveTime = saveWatch.ElapsedText();
+    return report;
 }
 
-std::string CropSummaryText(const CropOutcome& outcome) {
-    const CropCounts& counts = outcome.counts;
+std::string CropSummaryText(const CropReport& report) {
+    const CropCounts& counts = report.counts;
     const auto line = [](const char* label, const std::string& value) { return label + value + "\r\n"; };
     return "Summary\r\n\r\n" + line("Were before:       ", std::to_string(counts.before)) +
            line("Deleted non-photo: ", std::to_string(counts.nonPhotoRemoved)) +
            line("Deleted non-GUID:  ", std::to_string(counts.nonGuidRemoved)) +
            line("Found GUID tags:   ", std::to_string(counts.foundGuidTags)) +
            line("Become after:      ", std::to_string(counts.after)) + "\r\n" +
-           line("Time to open:  ", outcome.openTime) + line("Time to parse: ", outcome.parseTime) +
-           "Time to save:  " + outcome.saveTime;
+           line("Time to open:  ", report.openTime) + line("Time to parse: ", report.parseTime) +
+           "Time to save:  " + report.saveTime;
 }
 
 bool IsSameFile(const std::string& first, const std::string& second) {

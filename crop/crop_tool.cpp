@@ -41,7 +41,7 @@ void CropTool::CropXMLFile() {
     if (!thread_)
         thread_ = std::make_unique<WorkerThread>("Crop");
     thread_->Post([this, in = input.toStdString(), out = output.toStdString()] {
-        CropOutcome outcome = CropFile(in, out);
+        Result<CropReport> outcome = CropFile(in, out);
         QMetaObject::invokeMethod(
             this,
             [this, outcome = std::move(outcome)] {
@@ -52,12 +52,12 @@ void CropTool::CropXMLFile() {
     });
 }
 
-void CropTool::FinishCrop(const CropOutcome& outcome) {
+void CropTool::FinishCrop(const Result<CropReport>& outcome) {
     // The summary's values are lined up with blanks; a failure is plain text.
-    if (outcome.status == CropStatus::Done)
-        MessageBox::ShowAligned(window_, outcome.message);
+    if (outcome)
+        MessageBox::ShowAligned(window_, {CropSummaryText(outcome.Value()), MessageStyle::Information, {}});
     else
-        MessageBox::Show(window_, outcome.message);
+        MessageBox::Show(window_, {outcome.ErrorText(), MessageStyle::CriticalOk, {}});
     EndRun();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/support/result.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -9,7 +11,7 @@ class QWidget;
 
 namespace ql {
 
-struct CropOutcome;
+struct CropReport;
 class WorkerThread;
 
 // Tools > "Crop saved XML file...": asks for a backup and a name for its cropped copy, crops
@@ -36,7 +38,7 @@ class CropTool final : public QObject {
   private:
     // The whole run: choose, crop, save, report.
     void CropXMLFile();
-    void FinishCrop(const CropOutcome& outcome);
+    void FinishCrop(const Result<CropReport>& outcome);
     void EndRun();
 
     QPointer<QWidget> window_;

@@ -128,8 +128,9 @@ TEST(CropFile, KeepsPhotoPostsWithAGuidInTheCaptionOrATag) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         WriteFile(dir.File("in.xml"), Backup(c.posts));
-        const CropOutcome outcome = CropFile(dir.File("in.xml"), dir.File("out.xml"));
-        ASSERT_EQ(outcome.status, CropStatus::Done) << outcome.message.text;
+        const Result<CropReport> cropped = CropFile(dir.File("in.xml"), dir.File("out.xml"));
+        ASSERT_TRUE(cropped) << cropped.ErrorText();
+        const CropReport& outcome = cropped.Value();
         EXPECT_EQ(outcome.counts.before, c.counts.before);
         EXPECT_EQ(outcome.counts.nonPhotoRemoved, c.counts.nonPhotoRemoved);
         EXPECT_EQ(outcome.counts.nonGuidRemoved, c.counts.nonGuidRemoved);
@@ -160,8 +161,8 @@ TEST(CropFile, LeavesEverythingButTheRemovedPostsAsItWas) {
                               kept + "    <post id=\"3\" type=\"photo\"><tag>none</tag></post>\n" + tail;
     TempDir dir;
     WriteFile(dir.File("in.xml"), input);
-    const CropOutcome outcome = CropFile(dir.File("in.xml"), dir.File("out.xml"));
-    ASSERT_EQ(outcome.status, CropStatus::Done) << outcome.message.text;
+    const Result<CropReport> outcome = CropFile(dir.File("in.xml"), dir.File("out.xml"));
+    ASSERT_TRUE(outcome) << outcome.ErrorText();
     EXPECT_EQ(ReadFile(dir.File("out.xml")), head + kept + tail);
 }
 
@@ -173,7 +174,7 @@ TEST(CropFile, KeepsLineEndsSectionsAndTheAbsenceOfADeclaration) {
     const std::string tail = "</posts>\r\n</tumblr>";
     TempDir dir;
     WriteFile(dir.File("in.xml"), head + "<post id=\"1\" type=\"quote\"/>\r\n" + kept + tail);
-    ASSERT_EQ(CropFile(dir.File("in.xml"), dir.File("out.xml")).status, CropStatus::Done);
+    ASSERT_TRUE(CropFile(dir.File("in.xml"), dir.File("out.xml")));
     EXPECT_EQ(ReadFile(dir.File("out.xml")), head + kept + tail);
 }
 
@@ -188,9 +189,9 @@ TEST(CropFile, RemovesAPostNestedDeeperThanTheStackCouldFollow) {
     TempDir dir;
     WriteFile(dir.File("in.xml"),
               Backup({"<post id=\"1\" type=\"text\">" + deep + "</post>", Post("2", "photo", kGuid, {})}));
-    const CropOutcome outcome = CropFile(dir.File("in.xml"), dir.File("out.xml"));
-    ASSERT_EQ(outcome.status, CropStatus::Done) << outcome.message.text;
-    EXPECT_EQ(outcome.counts.nonPhotoRemoved, 1);
+    const Result<CropReport> outcome = CropFile(dir.File("in.xml"), dir.File("out.xml"));
+    ASSERT_TRUE(outcome) << outcome.ErrorText();
+    EXPECT_EQ(outcome.Value().counts.nonPhotoRemoved, 1);
     EXPECT_EQ(PostIds(dir.File("out.xml")), "2");
 }
 
@@ -200,7 +201,7 @@ TEST(CropFile, WritesAnotherEncodingAsUtf8ThatLoadsAgain) {
     WriteFile(dir.File("in.xml"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<tumblr><posts>"
                                   "<post id=\"1\" type=\"photo\"><photo-caption>caf\xE9 " +
                                       guid + "</photo-caption></post></posts></tumblr>");
-    ASSERT_EQ(CropFile(dir.File("in.xml"), dir.File("out.xml")).status, CropStatus::Done);
+    ASSERT_TRUE(CropFile(dir.File("in.xml"), dir.File("out.xml")));
     const std::string out = ReadFile(dir.File("out.xml"));
     EXPECT_NE(out.find("encoding=\"UTF-8\""), std::string::npos) << out;
     EXPECT_NE(out.find("caf\xC3\xA9 "), std::string::npos) << out;
@@ -210,11 +211,10 @@ TEST(CropFile, WritesAnotherEncodingAsUtf8ThatLoadsAgain) {
 TEST(CropFile, AFileThatDoesNotParseWritesNothing) {
     TempDir dir;
     WriteFile(dir.File("in.xml"), "<tumblr><posts><post type=\"photo\"></posts>");
-    const CropOutcome outcome = CropFile(dir.File("in.xml"), dir.File("out.xml"));
-    EXPECT_EQ(outcome.status, CropStatus::ParseFailed);
-    EXPECT_EQ(outcome.message.style, MessageStyle::CriticalOk);
-    EXPECT_EQ(outcome.message.text.rfind("Can't parse XML file.\r\n\r\n", 0), 0u) << outcome.message.text;
-    EXPECT_GT(outcome.message.text.size(), std::string("Can't parse XML file.\r\n\r\n").size());
+    const Result<CropReport> outcome = CropFile(dir.File("in.xml"), dir.File("out.xml"));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.ErrorText().rfind("Can't parse XML file.\r\n\r\n", 0), 0u) << outcome.ErrorText();
+    EXPECT_GT(outcome.ErrorText().size(), std::string("Can't parse XML file.\r\n\r\n").size());
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.xml")));
 }
 
@@ -223,11 +223,10 @@ TEST(CropFile, ASaveThatFailsLeavesNoFileBehind) {
     WriteFile(dir.File("in.xml"), Backup({Post("1", "photo", kGuid, {})}));
     // The output's name is taken by a folder: the write cannot end in a file of that name.
     std::filesystem::create_directory(dir.File("out.xml"));
-    const CropOutcome outcome = CropFile(dir.File("in.xml"), dir.File("out.xml"));
-    EXPECT_EQ(outcome.status, CropStatus::SaveFailed);
-    EXPECT_EQ(outcome.message.style, MessageStyle::CriticalOk);
-    EXPECT_EQ(outcome.message.text.rfind(dir.File("out.xml") + "\r\n\r\nCan't save cropped XML file.", 0), 0u)
-        << outcome.message.text;
+    const Result<CropReport> outcome = CropFile(dir.File("in.xml"), dir.File("out.xml"));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.ErrorText().rfind(dir.File("out.xml") + "\r\n\r\nCan't save cropped XML file.", 0), 0u)
+        << outcome.ErrorText();
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         left.push_back(entry.path().filename().string());
@@ -237,7 +236,7 @@ TEST(CropFile, ASaveThatFailsLeavesNoFileBehind) {
 }
 
 TEST(CropSummary, LinesUpTheValuesUnderTheirLabels) {
-    CropOutcome outcome;
+    CropReport outcome;
     outcome.counts = {12, 3, 4, 2, 5};
     outcome.openTime = "0.125 s";
     outcome.parseTime = "0.010 s";
