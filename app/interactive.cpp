@@ -53,6 +53,9 @@ int RunInteractive(int argc, char* argv[]) {
     }
     frmMain window(dataFolder, {[&toolBar](QWidget* form) { toolBar.ToolBarMarkForm(form); },
                                 [&toolBar](QWidget* form) { toolBar.ToolBarUnMarkForm(form); }});
+    // The program ends once the window has gone and the companion's calls are on the bus, which
+    // takes a moment at most: the window is out of sight by then.
+    QuitWhenLastWindowClosed(app, toolBar);
     window.show();
     return QApplication::exec();
 }
