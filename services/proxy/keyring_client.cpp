@@ -26,10 +26,7 @@ constexpr std::chrono::milliseconds kStopWait{1000};
 using DirectReply = std::function<void(const Reply&)>;
 
 Reply Unavailable(std::string reason) {
-    Reply reply;
-    reply.status = Status::Unavailable;
-    reply.reason = std::move(reason);
-    return reply;
+    return Error{std::move(reason)};
 }
 
 QKeychain::Job* MakeJob(const Request& request) {
@@ -61,16 +58,14 @@ Reply TimedOut(std::chrono::milliseconds timeout) {
 }
 
 Reply ReplyOf(Operation operation, QKeychain::Job& job) {
-    Reply reply;
     switch (job.error()) {
     case QKeychain::NoError:
-        reply.status = Status::Ok;
         if (operation == Operation::Read)
-            reply.secret = static_cast<QKeychain::ReadPasswordJob&>(job).textData().toStdString();
-        return reply;
+            return std::optional<std::string>(
+                static_cast<QKeychain::ReadPasswordJob&>(job).textData().toStdString());
+        return std::optional<std::string>();
     case QKeychain::EntryNotFound:
-        reply.status = Status::NotFound;
-        return reply;
+        return std::optional<std::string>(); // none stored
     default:
         // The keyring library's own words may name its backend's internals: ours are told.
         return Unavailable("the keyring refused");

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "services/support/result.h"
+
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QObject;
@@ -20,17 +23,10 @@ struct Request {
     std::string secret; // Write only
 };
 
-enum class Status {
-    Ok,
-    NotFound,   // the keyring answered: it holds no such entry
-    Unavailable // no keyring answered in time, or it refused
-};
-
-struct Reply {
-    Status status = Status::Unavailable;
-    std::string secret; // Read only
-    std::string reason; // why it is Unavailable, for messages; never holds a secret
-};
+// What the keyring answered: the secret read (none when the keyring holds no such entry, and
+// for a write; a removal of no such entry succeeds), or why no keyring answered in time or it
+// refused, for messages (the reason never holds a secret).
+using Reply = Result<std::optional<std::string>>;
 
 // The keyring's jobs all run on one thread of their own, which serves the whole program: the
 // keyring library keeps one queue of jobs that may only be used from one thread, and its

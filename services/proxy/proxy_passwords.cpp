@@ -56,25 +56,19 @@ void RememberNone(const std::string& key) {
 
 Lookup LookupOf(const keyring::Reply& reply) {
     Lookup lookup;
-    switch (reply.status) {
-    case keyring::Status::Ok:
-        lookup.known = true;
-        lookup.password = reply.secret;
-        break;
-    case keyring::Status::NotFound:
-        lookup.known = true; // none stored
-        break;
-    case keyring::Status::Unavailable:
-        lookup.error = "No keyring answered (" + reply.reason + "): the proxy password is not known.";
-        break;
+    if (!reply) {
+        lookup.error = "No keyring answered (" + reply.ErrorText() + "): the proxy password is not known.";
+        return lookup;
     }
+    lookup.known = true;
+    lookup.password = reply.Value().value_or(""); // none stored: no password
     return lookup;
 }
 
 // After the keyring's answer to a write: memory holds the password exactly when the keyring
 // did not take it.
 bool KeptInMemoryAfter(const keyring::Reply& reply, const std::string& key, const std::string& password) {
-    if (reply.status == keyring::Status::Ok) {
+    if (reply) {
         ForgetInMemory(key);
         return false;
     }

@@ -87,26 +87,21 @@ class FakeKeyring {
 
         // Under the lock.
         keyring::Reply Apply(const keyring::Request& request) {
-            keyring::Reply reply;
-            reply.status = keyring::Status::Ok;
             switch (request.operation) {
             case keyring::Operation::Read: {
                 const auto found = entries.find(request.key);
                 if (found == entries.end())
-                    reply.status = keyring::Status::NotFound;
-                else
-                    reply.secret = found->second;
-                break;
+                    return std::optional<std::string>(); // no such entry
+                return std::optional<std::string>(found->second);
             }
             case keyring::Operation::Write:
                 entries[request.key] = request.secret;
                 break;
             case keyring::Operation::Remove:
-                if (entries.erase(request.key) == 0)
-                    reply.status = keyring::Status::NotFound;
+                entries.erase(request.key);
                 break;
             }
-            return reply;
+            return std::optional<std::string>();
         }
     };
 
