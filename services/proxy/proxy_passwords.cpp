@@ -55,14 +55,9 @@ void RememberNone(const std::string& key) {
 }
 
 Lookup LookupOf(const keyring::Reply& reply) {
-    Lookup lookup;
-    if (!reply) {
-        lookup.error = "No keyring answered (" + reply.ErrorText() + "): the proxy password is not known.";
-        return lookup;
-    }
-    lookup.known = true;
-    lookup.password = reply.Value().value_or(""); // none stored: no password
-    return lookup;
+    if (!reply)
+        return Error{"No keyring answered (" + reply.ErrorText() + "): the proxy password is not known."};
+    return reply.Value().value_or(""); // none stored: no password
 }
 
 // After the keyring's answer to a write: memory holds the password exactly when the keyring
@@ -84,7 +79,7 @@ keyring::Request Write(const std::string& key, const std::string& password) {
 
 Lookup Load(const std::string& key) {
     if (std::optional<std::string> password = Remembered(key))
-        return {true, std::move(*password), {}};
+        return std::move(*password);
     return LookupOf(keyring::RunAndWait({keyring::Operation::Read, key, {}}));
 }
 
@@ -103,9 +98,8 @@ void Forget(const std::string& key) {
 
 void LoadAsync(const std::string& key, QObject* context, std::function<void(const Lookup&)> done) {
     if (std::optional<std::string> password = Remembered(key)) {
-        QTimer::singleShot(
-            0, context,
-            [done = std::move(done), lookup = Lookup{true, std::move(*password), {}}] { done(lookup); });
+        QTimer::singleShot(0, context,
+                           [done = std::move(done), lookup = Lookup(std::move(*password))] { done(lookup); });
         return;
     }
     keyring::RunAsync({keyring::Operation::Read, key, {}}, context,

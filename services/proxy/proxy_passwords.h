@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/support/result.h"
+
 #include <functional>
 #include <string>
 
@@ -11,12 +13,8 @@ namespace ql::proxy_passwords {
 // this run's memory until the program ends (never on disk). What memory holds wins, since the
 // keyring did not get it; a password removed in this run is known to be none.
 
-// What is known of one password.
-struct Lookup {
-    bool known = false; // password is the stored one ("" when none is stored)
-    std::string password;
-    std::string error; // why it is not known
-};
+// What is known of one password: the stored one ("" when none is stored), or why it is not known.
+using Lookup = Result<std::string>;
 
 // Any thread; waits for the keyring at most its answer time.
 Lookup Load(const std::string& key);

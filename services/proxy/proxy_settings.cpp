@@ -16,10 +16,11 @@ Status LoadProxy(const std::string& name, ProxyConfig& config) {
     const std::string key = ProxyPasswordKey(name, config);
     if (config.mode == ProxyConfig::Mode::Manual && !key.empty()) {
         proxy_passwords::Lookup lookup = proxy_passwords::Load(key);
-        config.password = std::move(lookup.password);
-        config.passwordUnknown = !lookup.known;
-        if (!lookup.known) {
-            error = complete ? lookup.error : error + "\r\n" + lookup.error;
+        config.passwordUnknown = !lookup;
+        if (lookup) {
+            config.password = std::move(lookup).Value();
+        } else {
+            error = complete ? lookup.ErrorText() : error + "\r\n" + lookup.ErrorText();
             complete = false;
         }
     }

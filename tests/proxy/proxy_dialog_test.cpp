@@ -224,7 +224,7 @@ TEST_F(ProxyDialogTest, UnreadPasswordIsLeftAsItWas) {
     EXPECT_TRUE(note->isVisible());
     Click("cmdOk");
     ExpectClosedWith(QDialog::Accepted);
-    EXPECT_FALSE(proxy_passwords::Load(std::string(kHttpProxyName) + "/ida@proxy:3128").known);
+    EXPECT_FALSE(proxy_passwords::Load(std::string(kHttpProxyName) + "/ida@proxy:3128").Ok());
 }
 
 // The dialog is usable while the keyring has not answered; the password fills in when it
@@ -290,7 +290,7 @@ TEST_F(ProxyDialogTest, AKeyringThatNeverAnswersIsGivenUpAndThePasswordKeptInMem
     ExpectClosedWith(QDialog::Accepted); // within 5 seconds
     ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
     EXPECT_EQ(test::MessageBoxes::ShownMessages().at(0).text, kKeyringNote);
-    EXPECT_EQ(proxy_passwords::Load(std::string(kHttpProxyName) + "/oz@proxy:3128").password, "oz's secret");
+    EXPECT_EQ(proxy_passwords::Load(std::string(kHttpProxyName) + "/oz@proxy:3128").Value(), "oz's secret");
 }
 
 enum class CloseWay { CancelButton, Esc, CloseBox };

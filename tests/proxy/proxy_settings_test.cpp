@@ -162,19 +162,19 @@ TEST_F(ProxySettingsTest, ManualProxyWithBadHostOrPortIsRefusedAndNothingChanges
 TEST_F(ProxySettingsTest, PasswordFollowsItsUserHostAndPort) {
     Saved(Manual(Kind::Http, "proxy", 3128, "ann", "first"));
     const std::string annKey = std::string(kHttpProxyName) + "/ann@proxy:3128";
-    EXPECT_EQ(proxy_passwords::Load(annKey).password, "first");
+    EXPECT_EQ(proxy_passwords::Load(annKey).Value(), "first");
 
     ProxyConfig none = Manual(Kind::Http, "proxy", 3128, "ann");
     none.mode = Mode::None;
     Saved(none);
-    EXPECT_EQ(proxy_passwords::Load(annKey).password, "first");
+    EXPECT_EQ(proxy_passwords::Load(annKey).Value(), "first");
     Saved(Manual(Kind::Http, "proxy", 3128, "ann"));
     EXPECT_EQ(Loaded().password, "");
 
     Saved(Manual(Kind::Http, "proxy", 3128, "ann", "again"));
     Saved(Manual(Kind::Http, "proxy", 8000, "ann", "moved"));
     const proxy_passwords::Lookup old = proxy_passwords::Load(annKey);
-    EXPECT_TRUE(old.known && old.password.empty()) << old.password;
+    EXPECT_TRUE(old && old.Value().empty()) << old.ErrorText();
     EXPECT_EQ(Loaded().password, "moved");
 }
 

@@ -86,13 +86,13 @@ void ProxyDialog::ReadStoredPassword() {
         // What the user typed meanwhile stays.
         if (ui_->txtPassword->isModified())
             return;
-        if (!lookup.known) {
+        if (!lookup) {
             // Without this the empty field would look like a user without a password.
             ui_->lblKeyringNote->setText(kPasswordUnknownNote);
             ui_->lblKeyringNote->show();
             return;
         }
-        ui_->txtPassword->setText(QString::fromStdString(lookup.password));
+        ui_->txtPassword->setText(QString::fromStdString(lookup.Value()));
         passwordKnown_ = true;
         passwordReadKey_ = key;
     });
