@@ -42,24 +42,8 @@ class FileSink final : public ql::IResponseBodySink {
 
 constexpr const char* kPreviousStays = "The XML received before is left as it was.";
 
-std::shared_ptr<FetchOutcome> Failure(FetchFailure failure, std::string description) {
-    auto outcome = std::make_shared<FetchOutcome>();
-    outcome->failed = true;
-    outcome->failure = failure;
-    outcome->description = std::move(description);
-    return outcome;
-}
-
-// The kind of a failed request's failure.
-FetchFailure KindOf(const ql::HttpResult& sent) {
-    switch (sent.failure) {
-    case ql::HttpFailure::Cancelled:
-        return FetchFailure::Stopped;
-    case ql::HttpFailure::BodyNotKept:
-        return FetchFailure::BodyNotKept;
-    default:
-        return FetchFailure::Request;
-    }
+std::shared_ptr<FetchOutcome> Failure(std::string description) {
+    return std::make_shared<FetchOutcome>(Error{std::move(description)});
 }
 
 // A user is stored for the proxy but no keyring told the password: the proxy's request for a
@@ -88,7 +72,7 @@ std::shared_ptr<FetchOutcome> Fetch(const std::string& host, const std::string& 
 
     ql::AtomicFile file(path);
     if (ql::Status opened = file.Open(); !opened)
-        return Failure(FetchFailure::BodyNotKept, opened.ErrorText() + ". " + kPreviousStays);
+        return Failure(opened.ErrorText() + ". " + kPreviousStays);
     FileSink sink(file);
 
     ql::HttpRequest request;
@@ -99,25 +83,23 @@ std::shared_ptr<FetchOutcome> Fetch(const std::string& host, const std::string& 
         request.Send(host, limits.port, target, limits.timeoutMs, ql::HttpRequest::MakeAgentText(), &watch);
     if (!sent) {
         file.Discard();
-        const FetchFailure failure = KindOf(sent);
+        if (sent.failure == ql::HttpFailure::Cancelled)
+            return std::make_shared<FetchOutcome>(Error::Cancelled());
         if (sent.proxyAskedForLogin && proxy.passwordUnknown)
-            return Failure(failure, MissingPasswordText(proxy));
+            return Failure(MissingPasswordText(proxy));
         std::string description = ql::DescribeRequestFailure(sent);
-        if (failure == FetchFailure::BodyNotKept)
+        if (sent.failure == ql::HttpFailure::BodyNotKept)
             description += std::string(" ") + kPreviousStays;
-        return Failure(failure, std::move(description));
+        return Failure(std::move(description));
     }
 
-    auto outcome = std::make_shared<FetchOutcome>();
     if (sink.Written() == 0) {
         file.Discard(); // an empty answer changes nothing
-        return outcome;
+        return std::make_shared<FetchOutcome>(ReceivedXml{});
     }
     if (ql::Status committed = file.Commit(); !committed)
-        return Failure(FetchFailure::BodyNotKept, committed.ErrorText() + ". " + kPreviousStays);
-    outcome->receivedPath = path;
-    outcome->beginning = ReadBeginning(path);
-    return outcome;
+        return Failure(committed.ErrorText() + ". " + kPreviousStays);
+    return std::make_shared<FetchOutcome>(ReceivedXml{path, ReadBeginning(path)});
 }
 
 // A fetch ends with an outcome whatever happens, running out of memory included.
@@ -129,10 +111,10 @@ std::shared_ptr<FetchOutcome> FetchSafely(const std::string& host, const std::st
     try {
         return Fetch(host, target, path, limits, cancel);
     } catch (const std::bad_alloc&) {
-        return Failure(FetchFailure::Unexpected, "The answer could not be kept: not enough memory.");
+        return Failure("The answer could not be kept: not enough memory.");
     } catch (const std::exception&) {
         // A library's own words are not the user's.
-        return Failure(FetchFailure::Unexpected, "The answer could not be kept.");
+        return Failure("The answer could not be kept.");
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/support/result.h"
 #include "services/threads/worker_thread.h"
 
 #include <QObject>
@@ -11,26 +12,17 @@
 
 namespace ql {
 
-// Why a fetch failed, where the window acts on the kind.
-enum class FetchFailure {
-    None,        // it did not fail
-    Stopped,     // through the cancel flag: the user knows, no message
-    BodyNotKept, // the answer could not be written; the previous file stays
-    Request,     // the request failed (connection, time-out, HTTP status, redirect, proxy)
-    Unexpected,  // something the fetch did not foresee (out of memory, say)
-};
-
-// How one fetch ended.
-struct FetchOutcome {
-    bool failed = false;
-    FetchFailure failure = FetchFailure::None;
-    std::string description; // the failure in words, "" after success
-    // After success: the file that now holds the whole answer, or "" when the answer was
-    // empty (the previous file is then left as it was).
-    std::string receivedPath;
-    // The first bytes of that file, enough for the window's display of its beginning.
+// What a fetch received: the file that now holds the whole answer ("" when the answer was empty:
+// the previous file is then left as it was), and its first bytes, enough for the window's display
+// of its beginning.
+struct ReceivedXml {
+    std::string path;
     std::string beginning;
 };
+
+// How one fetch ended: what it received, or why not in words (a stop through the cancel flag is a
+// cancelled error: the user knows, no message).
+using FetchOutcome = Result<ReceivedXml>;
 
 // Sends the window's read requests on a thread of its own, so the window keeps painting and
 // Esc or a close request act at once. The stored proxy configuration is read afresh for every

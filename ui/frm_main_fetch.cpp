@@ -94,18 +94,19 @@ void frmMain::OnFetchFinished(FetchRunner::RunId id, const std::shared_ptr<Fetch
     currentFetch_ = 0;
     cancelTransfer_->store(false);
     SetIsOnline(false);
-    if (!outcome->failed) {
+    if (*outcome) {
         ui_->cboGenerationMethod->setFocus(Qt::OtherFocusReason);
-        if (outcome->receivedPath.empty())
+        const ReceivedXml& received = outcome->Value();
+        if (received.path.empty())
             UseXML({}, {}); // an empty answer: "Something nasty happens!", nothing changes
         else
-            UseReceivedFile(outcome->receivedPath, outcome->beginning);
+            UseReceivedFile(received.path, received.beginning);
         return;
     }
     ui_->txtHostName->setFocus(Qt::OtherFocusReason);
-    if (outcome->failure == FetchFailure::Stopped)
+    if (outcome->Cancelled())
         return; // stopped by the user: no message
-    if (MessageBox::ShowFailure(this, "Can't get XML from Tumblr.", outcome->description,
+    if (MessageBox::ShowFailure(this, "Can't get XML from Tumblr.", outcome->ErrorText(),
                                 ql::MessageStyle::CriticalRetryCancel) == ql::MessageAnswer::Retry)
         SendFetch();
 }

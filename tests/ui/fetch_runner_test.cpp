@@ -77,7 +77,7 @@ class FetchRunnerTest : public MainWindowTest {
         runner.Start("blog.example.com", "/api/read?filter=text&type=photo", ReceivedPath(), cancel);
         EXPECT_TRUE(finished.wait(120000)) << "the fetch ended";
         if (finished.isEmpty())
-            return std::make_shared<FetchOutcome>();
+            return std::make_shared<FetchOutcome>(Error{"no outcome"});
         return qvariant_cast<std::shared_ptr<FetchOutcome>>(finished.at(0).at(1));
     }
 
@@ -135,9 +135,8 @@ TEST_F(FetchRunnerTest, HostileAnswersEndClearlyAndLeaveThePreviousFile) {
         LoopbackServer server(c.responder);
         ProxyThrough(server);
         const std::shared_ptr<FetchOutcome> outcome = Fetch(c.timeoutMs);
-        EXPECT_TRUE(outcome->failed);
-        EXPECT_EQ(outcome->description, c.description);
-        EXPECT_EQ(outcome->receivedPath, "");
+        EXPECT_FALSE(*outcome);
+        EXPECT_EQ(outcome->ErrorText(), c.description);
         ExpectPreviousKept();
     }
 }
@@ -150,7 +149,7 @@ TEST_F(FetchRunnerTest, ARedirectOffTheSystemProxyIsRefused) {
     const ScopedEnv httpProxy("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
     const ScopedEnv noProxy("no_proxy", "127.0.0.1,localhost");
     const std::shared_ptr<FetchOutcome> outcome = Fetch(); // the system proxy is the default
-    EXPECT_EQ(outcome->description,
+    EXPECT_EQ(outcome->ErrorText(),
               "Redirect refused: the server pointed to http://127.0.0.1:" + std::to_string(secret.Port()) +
                   ", which would not go through the same proxy.");
     EXPECT_TRUE(secret.Requests().empty());
@@ -162,12 +161,13 @@ TEST_F(FetchRunnerTest, AHugeAnswerGoesWholeIntoTheFile) {
     LoopbackServer server([&](const std::string&) { return LongAnswer(size); });
     ProxyThrough(server);
     const std::shared_ptr<FetchOutcome> outcome = Fetch();
-    ASSERT_FALSE(outcome->failed) << outcome->description;
-    EXPECT_EQ(outcome->receivedPath, ReceivedPath());
+    ASSERT_TRUE(*outcome) << outcome->ErrorText();
+    EXPECT_EQ(outcome->Value().path, ReceivedPath());
     EXPECT_EQ(std::filesystem::file_size(ReceivedPath()), uintmax_t(size));
-    EXPECT_TRUE(outcome->beginning == Piece(0, outcome->beginning.size()));
-    EXPECT_GE(outcome->beginning.size(), size_t(kShownCharacters));
-    EXPECT_LE(outcome->beginning.size(), size_t(kShownCharacters) * 3) << "only the beginning is read back";
+    EXPECT_TRUE(outcome->Value().beginning == Piece(0, outcome->Value().beginning.size()));
+    EXPECT_GE(outcome->Value().beginning.size(), size_t(kShownCharacters));
+    EXPECT_LE(outcome->Value().beginning.size(), size_t(kShownCharacters) * 3)
+        << "only the beginning is read back";
     // The end of the file, too, is what the server sent.
     std::ifstream file(ReceivedPath(), std::ios::binary);
     file.seekg(size - 4096);
@@ -180,8 +180,8 @@ TEST_F(FetchRunnerTest, AnEmptyAnswerOrAStopChangesNothing) {
     LoopbackServer empty([](const std::string&) { return LoopbackServer::Respond("200 OK", ""); });
     ProxyThrough(empty);
     const std::shared_ptr<FetchOutcome> outcome = Fetch();
-    EXPECT_FALSE(outcome->failed) << outcome->description;
-    EXPECT_EQ(outcome->receivedPath, "");
+    EXPECT_TRUE(*outcome) << outcome->ErrorText();
+    EXPECT_EQ(outcome->Value().path, "");
     ExpectPreviousKept();
 
     // An endless answer, stopped once some of it is in the temporary file.
@@ -198,8 +198,8 @@ TEST_F(FetchRunnerTest, AnEmptyAnswerOrAStopChangesNothing) {
     });
     ProxyThrough(endless);
     const std::shared_ptr<FetchOutcome> stopped = Fetch(30000, cancel);
-    EXPECT_TRUE(stopped->failed);
-    EXPECT_EQ(stopped->failure, FetchFailure::Stopped);
+    EXPECT_FALSE(*stopped);
+    EXPECT_TRUE(stopped->Cancelled());
     ExpectPreviousKept();
 }
 
@@ -233,9 +233,8 @@ TEST_F(FetchRunnerTest, AWriteThatFailsEndsTheFetchWithNothingHalfWritten) {
         const FileSizeLimit limit(kMiB);
         outcome = Fetch();
     }
-    EXPECT_TRUE(outcome->failed);
-    EXPECT_EQ(outcome->failure, FetchFailure::BodyNotKept);
-    EXPECT_EQ(outcome->description, "Can't write " + ReceivedPath() +
+    EXPECT_FALSE(*outcome);
+    EXPECT_EQ(outcome->ErrorText(), "Can't write " + ReceivedPath() +
                                         ": File too large. The XML received before is left as it was.");
     ExpectPreviousKept();
 }
@@ -261,8 +260,8 @@ TEST_F(FetchRunnerTest, ALoginRequestForAUserWithoutAKnownPasswordSaysSo) {
     ASSERT_TRUE((status = store.Sync())) << status.ErrorText();
 
     const std::shared_ptr<FetchOutcome> outcome = Fetch();
-    EXPECT_TRUE(outcome->failed);
-    EXPECT_EQ(outcome->description,
+    EXPECT_FALSE(*outcome);
+    EXPECT_EQ(outcome->ErrorText(),
               "The proxy asks for a login, and the password of the proxy user \"alice\" is "
               "not known: no keyring answered. Enter it under Proxy... and try again.");
     EXPECT_EQ(proxy.Requests().size(), 1u);
