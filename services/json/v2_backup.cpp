@@ -488,22 +488,24 @@ struct PostFile {
 };
 
 // Lists the post files of a folder (names ending in ".json", not hidden, not folders) from its
-// entries as they are, without a path made for each; false (and error set) when the folder
-// cannot be read.
-bool ListPostFiles(const std::string& folder, std::vector<PostFile>& files, std::error_code& error) {
-    error.clear();
+// entries as they are, without a path made for each; or says why the folder can't be read.
+Result<std::vector<PostFile>> ListPostFiles(const std::string& folder) {
+    // Why the folder can't be read, in the system's words for the error.
+    const auto cantRead = [&folder](int code) {
+        return Error{"Can't read the folder " + folder + ": " +
+                     std::error_code(code, std::generic_category()).message()};
+    };
     DIR* listing = ::opendir(folder.c_str());
-    if (!listing) {
-        error = std::error_code(errno, std::generic_category());
-        return false;
-    }
+    if (!listing)
+        return cantRead(errno);
+    std::vector<PostFile> files;
+    int failure = 0;
     const int folderFd = ::dirfd(listing);
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(listing);
         if (!entry) {
-            if (errno != 0)
-                error = std::error_code(errno, std::generic_category());
+            failure = errno;
             break;
         }
         const std::string_view name = entry->d_name;
@@ -528,7 +530,9 @@ bool ListPostFiles(const std::string& folder, std::vector<PostFile>& files, std:
         files.push_back(std::move(file));
     }
     ::closedir(listing);
-    return !error;
+    if (failure != 0)
+        return cantRead(failure);
+    return files;
 }
 
 std::string WithPlace(const V2Read& fault) {
@@ -688,11 +692,12 @@ V2Read ReadFolder(const std::string& folder, const ReadOptions& options, const s
     fs::path root(folder);
     if (fs::is_directory(root / "json", error))
         root /= "json";
-    std::vector<PostFile> files;
-    if (!ListPostFiles(root.string(), files, error)) {
-        read.reason = "Can't read the folder " + root.string() + ": " + error.message();
+    Result<std::vector<PostFile>> listed = ListPostFiles(root.string());
+    if (!listed) {
+        read.reason = listed.ErrorText();
         return read;
     }
+    std::vector<PostFile> files = std::move(listed).Value();
     // The posts are sorted by their times whatever the files' order. tumblr-backup names each
     // file by its post's id, so the highest id first is mostly newest first already, which spares
     // the sorting its copy; other names follow as text. The order also decides which of two files
