@@ -18,10 +18,13 @@ class HistoryList {
     void Open(const std::string& fileName, const std::string& folder);
     const std::string& FilePath() const { return path_; }
 
-    // Reads the entries from the file. A missing file is an empty history, not a failure.
+    // Reads the entries from the file. A missing file is an empty history, not a failure. Only
+    // a regular file of at most 1 MiB is read, opened without blocking: anything else (a FIFO,
+    // a device, a larger file) is an error and an empty history.
     Status LoadEntries();
-    // Writes the entries to the file, atomically. A file that exists but could not be read is
-    // never replaced: it may hold entries the user wants back.
+    // Writes the entries to the file, atomically. A file that the load refused or could not
+    // read is never replaced (it may hold entries the user wants back), and nothing is ever
+    // written into what is not a regular file: both are errors that say so.
     Status SaveEntries() const;
 
     // Records text as the newest entry; an earlier equal entry moves up instead of staying
@@ -35,7 +38,7 @@ class HistoryList {
   private:
     std::string path_;
     std::vector<std::string> entries_;
-    bool unreadFile_ = false;
+    std::string keptBecause_; // why the save leaves the file alone; "" when it may write
 };
 
 } // namespace ql

@@ -379,8 +379,9 @@ TEST_F(SettingsDialogTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheDialo
 }
 
 TEST_F(SettingsDialogTest, AHistoryThatCannotBeWrittenIsReportedOnceHoweverTheDialogCloses) {
-    // A folder where the history file belongs: it reads as empty and cannot be replaced.
-    ASSERT_TRUE(QDir(dataDir_.path()).mkdir(QString::fromLatin1(kHistoryFileName)));
+    // A link into a folder that does not exist: it reads as an empty history, and the file it
+    // names cannot be created.
+    ASSERT_TRUE(QFile::link(dataDir_.path() + QStringLiteral("/no such folder/history"), HistoryPath()));
     for (const CloseWay way : {CloseWay::Enter, CloseWay::CancelButton, CloseWay::Esc, CloseWay::CloseBox}) {
         SCOPED_TRACE(Describe(way));
         test::MessageBoxes::ClearShownMessages();

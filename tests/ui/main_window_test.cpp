@@ -17,6 +17,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace ql::test {
 namespace {
 
@@ -217,6 +219,28 @@ TEST_F(MainWindowTest, HistoryButtonOffersRecordedEntriesAndLeavesAnEmptyOneAlon
     ASSERT_GE(popup->actions().size(), 2);
     popup->actions()[1]->trigger();
     EXPECT_SOON_EQ(Find<QLineEdit>("txtTagName")->text(), QString("kittens"));
+}
+
+// A FIFO where a history belongs would keep the window from ever opening if it were waited on.
+TEST_F(MainWindowTest, AHistoryThatIsAFifoGivesOneNoteAndTheWindowOpens) {
+    const std::string fifo = dataDir_.File("Tag Name History.DAT");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    test::MessageBoxes::SetNextAnswers({MessageAnswer::Ok, MessageAnswer::Ok});
+    frmMain& window = Open();
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].text,
+              "Can't read input history.\r\n\r\n" + fifo +
+                  " is a FIFO, not a file: the history starts empty and is not written there.");
+
+    Find<QLineEdit>("txtTagName")->setText("cats");
+    ASSERT_TRUE(Close());
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    // The close says that what was typed this run is not kept.
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 2);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[1].text,
+              "Can't save input history.\r\n\r\n" + fifo +
+                  " is a FIFO, not a file, so the history is not written there.");
 }
 
 TEST_F(MainWindowTest, SettingsButtonOpensAFreshModalDialogEachTime) {
