@@ -23,17 +23,6 @@ class JsonBackupReader final : public PostReader {
     V2PostReader reader_;
 };
 
-// Reads the posts of a folder's v1 text, each parsed alone.
-class FolderBackupReader final : public PostReader {
-  public:
-    explicit FolderBackupReader(const FolderPostIndex& index) : index_(index) {}
-    Result<XmlNode> Read(size_t post) override { return reader_.Read(index_.PostText(index_.Posts()[post])); }
-
-  private:
-    const FolderPostIndex& index_;
-    XmlPostReader reader_;
-};
-
 // A JSON reader's error as the user is told it: the reason with its place.
 Error Placed(const Error& error) {
     return error.cancelled ? error : MakeParseError(error.text, error.line, error.column);
@@ -57,7 +46,7 @@ std::string_view FolderPostIndex::PostText(const PostRange& post) const {
 }
 
 std::unique_ptr<PostReader> FolderPostIndex::NewReader() const {
-    return std::make_unique<FolderBackupReader>(*this);
+    return std::make_unique<XmlTextPostReader<FolderPostIndex>>(*this);
 }
 
 struct JsonBackupOpener {

@@ -66,21 +66,10 @@ Error ParseToDecide(std::string_view text, const std::string& path, std::vector<
     return MakeParseError("The posts of " + path + " could not be told apart", 0, 0);
 }
 
-// Reads the posts of an XML backup, each parsed alone from where it lies in the text.
-class XmlBackupReader final : public PostReader {
-  public:
-    explicit XmlBackupReader(const XmlPostIndex& index) : index_(index) {}
-    Result<XmlNode> Read(size_t post) override { return reader_.Read(index_.PostText(index_.Posts()[post])); }
-
-  private:
-    const XmlPostIndex& index_;
-    XmlPostReader reader_;
-};
-
 } // namespace
 
 std::unique_ptr<PostReader> XmlPostIndex::NewReader() const {
-    return std::make_unique<XmlBackupReader>(*this);
+    return std::make_unique<XmlTextPostReader<XmlPostIndex>>(*this);
 }
 
 struct XmlBackupOpener {

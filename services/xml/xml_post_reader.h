@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/backup/post_index.h"
 #include "services/support/result.h"
 #include "services/xml/xml_node.h"
 
@@ -24,6 +25,18 @@ class XmlPostReader {
   private:
     std::string buffer_;
     pugi::xml_document document_;
+};
+
+// Reads the posts of an index whose posts are v1 XML text, each parsed alone from its text
+// (Index::PostText).
+template <typename Index> class XmlTextPostReader final : public PostReader {
+  public:
+    explicit XmlTextPostReader(const Index& index) : index_(index) {}
+    Result<XmlNode> Read(size_t post) override { return reader_.Read(index_.PostText(index_.Posts()[post])); }
+
+  private:
+    const Index& index_;
+    XmlPostReader reader_;
 };
 
 } // namespace ql
