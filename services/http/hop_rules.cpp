@@ -1,5 +1,6 @@
 #include "services/http/hop_rules.h"
 
+#include "services/http/host_name.h"
 #include "services/http/request_address.h"
 
 #include <arpa/inet.h>
@@ -62,7 +63,7 @@ std::string Environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// One no_proxy entry against a host (lowercase, without brackets or a trailing dot).
+// One no_proxy entry against a host in its canonical form.
 bool NoProxyEntryMatches(std::string entry, const std::string& host) {
     while (!entry.empty() && (entry.front() == '.'))
         entry.erase(0, 1);
@@ -83,10 +84,8 @@ bool NoProxyEntryMatches(std::string entry, const std::string& host) {
     return host.size() > entry.size() && host.ends_with(entry) && host[host.size() - entry.size() - 1] == '.';
 }
 
-bool NoProxyMatches(const std::string& list, std::string host) {
-    host = Lower(Unbracketed(host));
-    while (!host.empty() && host.back() == '.')
-        host.pop_back();
+bool NoProxyMatches(const std::string& list, const std::string& typedHost) {
+    const std::string host = CanonicalHostName(typedHost);
     size_t start = 0;
     while (start <= list.size()) {
         size_t end = list.find_first_of(", ", start);
@@ -135,7 +134,8 @@ bool IsLocalAddress(const sockaddr* address) {
 }
 
 bool IsLocalHostText(const std::string& host) {
-    const std::string bare = Lower(Unbracketed(host));
+    // "10.0.0.1." and "LOCALHOST." name the same hosts as the forms without the dot.
+    const std::string bare = CanonicalHostName(host);
     in_addr v4{};
     if (inet_pton(AF_INET, bare.c_str(), &v4) == 1)
         return IsLocalIPv4(ntohl(v4.s_addr));
@@ -143,10 +143,7 @@ bool IsLocalHostText(const std::string& host) {
     const std::string withoutZone = bare.substr(0, bare.find('%'));
     if (inet_pton(AF_INET6, withoutZone.c_str(), &v6) == 1)
         return IsLocalIPv6(v6);
-    std::string name = bare;
-    while (!name.empty() && name.back() == '.')
-        name.pop_back();
-    return name == "localhost" || name.ends_with(".localhost");
+    return bare == "localhost" || bare.ends_with(".localhost");
 }
 
 std::string ProxyFor(const ProxyConfig& proxy, const std::string& url) {

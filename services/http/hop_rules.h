@@ -15,7 +15,8 @@ namespace ql::http_internal {
 bool IsLocalAddress(const sockaddr* address);
 
 // The same for an address given as text (an IPv4 or IPv6 literal, brackets allowed), and for
-// "localhost" and names under ".localhost"; false for any other name.
+// "localhost" and names under ".localhost"; false for any other name. The host is judged in its
+// canonical form (host_name.h), so "10.0.0.1.", "0x0a.1" and "LocalHost." are local too.
 bool IsLocalHostText(const std::string& host);
 
 // The proxy a request for url goes through: "" for none. Manual and None are what they say;

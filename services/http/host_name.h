@@ -16,4 +16,12 @@ bool IsValidHostName(std::string_view host);
 // has no such form.
 Result<std::string> HostNameToAscii(const std::string& utf8Host);
 
+// The one spelling of a host that rules about hosts compare, so that no other spelling of the
+// same host slips past them: brackets around an IPv6 address removed, an international name in
+// its IDNA ASCII form (which also maps full-width digits and ideographic full stops), letters
+// in lower case, the final dot (the root of the name) removed, and an IPv4 address given in any
+// numeric form a resolver takes ("0x7f.1", "2130706433", "012.0.0.1") in dotted decimal. A
+// name that has no IDNA form keeps its other letters as they are.
+std::string CanonicalHostName(std::string_view host);
+
 } // namespace ql

@@ -338,7 +338,10 @@ std::string WhereTo(const RedirectTarget& target, const std::string& url) {
         return "\"" + Shown(url) + "\"";
     if (target.host.empty())
         return "a " + Shown(target.scheme) + ": address";
-    return Shown(target.scheme + "://" + target.host + (target.port.empty() ? "" : ":" + target.port));
+    // A host with letters outside ASCII is named by its ASCII form, which Shown keeps whole.
+    const Result<std::string> host = HostNameToAscii(target.host);
+    return Shown(target.scheme + "://" + (host ? host.Value() : target.host) +
+                 (target.port.empty() ? "" : ":" + target.port));
 }
 
 std::string RefusedRedirect(const std::string& where, const std::string& why) {

@@ -56,9 +56,14 @@ TEST(HopRulesTest, AddressesOfThisComputerAndPrivateNetworksAreLocal) {
         EXPECT_EQ(IsLocalSocketAddress(address), local) << address;
         EXPECT_EQ(http_internal::IsLocalHostText(address), local) << address;
     }
-    for (const char* name : {"localhost", "LOCALHOST.", "db.localhost", "[::1]"})
+    // Every spelling of a local host is local: a final dot, capitals, the numeric forms of an
+    // IPv4 address, full-width digits and dots.
+    for (const char* name : {"localhost", "LOCALHOST.", "db.localhost", "DB.LocalHost.", "[::1]", "10.0.0.1.",
+                             "169.254.169.254.", "0x7f.1", "0x7F.1.", "2130706433.", "012.0.0.1.", "10.1",
+                             "\xEF\xBC\x91\xEF\xBC\x90.0.0.1\xE3\x80\x82"})
         EXPECT_TRUE(http_internal::IsLocalHostText(name)) << name;
-    for (const char* name : {"blog.example.com", "localhost.example.com", "mylocalhost"})
+    for (const char* name : {"blog.example.com", "blog.example.com.", "localhost.example.com", "mylocalhost",
+                             "8.8.8.8.", "10.0.0.1.example", "0x7f.example", "1.2.3.4.5"})
         EXPECT_FALSE(http_internal::IsLocalHostText(name)) << name;
 }
 
@@ -118,6 +123,28 @@ TEST(HostNameTest, InternationalNamesGetTheirAsciiForm) {
         EXPECT_FALSE(ascii) << bad;
         EXPECT_EQ(ascii.ErrorText(), "\"" + bad + "\" can't be written as an international host name.");
     }
+}
+
+TEST(HostNameTest, EverySpellingOfAHostHasOneCanonicalForm) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Blog.Example.COM.", "blog.example.com"},
+        {"blog.example.com", "blog.example.com"},
+        {"10.0.0.1.", "10.0.0.1"},
+        {"0x0A.0.0.1", "10.0.0.1"},
+        {"012.0.0.1", "10.0.0.1"},
+        {"167772161.", "10.0.0.1"},
+        {"10.1", "10.0.0.1"},
+        {"\xEF\xBC\x91\xEF\xBC\x90.0.0.1\xE3\x80\x82", "10.0.0.1"}, // full-width digits, ideographic stop
+        {"B\xC3\xBC"
+         "cher.Example.",
+         "xn--bcher-kva.example"},
+        {"[FD12::1]", "fd12::1"},
+        {"1.2.3.4.5", "1.2.3.4.5"},       // no address: a name
+        {"0x7f.example", "0x7f.example"}, // a name that starts like a number
+        {"", ""},
+    };
+    for (const auto& [spelling, canonical] : cases)
+        EXPECT_EQ(CanonicalHostName(spelling), canonical) << spelling;
 }
 
 TEST(HostNameTest, HostNamesHoldOnlyNameCharacters) {

@@ -445,6 +445,19 @@ TEST(HttpRequestTest, RedirectsIntoTheLocalNetworkOrOffTheProxyAreRefused) {
          "Redirect refused: the server pointed to a file: address, which is neither http nor https."},
         {"a text of the server's own", "http://10.0.0.1/Please-log-in-again-at-evil.example", false,
          "Redirect refused: the server pointed to http://10.0.0.1" + local},
+        // A final dot, an escaped one, another numeric form or full-width characters spell the
+        // same host.
+        {"private with a final dot", "http://10.0.0.1./secret", false,
+         "Redirect refused: the server pointed to http://10.0.0.1." + local},
+        {"link-local with a final dot and a port", "http://169.254.169.254.:80/", false,
+         "Redirect refused: the server pointed to http://169.254.169.254.:80" + local},
+        {"an escaped final dot", "http://10.0.0.1%2E/", false,
+         "Redirect refused: the server pointed to http://10.0.0.1." + local},
+        {"full-width digits and an ideographic full stop",
+         "http://\xEF\xBC\x91\xEF\xBC\x90.0.0.1\xE3\x80\x82/", false,
+         "Redirect refused: the server pointed to http://10.0.0.1." + local},
+        {"loopback in hexadecimal with a final dot", "http://0x7F.1./", false,
+         "Redirect refused: the server pointed to http://0x7f.1." + local},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,16 +481,19 @@ TEST(HttpRequestTest, RedirectsIntoTheLocalNetworkOrOffTheProxyAreRefused) {
     }
     EXPECT_TRUE(victim.Requests().empty());
 
-    // Through the same proxy, to the web, a redirect is followed.
-    RedirectingProxy proxy("http://media.example.org/next");
-    HttpRequest request;
-    request.SetProxy(ManualProxyAt(proxy.server.Port()));
-    const HttpResult followed =
-        request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
-    ASSERT_TRUE(followed) << followed.text;
-    EXPECT_EQ(request.ResponseBody(), "<followed/>");
-    ASSERT_EQ(proxy.server.Requests().size(), 2u);
-    EXPECT_EQ(RequestLine(proxy.server.Requests()[1]), "GET http://media.example.org/next HTTP/1.1");
+    // Through the same proxy, to the web, a redirect is followed, a final dot or not.
+    for (const char* location : {"http://media.example.org/next", "http://media.example.org./next"}) {
+        SCOPED_TRACE(location);
+        RedirectingProxy proxy(location);
+        HttpRequest request;
+        request.SetProxy(ManualProxyAt(proxy.server.Port()));
+        const HttpResult followed =
+            request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
+        ASSERT_TRUE(followed) << followed.text;
+        EXPECT_EQ(request.ResponseBody(), "<followed/>");
+        ASSERT_EQ(proxy.server.Requests().size(), 2u);
+        EXPECT_EQ(RequestLine(proxy.server.Requests()[1]), std::string("GET ") + location + " HTTP/1.1");
+    }
 }
 
 TEST(HttpRequestTest, InternationalHostNamesAreSentInTheirAsciiForm) {
