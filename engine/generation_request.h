@@ -60,6 +60,9 @@ struct GenerationWatch {
     const std::atomic<bool>* cancel = nullptr; // set from any thread; seen at the next post. The
                                                // caller clears it before each run.
     TickSource tick;                           // spaces progress reports; empty: the system's
+    // Counts up by the posts that passed the search filter, however the run ends: a cancelled or
+    // failed run leaves the count of the posts it got through (the caller starts it at 0).
+    int32_t* itemCount = nullptr;
 };
 
 } // namespace ql

@@ -187,6 +187,8 @@ GenerationResult RunGenerator(const GenerationRequest& request, const Generation
     PhotoPostWalk::Generator run = [&](PhotoPostWalk& walk) { generator(walk); };
     PhotoPostWalk walk(request, watch, result, run);
     run(walk);
+    if (watch.itemCount)
+        *watch.itemCount += result.itemCount;
     return std::move(result).AsResult();
 }
 

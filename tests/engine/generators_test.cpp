@@ -250,9 +250,12 @@ TEST(GeneratorCommonTest, CancelStopsWithNoTextAndNoMessage) {
         uint32_t now = 0;
         GenerationWatch watch{.sink = &sink, .cancel = &sink.cancel};
         watch.tick = [&now] { return now += 300; }; // every post is due a progress text
+        int32_t counted = 0;
+        watch.itemCount = &counted;
         GenerationResult outcome = Generate(
             g.generator, settings, ReadResponseXml({PostWith("A"), PostWith("B"), PostWith("C")}), "", watch);
         EXPECT_TRUE(outcome.Cancelled());
+        EXPECT_EQ(counted, 1); // the post before the cancel was counted
         EXPECT_EQ(sink.texts.back(), "Cancelling...");
         EXPECT_EQ(test::MessageTexts(outcome), "");
     }

@@ -116,9 +116,10 @@ TEST(ThreadsTest, CancelFromAnotherThreadStopsTheWalk) {
     HandshakeSink sink;
     std::atomic<bool> cancel{false};
     GenerationResult result{Error{}};
+    int32_t counted = 0;
     std::thread worker([&] {
         result = GeneratePost(Request(17, path, "", SettingsFor(post_format::BBCode)),
-                              {.sink = &sink, .cancel = &cancel});
+                              {.sink = &sink, .cancel = &cancel, .itemCount = &counted});
     });
     sink.WaitUntilWalking();
     cancel.store(true);
@@ -127,6 +128,9 @@ TEST(ThreadsTest, CancelFromAnotherThreadStopsTheWalk) {
 
     EXPECT_TRUE(result.Cancelled());
     EXPECT_TRUE(MessagesToShow(result).empty());
+    // The half that reports stops at the post it was on, before reading it; the other half,
+    // on a thread of its own, may have counted some of its posts by then.
+    EXPECT_LT(counted, 10000);
     std::vector<std::string> texts = sink.Texts();
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts[0], "Loading XML file...");

@@ -186,10 +186,13 @@ TEST_F(WalkHalvesTest, ProgressCountsNeverGoBackNorPassTheTotal) {
 TEST_F(WalkHalvesTest, CancelAtTheFirstProgressStopsBothHalves) {
     ProgressSink sink;
     sink.cancelAtFirst = true;
+    int32_t counted = 0;
     GenerationResult result =
-        GeneratePost(LinksRequest(""), {.sink = &sink, .cancel = &sink.cancel, .tick = SteppingClock()});
+        GeneratePost(LinksRequest(""),
+                     {.sink = &sink, .cancel = &sink.cancel, .tick = SteppingClock(), .itemCount = &counted});
     EXPECT_TRUE(result.Cancelled());
     EXPECT_TRUE(MessagesToShow(result).empty()) << MessageTexts(result);
+    EXPECT_LE(counted, kPhotoPosts / 2) << "this thread's half stopped before its first post";
     EXPECT_EQ(sink.Counts().size(), 1u);
     std::vector<std::string> texts = sink.Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Cancelling..."), texts.end());

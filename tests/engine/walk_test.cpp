@@ -204,10 +204,14 @@ TEST_F(WalkTest, ProgressShowsPostNumbersAndCancelStopsWithoutText) {
 
     RecordingSink cancelling;
     cancelling.cancelAtProgressText = 2;
+    int32_t counted = 0;
     GenerationResult cancelled =
-        GeneratePost(Request(kLinksToPostsPlain, path, "", settings_),
-                     {.sink = &cancelling, .cancel = &cancelling.cancel, .tick = SteppingClock(1000, 300)});
+        GeneratePost(Request(kLinksToPostsPlain, path, "", settings_), {.sink = &cancelling,
+                                                                        .cancel = &cancelling.cancel,
+                                                                        .tick = SteppingClock(1000, 300),
+                                                                        .itemCount = &counted});
     EXPECT_TRUE(cancelled.Cancelled());
+    EXPECT_EQ(counted, 1) << "the post before the cancel was counted";
     EXPECT_TRUE(MessagesToShow(cancelled).empty()) << "a cancel shows no message";
     std::vector<std::string> cancelEnd = {"show:Parsing XML nodes...\r\n2 of 3", "show:Cancelling...", "hide",
                                           "idle"};
