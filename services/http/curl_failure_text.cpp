@@ -78,6 +78,10 @@ bool IsSecureConnectionFailure(CURLcode code) {
     }
 }
 
+// libcurl refuses a header line longer than it takes as running out of memory, and a whole
+// header longer than it takes with this text.
+constexpr const char* kHeaderTooLong = "The header of the server's answer is too long.";
+
 std::string Seconds(int32_t count) {
     return std::to_string(count) + (count == 1 ? " second" : " seconds");
 }
@@ -122,8 +126,12 @@ std::string DescribeCurlFailure(const CurlFailure& failure) {
         return "The connection closed before the whole answer arrived.";
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
+        if (failure.headUnfinished && failure.detail.starts_with("Too large response headers"))
+            return kHeaderTooLong;
         return "The connection broke: " + CurlDetail(failure) + ".";
     case CURLE_OUT_OF_MEMORY:
+        if (failure.headUnfinished)
+            return kHeaderTooLong;
         return "Not enough memory for the server's answer.";
     default:
         break;

@@ -20,6 +20,7 @@ struct CurlFailure {
     bool trickling = false;    // a time-out while bytes kept coming, too slowly
     int32_t lowSpeedBytes = 0; // the low-speed limit, bytes a second
     int32_t maxRedirects = 0;
+    bool headUnfinished = false; // the transfer ended before the last answer's header did
 };
 
 // The failure in words a user understands: "Connection refused by blog.example.com:80.",

@@ -63,6 +63,7 @@ struct Transfer {
     std::string sinkError;    // why the sink refused a piece
     bool skippedBody = false; // the body of a redirect or an error answer was left unread
     std::string location;     // the Location header of the last answer, as the server sent it
+    bool headEnded = false;   // the last answer's header arrived whole (its empty line came)
     bool anyArrival = false;  // bytes came in the current hop
     Clock::time_point lastArrival;
     // The address connected to, checked where no proxy is used.
@@ -137,10 +138,14 @@ size_t ReadHeaderLine(char* data, size_t size, size_t count, void* user) {
     NoteArrival(transfer);
     // A libcurl callback: no exception may cross libcurl's C code.
     try {
-        if (line.starts_with("HTTP/"))
+        if (line.starts_with("HTTP/")) {
             transfer.location.clear(); // a new answer (after a proxy's or a 100 Continue)
-        else if (StartsWithNoCase(line, "location:"))
+            transfer.headEnded = false;
+        } else if (line == "\r\n" || line == "\n") {
+            transfer.headEnded = true;
+        } else if (StartsWithNoCase(line, "location:")) {
             transfer.location = Trimmed(line.substr(9));
+        }
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -274,6 +279,7 @@ CurlFailure DescribeFailedTransfer(CURL* handle, CURLcode code, const char* erro
                         Clock::now() - transfer.lastArrival < std::chrono::milliseconds(timeoutMs);
     failure.lowSpeedBytes = kLowSpeedBytes;
     failure.maxRedirects = kMaxRedirects;
+    failure.headUnfinished = !transfer.headEnded;
     return failure;
 }
 
@@ -424,6 +430,7 @@ HttpResult HttpRequest::Send(const std::string& host, int32_t port, const std::s
         transfer.skippedBody = false;
         transfer.anyArrival = false;
         transfer.location.clear();
+        transfer.headEnded = false;
         if (const CURLcode code = curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str()); code != CURLE_OK)
             return fail(HttpFailure::Transfer,
                         std::string("Can't set up the request: ") + curl_easy_strerror(code) + ".", code);

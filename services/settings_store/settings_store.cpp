@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -89,6 +90,14 @@ std::string ReadCopy(const QString& path) {
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+// The settings as Qt is to read them: without the UTF-8 byte-order mark that some editors put
+// at the start of a file they save, which Qt would take for part of the first line and count
+// as damage.
+std::string WithoutByteOrderMark(const std::string& bytes) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    return bytes.starts_with(kMark) ? bytes.substr(kMark.size()) : bytes;
+}
+
 // Moves the copy's modification time on, so that the store sees it changed and reads it again.
 void MarkChanged(const QString& path) {
     struct stat info {};
@@ -137,12 +146,12 @@ SettingsStore::SettingsStore() : path_(StoreFilePath()), copyFolder_(std::make_u
         readError_ = "Can't read the settings file " + path_ + ": " + stored.ErrorText() + ".";
     const QString copy =
         copyFolder_->isValid() ? copyFolder_->filePath(QStringLiteral("settings.ini")) : QString();
-    if (copy.isEmpty() || !WriteCopy(copy, storedBytes_)) {
+    if (copy.isEmpty() || !WriteCopy(copy, WithoutByteOrderMark(storedBytes_))) {
         if (readError_.empty())
             readError_ = "Can't read the settings file " + path_ + ": there is no room for a working copy.";
         storedBytes_.clear();
     }
-    keysNotUtf8_ = std::make_unique<QSet<QString>>(KeysWithBytesNotUtf8(storedBytes_));
+    keysNotUtf8_ = std::make_unique<QSet<QString>>(KeysWithBytesNotUtf8(WithoutByteOrderMark(storedBytes_)));
     // Every section is read now, so that a value Qt cannot load ("@Variant(...)" of a type it
     // does not know) is found here and said in our words, not in Qt's on the terminal.
     QtWarningCatcher catcher;
@@ -221,9 +230,18 @@ Status SettingsStore::SetText(const std::string& section, const std::string& key
 }
 
 Status SettingsStore::CheckCopy() const {
-    if (settings_->status() == QSettings::NoError)
+    switch (settings_->status()) {
+    case QSettings::NoError:
         return {};
-    return Error{"Can't write the settings file " + path_};
+    case QSettings::FormatError:
+        // Qt writes nothing over a file it could not read, and nor do we: it may be mended.
+        return Error{"Can't write the settings file " + path_ +
+                     ": it is damaged, so it is kept as it is. Mend or remove it to store settings again."};
+    case QSettings::AccessError:
+        break;
+    }
+    return Error{"Can't write the settings file " + path_ +
+                 ": its working copy in the temporary folder can't be written."};
 }
 
 Status SettingsStore::Sync() {
@@ -237,7 +255,7 @@ Status SettingsStore::Sync() {
     const QString copy = settings_->fileName();
     // Another store may have saved meanwhile: its values are read again and ours go on top.
     if (current.Value() != storedBytes_) {
-        WriteCopy(copy, current.Value());
+        WriteCopy(copy, WithoutByteOrderMark(current.Value()));
         MarkChanged(copy);
     }
     {

@@ -62,11 +62,13 @@ class SettingsStore {
 
     // An error (one line that names the file and the reason) when the settings file exists but
     // could not be read: not a regular file, a dangling link or a loop of links, not readable by
-    // the user, or damaged. The getters then give the defaults.
+    // the user, or damaged. The getters then give the defaults. A UTF-8 byte-order mark at the
+    // start of the file is no damage: the file is read past it.
     Status CheckReadable() const;
 
-    // Writes pending changes to disk; an error when the file could not be written, or when
-    // something other than a regular file stands where it belongs.
+    // Writes pending changes to disk; an error when the file could not be written, when
+    // something other than a regular file stands where it belongs, or when the file is damaged
+    // (it is then kept as it is, for the user to mend).
     Status Sync();
 
     // Where the values are kept.

@@ -157,6 +157,29 @@ TEST(HttpRequestTest, ErrorStatusFailsWithTheStandardPhraseOnly) {
     }
 }
 
+// libcurl gives up on a header line or a whole header beyond its limits; that is the server's
+// doing and said so, not a shortage of memory or a broken connection.
+TEST(HttpRequestTest, AnAnswerWithTooLongAHeaderFailsWithItsOwnMessage) {
+    std::string manyLines;
+    for (int i = 0; i < 1000; ++i)
+        manyLines += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'f') + "\r\n";
+    const std::pair<const char*, LoopbackServer::Answer> cases[] = {
+        {"a header line of 1 MB",
+         LoopbackServer::Respond("200 OK", "<tumblr/>", "X-Big: " + std::string(1 << 20, 'b') + "\r\n")},
+        {"a status line of 1 MB", LoopbackServer::Respond("200 " + std::string(1 << 20, 'O'), "<tumblr/>")},
+        {"a thousand lines of 1 kB", LoopbackServer::Respond("200 OK", "<tumblr/>", manyLines)},
+    };
+    for (const auto& [name, answer] : cases) {
+        SCOPED_TRACE(name);
+        LoopbackServer server([&answer = answer](const std::string&) { return answer; });
+        HttpRequest request = DirectRequest();
+        const HttpResult sent = GetFromLoopback(request, server.Port());
+        EXPECT_FALSE(sent);
+        EXPECT_EQ(sent.failure, HttpFailure::Transfer);
+        EXPECT_EQ(sent.text, "The header of the server's answer is too long.");
+    }
+}
+
 TEST(HttpRequestTest, RefusedConnectionNamesServerOrProxy) {
     const int32_t port = test::ClosedLoopbackPort();
     const std::string where = "127.0.0.1:" + std::to_string(port);

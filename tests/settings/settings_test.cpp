@@ -129,5 +129,34 @@ TEST_F(SettingsTest, SavingFollowsALinkKeepsTheModeAndLeavesWhatIsNotAFileAlone)
     EXPECT_TRUE(std::filesystem::is_fifo(folder + "/Quiverleaf.ini"));
 }
 
+// Some editors start a UTF-8 file with a byte-order mark; the file is no less readable for it.
+// A file that is damaged is kept as it is, and saving says why nothing was stored.
+TEST_F(SettingsTest, AByteOrderMarkIsReadPastAndADamagedFileIsKeptWithItsReason) {
+    const std::string file = dir_.Path() + "/Fernhollow/Quiverleaf.ini";
+    std::filesystem::create_directories(dir_.Path() + "/Fernhollow");
+    WriteFile(file,
+              "\xEF\xBB\xBF[General]\nSearch%20Where=1\nPost%20Format=3\nDefault%20MORE%20Label=more\n");
+    Status status;
+    ASSERT_TRUE((status = LoadSettings(settings_))) << status.ErrorText();
+    EXPECT_EQ(settings_.SearchWhere, 1);
+    EXPECT_EQ(settings_.PostFormat, 3);
+    EXPECT_EQ(settings_.DefaultMoreLabel, "more");
+    settings_.LineBreaks = 2;
+    ASSERT_TRUE((status = SaveSettings(settings_))) << status.ErrorText();
+    GenerationSettings reloaded;
+    ASSERT_TRUE((status = LoadSettings(reloaded))) << status.ErrorText();
+    EXPECT_EQ(reloaded.PostFormat, 3);
+    EXPECT_EQ(reloaded.LineBreaks, 2);
+
+    const std::string damaged = "[General\nPost%20Format=3\n";
+    WriteFile(file, damaged);
+    EXPECT_FALSE((status = LoadSettings(settings_)));
+    EXPECT_FALSE((status = SaveSettings(settings_)));
+    EXPECT_EQ(status.ErrorText(), "Can't write the settings file " + file +
+                                      ": it is damaged, so it is kept as it is. Mend or remove it to store "
+                                      "settings again.");
+    EXPECT_EQ(ReadFile(file), damaged);
+}
+
 } // namespace
 } // namespace ql

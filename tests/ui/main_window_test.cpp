@@ -243,6 +243,20 @@ TEST_F(MainWindowTest, AHistoryThatIsAFifoGivesOneNoteAndTheWindowOpens) {
                   " is a FIFO, not a file, so the history is not written there.");
 }
 
+TEST_F(MainWindowTest, SettingsThatCantBeSavedAreReportedWithTheReason) {
+    const std::string file = settingsDir_.Path() + "/Fernhollow/Quiverleaf.ini";
+    std::filesystem::create_directories(settingsDir_.Path() + "/Fernhollow");
+    WriteFile(file, "[General\nPost%20Format=3\n");
+    test::MessageBoxes::SetNextAnswers({MessageAnswer::Ok, MessageAnswer::Ok});
+    Open();
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1); // the damage, as the window starts
+    ASSERT_TRUE(Close());
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 2);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[1].text,
+              "Can't save settings.\r\n\r\nCan't write the settings file " + file +
+                  ": it is damaged, so it is kept as it is. Mend or remove it to store settings again.");
+}
+
 TEST_F(MainWindowTest, SettingsButtonOpensAFreshModalDialogEachTime) {
     frmMain& window = Open();
     Find<QPushButton>("cmdSettings")->click();
