@@ -89,7 +89,8 @@ int main(int argc, char* argv[]) {
         // The in-place parse writes into its buffer, and the mapping is read-only.
         buffer.assign(post.begin(), post.end());
         document.load_buffer_inplace(buffer.data(), buffer.size(),
-                                     pugi::parse_default | pugi::parse_embed_pcdata, pugi::encoding_utf8);
+                                     pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_ws_pcdata,
+                                     pugi::encoding_utf8);
         photos += std::strcmp(document.first_child().attribute("type").value(), "photo") == 0;
     }
     std::printf("%zu\n", photos);

@@ -133,6 +133,18 @@ TEST_F(WalkTest, SearchScopesCaseAndTrimming) {
     }
 }
 
+// The caption searched is its whole text value, blanks between its elements included.
+TEST_F(WalkTest, SearchSeesTheBlanksBetweenACaptionsElements) {
+    const std::string path = dir_.File("blanks.xml");
+    WriteFile(path, "<tumblr><posts><post type=\"photo\" url=\"u\" url-with-slug=\"s\">"
+                    "<photo-caption><b>cat</b> <i>dog</i></photo-caption>"
+                    "<photo-url max-width=\"1280\">p</photo-url></post></posts></tumblr>");
+    settings_.SearchWhere = search_where::Caption;
+    GenerationResult found = Generate(kLinksToPostsPlain, path, "cat dog");
+    ASSERT_TRUE(found.Ok()) << MessageTexts(found);
+    EXPECT_EQ(found.Value().text, "s");
+}
+
 TEST(SearchTest, CaseFoldingCoversMoreThanAscii) {
     EXPECT_TRUE(ContainsIgnoringCase("straße", "STRASSE"));
     EXPECT_TRUE(ContainsIgnoringCase("ΣΟΦΊΑ", "σοφία"));

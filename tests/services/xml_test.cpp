@@ -96,6 +96,15 @@ TEST_F(XmlTest, NodeTextOfNothingAttributesAndElements) {
     EXPECT_EQ(NodeText(mixed.DocumentElement()), "pre<mid>bolditpost & end");
     EXPECT_EQ(NodeText(mixed.DocumentElement().SelectSingleNode("b")), "boldit");
     EXPECT_EQ(NodeText(mixed.DocumentElement().SelectSingleNode("c")), "");
+
+    // A node's text is every text node below it, blanks included (the XPath text value).
+    WriteFile(dir.File("blanks.xml"),
+              "<a><c><b>cat</b> <i>dog</i></c><d>   </d><e>  <![CDATA[lead]]> tail</e></a>");
+    bench::WholeDocument blanks;
+    ASSERT_TRUE(blanks.Load(dir.File("blanks.xml")));
+    EXPECT_EQ(NodeText(blanks.DocumentElement().SelectSingleNode("c")), "cat dog");
+    EXPECT_EQ(NodeText(blanks.DocumentElement().SelectSingleNode("d")), "   ");
+    EXPECT_EQ(NodeText(blanks.DocumentElement().SelectSingleNode("e")), "  lead tail");
     EXPECT_EQ(root.SelectNodes("not a query ((").Length(), 0);
     EXPECT_EQ(root.SelectNodes("count(posts)").Length(), 0) << "a number is no node set";
 }
