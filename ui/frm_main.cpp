@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <chrono>
+
 namespace ql {
 
 namespace {
@@ -43,7 +45,11 @@ std::string ToStd(const QString& text) {
 
 frmMain::frmMain(std::string dataFolder, FormMarks formMarks, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::frmMain>()), dataFolder_(std::move(dataFolder)),
-      formMarks_(std::move(formMarks)) {
+      formMarks_(std::move(formMarks)), nowMs_([] {
+          return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count());
+      }) {
     ui_->setupUi(this);
     SetUpWindow();
     BuildMenus();

@@ -72,6 +72,12 @@ class frmMain final : public QMainWindow {
     // The full text of the last post generated successfully.
     const std::string& GeneratedPostText() const { return generatedPostText_; }
 
+    // An Esc that lands this soon after busy work has ended was meant to cancel that work, and
+    // does not close the window.
+    static constexpr qint64 kEscAfterWorkMs = 500;
+    // The clock the window tells that by (milliseconds of a steady clock); for tests.
+    void SetClockForTest(std::function<qint64()> nowMs) { nowMs_ = std::move(nowMs); }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -153,6 +159,8 @@ class frmMain final : public QMainWindow {
     QString xmlFileName_;
     std::string generatedPostText_;
     bool isOnline_ = false;
+    std::function<qint64()> nowMs_; // a steady clock in milliseconds
+    qint64 idleSinceMs_ = -1;       // when busy work last ended; -1: never busy yet
     // A request to stop the running fetch; the fetch's thread reads it.
     std::shared_ptr<std::atomic<bool>> cancelTransfer_ = std::make_shared<std::atomic<bool>>(false);
     FetchRunner* fetchRunner_ = nullptr;

@@ -102,10 +102,12 @@ void frmMain::SetIsOnline(bool busy) {
     for (QAction* action : findChildren<QAction*>())
         action->setEnabled(!busy);
     if (busy != isOnline_) {
-        if (busy)
+        if (busy) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
+        } else {
             QApplication::restoreOverrideCursor();
+            idleSinceMs_ = nowMs_();
+        }
     }
     isOnline_ = busy;
 }

@@ -79,7 +79,9 @@ bool frmMain::HandleIdleKey(QKeyEvent* event) {
     QObject* focused = QApplication::focusWidget();
 
     if (modifiers == Qt::NoModifier && key == Qt::Key_Escape) {
-        close();
+        // A generation of a fraction of a second may end before the user's Esc for it lands.
+        if (idleSinceMs_ < 0 || nowMs_() - idleSinceMs_ >= kEscAfterWorkMs)
+            close();
         return true;
     }
     if (modifiers == Qt::ControlModifier && key == Qt::Key_Insert) {

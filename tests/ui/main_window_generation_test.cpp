@@ -240,6 +240,24 @@ TEST_F(MainWindowGenerationTest, GenerationShowsThePostAndEveryControlIsEnabledA
     ExpectIdleAndEnabled();
 }
 
+// An Esc that lands just after a short generation has ended was meant to cancel it: the window
+// stays; once that moment has passed, Esc closes the idle window as ever.
+TEST_F(MainWindowGenerationTest, EscJustAfterTheWorkEndedDoesNotCloseTheWindow) {
+    frmMain& window = Open();
+    qint64 now = 1000;
+    window.SetClockForTest([&now] { return now; });
+    UseFile(WriteXml("posts.xml", kTwoPosts));
+    SelectMethod(DirectLinks);
+    Generate();
+    ExpectIdleAndEnabled();
+    now += frmMain::kEscAfterWorkMs - 1;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible()) << "an Esc for the work that had just ended";
+    now += 1;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
+
 TEST_F(MainWindowGenerationTest, LongPostIsShownCutAndCopiedWhole) {
     // Addresses with characters of three UTF-8 bytes: the cut counts characters, not bytes.
     std::vector<TestPost> posts;
