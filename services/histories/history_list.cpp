@@ -1,6 +1,7 @@
 #include "services/histories/history_list.h"
 
 #include "services/files/atomic_file.h"
+#include "services/files/read_to_end.h"
 #include "services/support/paths.h"
 
 #include <algorithm>
@@ -113,27 +114,13 @@ Result<std::optional<std::string>> ReadHistoryFile(const std::string& path, std:
         ::close(fd);
         return notAFile(info.st_mode);
     }
-    std::string bytes;
-    char chunk[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return unreadable(std::strerror(error));
-        }
-        if (got == 0)
-            break;
-        bytes.append(chunk, static_cast<size_t>(got));
-        if (bytes.size() > kMaxFileBytes) { // it grew after the look
-            ::close(fd);
-            return tooLarge();
-        }
-    }
+    Result<std::optional<std::string>> bytes = ReadToEnd(fd, kMaxFileBytes);
     ::close(fd);
-    return std::optional<std::string>(std::move(bytes));
+    if (!bytes)
+        return unreadable(bytes.ErrorText().c_str());
+    if (!bytes.Value())
+        return tooLarge(); // it grew after the look
+    return bytes;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "services/settings_store/settings_file.h"
 
+#include "services/files/read_to_end.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -31,27 +33,15 @@ Result<std::string> ReadSettingsFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return SystemReason();
-    std::string bytes;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return Error{"it is not a file"};
     }
-    char chunk[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            Error reason = SystemReason();
-            ::close(fd);
-            return reason;
-        }
-        if (got == 0)
-            break;
-        bytes.append(chunk, static_cast<size_t>(got));
-    }
+    Result<std::optional<std::string>> bytes = ReadToEnd(fd, std::string().max_size());
     ::close(fd);
-    return bytes;
+    if (!bytes)
+        return bytes.GetError();
+    return std::move(*std::move(bytes).Value());
 }
 
 } // namespace ql
