@@ -8,6 +8,7 @@
 #include "services/files/folder_file_reader.h"
 
 #include "services/support/memory_ahead.h"
+#include "services/support/text_ops.h"
 #include "services/support/two_parts.h"
 #include "services/xml/xml_source.h"
 
@@ -543,7 +544,8 @@ std::string WithPlace(const V2Read& fault) {
 }
 
 // Reads the post files from first to last into collector; a file that is not read is named in
-// skipped. False when the cancel flag was seen.
+// skipped, as printable text (the names are the folder's, and reach messages and terminals). False
+// when the cancel flag was seen.
 bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile* last, V2Collector& collector,
                std::vector<std::string>& skipped, const std::atomic<bool>* cancel) {
     const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -572,13 +574,13 @@ bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile*
             const std::string& name = first[i].name;
             std::string_view body;
             if (directory < 0 || !reader.Take(i, body)) {
-                skipped.push_back(name + ": can't be read");
+                skipped.push_back(PrintableName(name) + ": can't be read");
                 continue;
             }
             if (body.substr(0, 3) == "\xEF\xBB\xBF")
                 body.remove_prefix(3);
             if (!LooksLikeJson(body)) {
-                skipped.push_back(name + ": not JSON");
+                skipped.push_back(PrintableName(name) + ": not JSON");
                 continue;
             }
             V2Read fault;
@@ -586,11 +588,11 @@ bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile*
             if (!collector.AddText(body, cancel, fault, found, true)) {
                 if (fault.status == V2ReadStatus::Cancelled)
                     return false;
-                skipped.push_back(name + ": " + WithPlace(fault));
+                skipped.push_back(PrintableName(name) + ": " + WithPlace(fault));
                 continue;
             }
             if (found == 0)
-                skipped.push_back(name + ": holds no Tumblr post");
+                skipped.push_back(PrintableName(name) + ": holds no Tumblr post");
         }
         first += count;
     }

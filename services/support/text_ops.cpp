@@ -58,6 +58,106 @@ std::string CutRight(std::string_view text, int32_t n) {
     return std::string(text.substr(0, end));
 }
 
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of text (shortest form, no surrogate, at
+// most U+10FFFF), with its code point; 0 when the first byte does not start one.
+size_t Utf8SequenceAt(std::string_view text, char32_t& codePoint) {
+    const auto byte = [&text](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(0);
+    size_t length = 0;
+    char32_t value = 0;
+    char32_t lowest = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1F, lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0F, lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07, lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (byte(k) & 0x3F);
+    }
+    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    codePoint = value;
+    return length;
+}
+
+// Characters that move the cursor, reorder the text around them or break its line.
+bool MustEscape(char32_t codePoint) {
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0x2028 ||
+           codePoint == 0x2029 || (codePoint >= 0x200E && codePoint <= 0x200F) ||
+           (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
+void AppendEscapedByte(std::string& out, unsigned char byte) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    switch (byte) {
+    case '\a':
+        out += "\\a";
+        return;
+    case '\b':
+        out += "\\b";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
+    case '\n':
+        out += "\\n";
+        return;
+    case '\v':
+        out += "\\v";
+        return;
+    case '\f':
+        out += "\\f";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    case 0x1B:
+        out += "\\e";
+        return;
+    default:
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+    }
+}
+
+} // namespace
+
+std::string PrintableName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    while (!name.empty()) {
+        char32_t codePoint = 0;
+        size_t length = Utf8SequenceAt(name, codePoint);
+        if (length == 0) { // a byte that is not UTF-8: that byte alone, and go on after it
+            AppendEscapedByte(out, static_cast<unsigned char>(name[0]));
+            length = 1;
+        } else if (codePoint == '\\') {
+            out += "\\\\";
+        } else if (MustEscape(codePoint)) {
+            for (size_t k = 0; k < length; ++k)
+                AppendEscapedByte(out, static_cast<unsigned char>(name[k]));
+        } else {
+            out.append(name.substr(0, length));
+        }
+        name.remove_prefix(length);
+    }
+    return out;
+}
+
 std::string FormatLong(int32_t value) {
     return std::to_string(value);
 }

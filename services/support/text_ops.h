@@ -16,6 +16,12 @@ void TrimCRLFInPlace(std::string& text);
 std::string GetLineOnly(std::string_view text);
 // The text without its last n characters (UTF-8 aware); empty when n covers it all.
 std::string CutRight(std::string_view text, int32_t n);
+// A name that came from outside (a file name of a backup folder), made safe to show in a message
+// and on a terminal: control characters (C0, DEL, C1), the bidirectional formatting characters
+// and the line and paragraph separators are escaped byte by byte (\n, \t, \e and the like, else
+// \xNN), as is every byte that is not part of valid UTF-8; a backslash becomes \\, so the escaped
+// text names exactly one byte sequence. Other valid UTF-8 is kept.
+std::string PrintableName(std::string_view name);
 
 // A number for display: plain decimal, no grouping.
 std::string FormatLong(int32_t value);

@@ -159,6 +159,21 @@ TEST_F(BatchTest, ReadsJsonFilesAndBackupFolders) {
     EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
+// A backup folder's file names reach standard error escaped: a name cannot drive the terminal.
+TEST_F(BatchTest, NamesOfABackupFolderReachTheTerminalEscaped) {
+    const std::string folder = work_.File("blog");
+    std::filesystem::create_directories(folder);
+    WriteFile(folder + "/1.json", R"({"id":1,"type":"photo","timestamp":1,"post_url":"http://b/post/1",)"
+                                  R"("photos":[{"original_size":{"url":"http://m/1","width":9}}]})");
+    WriteFile(folder + "/\x1B]0;owned\a\x1B[2J\r\xC2\x9B\xFF.json", "<post/>");
+    const std::string out = work_.File("out.txt");
+    RunResult result = Run({folder, "18", "", "0", out});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(out), "http://m/1");
+    EXPECT_EQ(result.err, "Some files of the backup folder were "
+                          "skipped:\n\n\\e]0;owned\\a\\e[2J\\r\\xC2\\x9B\\xFF.json: not JSON\n");
+}
+
 TEST_F(BatchTest, DamagedSettingsWarnOnceAndTheRunGoesOnWithWhatWasRead) {
     std::string in = Fixture();
     std::string out = work_.File("out.txt");

@@ -309,7 +309,8 @@ TEST(V2ReadTest, BadJsonIsRefusedWithItsPlace) {
     }
 }
 
-// A folder: json/ when it is there; bad files are left out and named; names do not order posts.
+// A folder: json/ when it is there; bad files are left out and named, as printable text; names do
+// not order posts.
 TEST(V2ReadTest, FolderReadsItsPostFiles) {
     TempDir dir;
     const std::string root = dir.Path();
@@ -326,6 +327,8 @@ TEST(V2ReadTest, FolderReadsItsPostFiles) {
     WriteFile(root + "/json/broken.json", "{\"id\": ");
     WriteFile(root + "/json/deep.json", "{\"id\": 3, \"type\": \"photo\", \"photos\": [1 2]}");
     WriteFile(root + "/json/empty.json", "{}");
+    // A name that would set a terminal's title and clear it, with a byte that is not UTF-8.
+    WriteFile(root + "/json/\x1B]0;owned\a\x1B[2J\xFF.json", "<post/>");
     WriteFile(root + "/json/notes.txt", "not read");
     WriteFile(root + "/top.json", post(11, 3)); // beside json/: not read
     GenerationResult result = GeneratePost(Request(17, root, "", SettingsFor(0)));
@@ -334,6 +337,7 @@ TEST(V2ReadTest, FolderReadsItsPostFiles) {
     EXPECT_EQ(result.Value().text, "[URL=http://m/9]http://m/9[/URL]\r\n[URL=http://m/10]http://m/10[/URL]");
     EXPECT_EQ(MessageTexts(result),
               "Some files of the backup folder were skipped:\r\n\r\n"
+              "\\e]0;owned\\a\\e[2J\\xFF.json: not JSON\r\n"
               "broken.json: Not valid JSON: The JSON text ends too early at line 1, column 8\r\n"
               "deep.json: Not valid JSON: Expected a comma or ] in a list at line 1, column 41\r\n"
               "empty.json: holds no Tumblr post\n");

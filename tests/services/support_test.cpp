@@ -53,6 +53,29 @@ TEST(TextOpsTest, NumbersAndVersions) {
     EXPECT_EQ(value, -17);
 }
 
+// Every escape names one byte, so the shown text can be read back to exactly the name's bytes.
+TEST(TextOpsTest, PrintableNameEscapesControlsAndBytesThatAreNotUtf8) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain 1.json", "plain 1.json"},
+        {"Кот €😀.json", "Кот €😀.json"},                    // valid UTF-8 is kept
+        {"\x1B]0;owned\a\x1B[2J", "\\e]0;owned\\a\\e[2J"}, // a terminal's title and clearing
+        {std::string("a\0b\t\r\n\x7F", 7), "a\\x00b\\t\\r\\n\\x7F"},
+        {"\xC2\x9B"
+         "2J",
+         "\\xC2\\x9B2J"},                                        // C1 control (CSI) in its UTF-8 form
+        {"ab\xE2\x80\xAEnosj.exe", "ab\\xE2\\x80\\xAEnosj.exe"}, // right-to-left override
+        {"\xFF\xFE.json", "\\xFF\\xFE.json"},                    // bytes that never start UTF-8
+        {"\xC3(", "\\xC3("},                                     // a lead byte without its follower
+        {"\xC0\xAF", "\\xC0\\xAF"},                              // an overlong form of /
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                     // a surrogate
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},            // above U+10FFFF
+        {"\xE2\x82", "\\xE2\\x82"},                              // cut short at the end
+        {"back\\x41", "back\\\\x41"},                            // a backslash is escaped too
+    };
+    for (const auto& [name, shown] : cases)
+        EXPECT_EQ(PrintableName(name), shown) << shown;
+}
+
 TEST(PathsTest, JoiningAndSplitting) {
     EXPECT_EQ(BuildFileName("/a/b", "c.xml"), "/a/b/c.xml");
     EXPECT_EQ(BuildFileName("/a/b/", "/c.xml"), "/a/b/c.xml");
