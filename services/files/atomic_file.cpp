@@ -2,15 +2,19 @@
 
 #include "services/files/temp_file_cleanup.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,9 +83,54 @@ void TakeOverAttributes(int fd, const struct stat& existing) {
     ::fchmod(fd, existing.st_mode & 07777);
 }
 
+// The path under /proc through which an open file without a name can be linked to one.
+std::string ProcPathOf(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Six letters and digits for a temporary name, as mkstemp makes them.
+std::string RandomSuffix() {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<uint64_t> calls{0};
+    uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        bits = (static_cast<uint64_t>(now.tv_sec) << 30) ^ static_cast<uint64_t>(now.tv_nsec) ^
+               (static_cast<uint64_t>(::getpid()) << 40) ^ (calls.fetch_add(1) * 0x9E3779B97F4A7C15u);
+    }
+    std::string suffix(6, 'X');
+    for (char& c : suffix) {
+        c = kChars[bits % (sizeof kChars - 1)];
+        bits /= sizeof kChars - 1;
+    }
+    return suffix;
+}
+
+// Names a temporary file gets beside target: hidden, after the target's name.
+std::string TemporaryStem(const std::string& target) {
+    const std::filesystem::path name(target);
+    return name.parent_path().string() + "/." + name.filename().string() + ".";
+}
+
+// Opens a file without a name in folder (O_TMPFILE); -1 where the file system or the kernel
+// refuses one, or where /proc cannot link it later.
+int OpenUnnamed(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::stat(ProcPathOf(fd).c_str(), &info) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
-AtomicFile::AtomicFile(std::string targetPath) : targetPath_(std::move(targetPath)) {}
+AtomicFile::AtomicFile(std::string targetPath, Temporary temporary)
+    : targetPath_(std::move(targetPath)), temporary_(temporary) {}
 
 AtomicFile::~AtomicFile() {
     Discard();
@@ -135,27 +184,34 @@ Status AtomicFile::Open() {
         }
         ::close(probe);
     }
-    const std::filesystem::path targetName(target);
-    const std::string pattern =
-        targetName.parent_path().string() + "/." + targetName.filename().string() + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int createError = 0;
-    {
-        CleanupSignalsHeld held;
-        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        createError = errno;
-        if (fd_ >= 0)
-            cleanupSlot_ = RememberTemporaryFile(name.data());
+    // A file without a name is gone with the process however it ends. Where O_TMPFILE is refused
+    // (EOPNOTSUPP, EISDIR or EINVAL from the file system or an older kernel) the named way below
+    // meets the same folder, and gives any other failure as it always did.
+    if (temporary_ == Temporary::UnnamedWherePossible) {
+        fd_ = OpenUnnamed(std::filesystem::path(target).parent_path().string());
+        unnamed_ = fd_ >= 0;
     }
-    if (fd_ < 0) {
-        // A folder the user may not write, holding a file they may: written in place.
-        if (exists && (createError == EACCES || createError == EPERM))
-            return OpenInPlace(target);
-        errno = createError;
-        return Fail(SystemError("Can't create " + targetPath_));
+    if (!unnamed_) {
+        const std::string pattern = TemporaryStem(target) + "XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int createError = 0;
+        {
+            CleanupSignalsHeld held;
+            fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+            createError = errno;
+            if (fd_ >= 0)
+                cleanupSlot_ = RememberTemporaryFile(name.data());
+        }
+        if (fd_ < 0) {
+            // A folder the user may not write, holding a file they may: written in place.
+            if (exists && (createError == EACCES || createError == EPERM))
+                return OpenInPlace(target);
+            errno = createError;
+            return Fail(SystemError("Can't create " + targetPath_));
+        }
+        tempPath_ = name.data();
     }
-    tempPath_ = name.data();
     replacedPath_ = target;
     if (exists)
         TakeOverAttributes(fd_, existing);
@@ -189,6 +245,12 @@ Status AtomicFile::Commit() {
         Discard();
         return failed;
     }
+    if (unnamed_) {
+        if (Status named = NameUnnamedFile(); !named) {
+            Discard();
+            return named;
+        }
+    }
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
@@ -212,12 +274,38 @@ Status AtomicFile::Commit() {
     return {};
 }
 
+Status AtomicFile::NameUnnamedFile() {
+    const std::string stem = TemporaryStem(replacedPath_);
+    const std::string byProc = ProcPathOf(fd_);
+    // The name is made and recorded as one step, as a signal sees it, so that the signal
+    // cleanup removes it until the rename.
+    CleanupSignalsHeld held;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = stem + RandomSuffix();
+        int linked = ::linkat(AT_FDCWD, byProc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+            // /proc is gone since Open: the open file itself, where the process may link it so.
+            linked = ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+        }
+        if (linked == 0) {
+            unnamed_ = false;
+            tempPath_ = name;
+            cleanupSlot_ = RememberTemporaryFile(name.c_str());
+            return {};
+        }
+        if (errno != EEXIST)
+            return Fail(SystemError("Can't replace " + targetPath_));
+    }
+    return Fail(SystemError("Can't replace " + targetPath_));
+}
+
 void AtomicFile::Discard() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
     inPlace_ = false;
+    unnamed_ = false;
     if (!tempPath_.empty()) {
         CleanupSignalsHeld held;
         ::unlink(tempPath_.c_str());

@@ -86,16 +86,24 @@ bool HasTemporaryFile(const std::string& folder) {
     return false;
 }
 
-// A child process that opens an atomic write of folder/out.txt and waits there, with the given
-// signal ignored first (SIG_DFL: left alone).
-pid_t ChildHoldingATemporaryFile(const std::string& folder, int ignoredSignal) {
+// A child process that opens an atomic write of folder/out.txt, writes to it and waits there
+// before Commit, with the given signal ignored first (SIG_DFL: left alone). Gives the child once
+// it has written, or -1 when it failed to.
+pid_t ChildHoldingATemporaryFile(const std::string& folder, int ignoredSignal,
+                                 AtomicFile::Temporary temporary = AtomicFile::Temporary::Named) {
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
     const pid_t child = fork();
     if (child == 0) {
+        close(ready[0]);
         if (ignoredSignal != 0)
             std::signal(ignoredSignal, SIG_IGN);
-        AtomicFile file(folder + "/out.txt");
+        AtomicFile file(folder + "/out.txt", temporary);
         Status status;
-        if (!(status = file.Open()) || !file.Write("half", 4))
+        const std::string piece(1 << 20, 'x');
+        if (!(status = file.Open()) || !file.Write(piece.data(), piece.size()) ||
+            write(ready[1], "w", 1) != 1)
             _exit(3);
         // Waits for the signal in sigsuspend rather than pause: ThreadSanitizer delivers a
         // signal's handler only inside a call it watches, and it does not watch pause.
@@ -104,19 +112,65 @@ pid_t ChildHoldingATemporaryFile(const std::string& folder, int ignoredSignal) {
         for (;;)
             sigsuspend(&none);
     }
-    return child;
+    close(ready[1]);
+    char written = 0;
+    const bool wrote = child > 0 && read(ready[0], &written, 1) == 1;
+    close(ready[0]);
+    if (child > 0 && !wrote) {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    return wrote ? child : -1;
 }
 
-// Waits until the child's temporary file appears (or the child ended early).
-bool TemporaryFileAppears(const std::string& folder, pid_t child) {
-    for (;;) {
-        if (HasTemporaryFile(folder))
-            return true;
+// SIGKILL cannot be caught: only a temporary file that has no name leaves nothing behind it, for
+// a new file as for one replaced.
+TEST(AtomicFileTest, AProcessKilledWhileItWritesLeavesNoTemporaryFile) {
+    for (const bool replacing : {true, false}) {
+        TempDir dir;
+        if (replacing)
+            WriteFile(dir.File("out.txt"), "previous");
+        const pid_t child =
+            ChildHoldingATemporaryFile(dir.Path(), 0, AtomicFile::Temporary::UnnamedWherePossible);
+        ASSERT_GT(child, 0);
+        kill(child, SIGKILL);
         int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child)
-            return false;
-        sched_yield();
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(EntriesIn(dir.Path()), replacing ? 1u : 0u) << "replacing: " << replacing;
+        if (replacing)
+            EXPECT_EQ(ReadFile(dir.File("out.txt")), "previous");
     }
+}
+
+// Where the file system refuses a file without a name, the named temporary file does the same
+// work: it replaces the file with its mode kept, or makes a new one as the umask says.
+TEST(AtomicFileTest, TheNamedTemporaryFileReplacesAndKeepsTheMode) {
+    TempDir dir;
+    const std::string path = dir.File("out.txt");
+    WriteFile(path, "old");
+    chmod(path.c_str(), 0640);
+    const auto write = [](const std::string& target, std::string_view bytes) {
+        AtomicFile file(target, AtomicFile::Temporary::Named);
+        Status status;
+        if (!(status = file.Open()) || !(status = file.Write(bytes.data(), bytes.size())))
+            return status;
+        return file.Commit();
+    };
+    Status status;
+    ASSERT_TRUE((status = write(path, "new"))) << status.ErrorText();
+    EXPECT_EQ(ReadFile(path), "new");
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+    const mode_t mask = umask(027);
+    status = write(dir.File("fresh.txt"), "fresh");
+    umask(mask);
+    ASSERT_TRUE(status) << status.ErrorText();
+    ASSERT_EQ(stat(dir.File("fresh.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(EntriesIn(dir.Path()), 2u) << "no temporary file is left behind";
 }
 
 TEST(AtomicFileTest, ASignalThatEndsTheProcessRemovesTheTemporaryFile) {
@@ -124,7 +178,8 @@ TEST(AtomicFileTest, ASignalThatEndsTheProcessRemovesTheTemporaryFile) {
         TempDir dir;
         WriteFile(dir.File("out.txt"), "previous");
         const pid_t child = ChildHoldingATemporaryFile(dir.Path(), 0);
-        ASSERT_TRUE(TemporaryFileAppears(dir.Path(), child)) << strsignal(signal);
+        ASSERT_GT(child, 0) << strsignal(signal);
+        ASSERT_TRUE(HasTemporaryFile(dir.Path())) << strsignal(signal);
         kill(child, signal);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -138,7 +193,8 @@ TEST(AtomicFileTest, ASignalThatEndsTheProcessRemovesTheTemporaryFile) {
 TEST(AtomicFileTest, ASignalTheProcessIgnoresIsLeftIgnored) {
     TempDir dir;
     const pid_t child = ChildHoldingATemporaryFile(dir.Path(), SIGHUP); // as under nohup
-    ASSERT_TRUE(TemporaryFileAppears(dir.Path(), child));
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(HasTemporaryFile(dir.Path()));
     kill(child, SIGHUP);
     kill(child, SIGTERM); // an ignored signal is dropped as it is sent: only this one counts
     int status = 0;
