@@ -28,8 +28,10 @@ struct ReadOptions {
 
 // What reading a backup left out, for the user to be told.
 struct ReadingNotes {
-    uint64_t textPostsWithPictures = 0;    // text posts with pictures read as text posts
-    std::vector<std::string> skippedFiles; // the files of a folder that were left out, each with why
+    uint64_t textPostsWithPictures = 0; // text posts with pictures read as text posts
+    // The files of a folder that were left out, each with why; the names as printable text
+    // (PrintableName), as they go into messages.
+    std::vector<std::string> skippedFiles;
 };
 
 // Reads the posts of one index one at a time, with a parser and buffers reused from post to post.

@@ -27,7 +27,7 @@ struct V2Backup {
     std::string blogName;
     std::vector<PostRange> posts;          // every post of the text, newest first
     uint64_t textPostsWithPictures = 0;    // text posts with pictures read as text posts
-    std::vector<std::string> skippedFiles; // the files of a folder that were left out, with why
+    std::vector<std::string> skippedFiles; // the files of a folder left out, with why; printable names
 };
 
 // Whether a text (past any byte-order mark) is JSON rather than XML: its first non-blank
