@@ -53,7 +53,7 @@ constexpr ByteClasses kInsideTag = ClassesStoppingAt("\"'>");
 constexpr ByteClasses kComment = ClassesStoppingAt("-");
 constexpr ByteClasses kCData = ClassesStoppingAt("]");
 constexpr ByteClasses kInstruction = ClassesStoppingAt("?");
-constexpr ByteClasses kDoctype = ClassesStoppingAt("\"'[]<>");
+constexpr ByteClasses kDoctype = ClassesStoppingAt("\"'[]<>%");
 constexpr ByteClasses kConditional = ClassesStoppingAt("<]");
 constexpr ByteClasses kDoubleQuotedLiteral = ClassesStoppingAt("\"");
 constexpr ByteClasses kSingleQuotedLiteral = ClassesStoppingAt("'");
@@ -691,6 +691,12 @@ class Scanner {
     // processing instructions are passed whole, and the declaration ends at a '>' outside any
     // group. The general entities its internal subset declares are noted; nothing it names
     // outside the file is ever loaded.
+    //
+    // An attribute-list declaration is refused where it stands: a reader that follows the DTD
+    // gives an element the defaults it declares (a post without a type becomes a photo post) and
+    // trims the values of the types it declares other than CDATA, none of which the parser does.
+    // So is a parameter-entity reference between the declarations, as its text may hold such a
+    // declaration.
     bool DocumentType(const char* start) {
         if (rootSeen_)
             return Fail(start, "A document type declaration after the root element");
@@ -718,6 +724,11 @@ class Scanner {
                     return true;
                 --groups;
                 break;
+            case '%':
+                if (groups == 0)
+                    return ParameterEntityReference();
+                ++p_; // inside a declaration, as in "<!ENTITY % name ...>"
+                break;
             default: // '<'
                 if (StartsWith("<!--")) {
                     const char* comment = p_;
@@ -732,6 +743,8 @@ class Scanner {
                 } else if (StartsWith("<![")) {
                     if (!ConditionalSection(start))
                         return false;
+                } else if (StartsWith("<!ATTLIST")) {
+                    return AttributeListDeclaration();
                 } else if (StartsWith("<!")) {
                     ++groups;
                     if (StartsWith("<!ENTITY")) {
@@ -748,6 +761,31 @@ class Scanner {
                 }
             }
         }
+    }
+
+    // "<!ATTLIST" at p_ inside a document type declaration: refused with the element it names.
+    bool AttributeListDeclaration() {
+        const char* start = p_;
+        p_ += 9;
+        SkipBlanks();
+        const std::string_view element = Name();
+        if (element.empty())
+            return Fail(start, "DTD attribute declarations are not supported: the document's DTD "
+                               "declares attributes");
+        return Fail(start, "DTD attribute declarations are not supported: attributes of <" +
+                               std::string(element) + "> are declared in the document's DTD");
+    }
+
+    // A '%' at p_ between the declarations of a document type declaration: refused as the
+    // parameter-entity reference it starts.
+    bool ParameterEntityReference() {
+        const char* start = p_++;
+        const std::string_view name = Name();
+        if (name.empty() || p_ == end_ || *p_ != ';')
+            return Fail(start, "A '%' in the document type declaration that starts no parameter-entity "
+                               "reference");
+        return Fail(start, "DTD parameter entities are not supported: %" + std::string(name) +
+                               "; is referenced in the document's DTD");
     }
 
     // A conditional section of a document type declaration, from its "<![" to the "]]>" that

@@ -36,10 +36,12 @@ struct XmlTextCheck {
 // out, run over UTF-8 text (without a byte-order mark) before it is parsed: every byte
 // sequence is valid UTF-8 and every character one XML allows; character references name such
 // characters; entity references name the five predefined entities (entities declared in a
-// DTD are not supported); nothing but blanks, comments, processing instructions and a
-// document type declaration stands outside the one root element; and an XML declaration
-// comes first. The structure itself (tags that match, quotes that close) is pugixml's to
-// check. The pass is iterative: no recursion on the document's depth.
+// DTD are not supported); a document type declaration declares no attribute list and
+// references no parameter entity (the defaults and value types such a list declares would be
+// lost); nothing but blanks, comments, processing instructions and a document type
+// declaration stands outside the one root element; and an XML declaration comes first. The
+// structure itself (tags that match, quotes that close) is pugixml's to check. The pass is
+// iterative: no recursion on the document's depth.
 //
 // The one pass over a backup's text that a load makes: the checks above, the tags' shape, and
 // where the posts lie. A big text is scanned in two parts at once, on two threads, with the

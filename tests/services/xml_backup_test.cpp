@@ -181,10 +181,19 @@ TEST(XmlPostIndexTest, RefusesWhatTheDocumentRefusesAndFindsItsPosts) {
          Expect::Accepted, "1*"},
         {"a document type declaration",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE tumblr [\n  <!ELEMENT post ANY>\n"
-         "  <!ATTLIST post type CDATA \"photo\">\n  <!-- <post id=\"c\" type=\"photo\"> -->\n"
-         "  <!ENTITY unused \"<post id='e' type='photo'>\">\n]>\n"
+         "  <!-- <post id=\"c\" type=\"photo\"> <!ATTLIST post type CDATA \"photo\"> -->\n"
+         "  <!ENTITY unused \"<post id='e' type='photo'>\">\n  <!ENTITY % unused \"x\">\n]>\n"
          "<tumblr><posts><post id=\"1\" type=\"photo\"/><post id=\"2\"/></posts></tumblr>\n",
          Expect::Accepted, "1* 2"},
+        // A reader that follows the DTD makes post 2 a photo post.
+        {"an attribute default in the DTD",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE tumblr [\n  <!ATTLIST post type CDATA \"photo\">\n]>\n"
+         "<tumblr><posts><post id=\"1\" type=\"photo\"/><post id=\"2\"/></posts></tumblr>\n",
+         Expect::Refused},
+        {"an attribute list in a parameter entity",
+         "<!DOCTYPE tumblr [<!ENTITY % list '<!ATTLIST post type CDATA \"photo\">'>%list;]>\n"
+         "<tumblr><posts><post id=\"1\"/></posts></tumblr>\n",
+         Expect::Refused},
         {"a document type declaration naming an outside file",
          "<!DOCTYPE tumblr SYSTEM \"tumblr.dtd\"><tumblr><posts><post id=\"1\" "
          "type=\"photo\"/></posts></tumblr>",
@@ -269,6 +278,12 @@ TEST(XmlPostIndexTest, RefusalsNameTheFaultAndItsPlace) {
         {"", "The document has no root element at line 1, column 1."},
         {"<tumblr>\r\n<post>caf\xC3\xA9 &nbsp;</post></tumblr>",
          "Reference to undeclared entity &nbsp; at line 2, column 12."},
+        {"<!DOCTYPE tumblr [\n <!ELEMENT post ANY> <!ATTLIST post type CDATA 'photo'>\n]>\n<tumblr/>",
+         "DTD attribute declarations are not supported: attributes of <post> are declared in the "
+         "document's DTD at line 2, column 22."},
+        {"<!DOCTYPE tumblr [<!ENTITY % list \"\">\r\n\t%list;]><tumblr/>",
+         "DTD parameter entities are not supported: %list; is referenced in the document's DTD at "
+         "line 2, column 2."},
     };
     for (const auto& [content, reason] : cases) {
         const std::string path = dir.File("backup.xml");

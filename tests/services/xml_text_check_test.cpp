@@ -59,6 +59,16 @@ TEST(XmlTextCheckTest, EverySplitGivesTheOnePartAnswer) {
          false},
         {"undeclared entity late", "<tumblr><posts><post>a</post><post>&media;</post></posts></tumblr>",
          false},
+        {"attribute list declared",
+         "<!DOCTYPE tumblr [<!ENTITY a 'b'>\n  <!ATTLIST post type CDATA \"photo\">]>\n" + kPosts, false},
+        {"parameter entity referenced",
+         "<!DOCTYPE tumblr [<!ENTITY % list '<!ATTLIST post type CDATA \"photo\">'> %list;]>" + kPosts,
+         false},
+        {"declarations only in literals and comments",
+         "<!DOCTYPE tumblr [<!ENTITY a '<!ATTLIST post type CDATA \"photo\"> %b;'>"
+         "<!ENTITY % b 'c'><!-- <!ATTLIST post> %b; --><?pi <!ATTLIST post> %b; ?>]>" +
+             kPosts,
+         true},
         {"text after the root", kPosts + "\ntrailing words", false},
         {"a second root", kPosts + "\n<tumblr/>", false},
         {"a stray end tag after the root", kPosts + "</extra>\n<!-- c -->", true},
