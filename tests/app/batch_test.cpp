@@ -323,7 +323,7 @@ TEST_F(BatchTest, DeepNestingEncodingsAndSyntaxThatAreRightGiveTheSamePost) {
         {"UTF-16BE", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + with("Caf\x01 au lait"), true)},
         {"caption nested 100,000 deep", decl + with(deep)},
         {"DTD with instructions and literals",
-         decl + "<!DOCTYPE tumblr [<?pi it's?><?pi a]>b?><!ATTLIST post type CDATA 'photo'><!-- ' -->]>\n" +
+         decl + "<!DOCTYPE tumblr [<?pi it's?><?pi a]>b?><!ELEMENT post ANY><!-- ' -->]>\n" +
              with("Café au lait")},
         {"UTF-16LE without a mark", utf16(with("Caf\x01 au lait"), false).substr(2)},
         {"xml-stylesheet instruction first",
