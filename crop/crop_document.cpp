@@ -43,10 +43,13 @@ void PlanPosts(const PostIndex& index, size_t first, size_t last, std::vector<ui
     std::vector<pugi::xpath_node> tags;
     std::string scratch;
     for (size_t k = first; k < last; ++k) {
-        // A post without a type is no photo post either.
+        // The rule post[@type!='photo'] takes only posts that have a type: one without is kept,
+        // and counted nowhere, as it is no photo post either.
         if (!posts[k].photo) {
-            removed[k] = 1;
-            ++counts.nonPhotoRemoved;
+            if (!posts[k].untyped) {
+                removed[k] = 1;
+                ++counts.nonPhotoRemoved;
+            }
             continue;
         }
         // The check that accepted the file parsed every post: one that does not read holds no GUID.

@@ -12,12 +12,13 @@
 namespace ql {
 
 // Where one post of a backup lies in the text it was read from: from its first byte to just past
-// its last, and whether it is a photo post.
+// its last, whether it is a photo post, and whether its element has no type attribute at all.
 struct PostRange {
     uint64_t begin = 0;
     // Sixteen bytes a post: an index of a million posts is part of a run's memory.
-    uint64_t end : 63 = 0;
-    uint64_t photo : 1 = 0; // 1: a photo post
+    uint64_t end : 62 = 0;
+    uint64_t photo : 1 = 0;   // 1: a photo post
+    uint64_t untyped : 1 = 0; // 1: a v1 <post> element without a type attribute (no photo post)
     bool operator==(const PostRange&) const = default;
 };
 

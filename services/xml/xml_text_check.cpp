@@ -263,7 +263,8 @@ class Scanner {
                       : parent != PostParent::Other) {
                 post = static_cast<int64_t>(posts_.size());
                 posts_.push_back({Offset(start), opens ? 0 : Offset(p_),
-                                  shape.hasType && AttributeValueIs(shape.type, "photo")});
+                                  shape.hasType && AttributeValueIs(shape.type, "photo"),
+                                  shape.wellFormed && !shape.hasType});
                 if (!known)
                     places_.push_back({depthBefore, parent});
             }

@@ -27,8 +27,8 @@ struct XmlTextCheck {
     bool structureInDoubt = false;
     // Every /tumblr/posts/post element (children of the root tumblr's posts children), in file
     // order, from its '<' to just past its end tag (or its "/>"), a photo post when its type
-    // attribute, decoded, is "photo"; to be trusted only when the structure is not in doubt or a
-    // parse accepted it.
+    // attribute, decoded, is "photo", untyped when its start tag, read whole, has no type
+    // attribute; to be trusted only when the structure is not in doubt or a parse accepted it.
     std::vector<PostRange> posts;
 };
 

@@ -119,10 +119,12 @@ TEST(CropFile, KeepsPhotoPostsWithAGuidInTheCaptionOrATag) {
          {3, 1, 1, 1, 1},
          "2"},
         {"no posts at all", {}, {0, 0, 0, 0, 0}, ""},
-        {"a post without a type is no photo post",
-         {"<post id=\"1\"><tag>" + guid + "</tag></post>", Post("2", "Photo", guid, {})},
-         {2, 2, 0, 0, 0},
-         ""},
+        // post[@type!='photo'] takes no post without a type, and post[@type='photo'] neither.
+        {"a post without a type stays, counted nowhere",
+         {"<post id=\"1\"><tag>" + guid + "</tag></post>", "<post id=\"2\" kind=\"photo\"/>",
+          Post("3", "Photo", guid, {}), Post("4", "", "", {})},
+         {4, 2, 0, 0, 2},
+         "1 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

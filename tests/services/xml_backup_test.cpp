@@ -24,7 +24,8 @@ namespace ql {
 
 // Printed by gtest when two scans differ (in ql, where gtest looks for it).
 static void PrintTo(const PostRange& post, std::ostream* out) {
-    *out << "[" << post.begin << ", " << post.end << (post.photo ? ") photo" : ")");
+    *out << "[" << post.begin << ", " << post.end << (post.photo ? ") photo" : ")")
+         << (post.untyped ? " untyped" : "");
 }
 
 namespace {
@@ -32,7 +33,7 @@ namespace {
 using namespace test;
 
 // What a load gave: refused with the reason, or accepted with its posts, each as its id and a
-// '*' for a photo post ("1* 2 3*").
+// '*' for a photo post or a '-' for one without a type attribute ("1* 2 3- 4*").
 struct LoadOutcome {
     bool accepted = false;
     std::string reason;
@@ -49,10 +50,10 @@ void PrintTo(const LoadOutcome& outcome, std::ostream* out) {
         *out << "refused: " << outcome.reason << " (" << outcome.line << ":" << outcome.column << ")";
 }
 
-void AddPost(std::string& posts, const std::string& id, bool photo) {
+void AddPost(std::string& posts, const std::string& id, bool photo, bool untyped) {
     if (!posts.empty())
         posts += ' ';
-    posts += id + (photo ? "*" : "");
+    posts += id + (photo ? "*" : "") + (untyped ? "-" : "");
 }
 
 LoadOutcome LoadDocument(const std::string& path) {
@@ -72,7 +73,8 @@ LoadOutcome LoadDocument(const std::string& path) {
     for (int32_t k = 0, photo = 0; k < posts.Length(); ++k) {
         const bool isPhoto = photo < photos.Length() && photos.Item(photo).Raw() == posts.Item(k).Raw();
         photo += isPhoto;
-        AddPost(outcome.posts, NodeText(posts.Item(k).SelectSingleNode("@id")), isPhoto);
+        AddPost(outcome.posts, NodeText(posts.Item(k).SelectSingleNode("@id")), isPhoto,
+                posts.Item(k).SelectSingleNode("@type").IsNull());
     }
     return outcome;
 }
@@ -99,9 +101,10 @@ LoadOutcome LoadIndex(const std::string& path) {
         const Result<XmlNode> read = reader.Read(index.PostText(range));
         const XmlNode post = read ? read.Value() : XmlNode();
         if (post.IsNull() || std::string(post.Raw().node().name()) != "post")
-            AddPost(outcome.posts, "(not a post: " + std::string(index.PostText(range)) + ")", range.photo);
+            AddPost(outcome.posts, "(not a post: " + std::string(index.PostText(range)) + ")", range.photo,
+                    range.untyped);
         else
-            AddPost(outcome.posts, NodeText(post.SelectSingleNode("@id")), range.photo);
+            AddPost(outcome.posts, NodeText(post.SelectSingleNode("@id")), range.photo, range.untyped);
     }
     EXPECT_EQ(index.PhotoPosts(), photos) << "the photo posts are the posts marked photo";
     return outcome;
@@ -151,7 +154,7 @@ TEST(XmlPostIndexTest, RefusesWhatTheDocumentRefusesAndFindsItsPosts) {
          Backup("<post id=\"1\" type=\"Photo\"/><post id=\"2\"/><post id=\"3\" type=\"photo \"/>"
                 "<post id=\"4\" type=\"photos\"/><post id=\"5\" type=\"\"/><post id=\"6\" kind=\"photo\"/>"
                 "<post id=\"7\" type=\"text\" type=\"photo\"/>"),
-         Expect::Accepted, "1 2 3 4 5 6 7"},
+         Expect::Accepted, "1 2- 3 4 5 6- 7"},
         {"quotes, blanks and line ends inside tags",
          Backup("<post id='1' type='photo'/><post\n\tid = \"2\"\r\n type\t=\t'photo' >x</post \n>"
                 "<post id=\"3\" type=\"photo\"></post\t>"),
@@ -163,11 +166,11 @@ TEST(XmlPostIndexTest, RefusesWhatTheDocumentRefusesAndFindsItsPosts) {
                         "<other><post id=\"x\" type=\"photo\"/></other>"
                         "<post id=\"2\"/></posts><more><posts><post id=\"y\" type=\"photo\"/></posts></more>"
                         "</tumblr>",
-         Expect::Accepted, "1* 2"},
+         Expect::Accepted, "1* 2-"},
         {"two posts lists",
          "<tumblr><posts><post id=\"1\" type=\"photo\"/></posts><posts/>"
          "<posts><post id=\"2\"/><post id=\"3\" type=\"photo\"/></posts></tumblr>",
-         Expect::Accepted, "1* 2 3*"},
+         Expect::Accepted, "1* 2- 3*"},
         {"a root that is not tumblr",
          "<tumblr-backup><posts><post id=\"1\" type=\"photo\"/></posts></tumblr-backup>", Expect::Accepted,
          ""},
@@ -184,7 +187,7 @@ TEST(XmlPostIndexTest, RefusesWhatTheDocumentRefusesAndFindsItsPosts) {
          "  <!-- <post id=\"c\" type=\"photo\"> <!ATTLIST post type CDATA \"photo\"> -->\n"
          "  <!ENTITY unused \"<post id='e' type='photo'>\">\n  <!ENTITY % unused \"x\">\n]>\n"
          "<tumblr><posts><post id=\"1\" type=\"photo\"/><post id=\"2\"/></posts></tumblr>\n",
-         Expect::Accepted, "1* 2"},
+         Expect::Accepted, "1* 2-"},
         // A reader that follows the DTD makes post 2 a photo post.
         {"an attribute default in the DTD",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE tumblr [\n  <!ATTLIST post type CDATA \"photo\">\n]>\n"
