@@ -15,8 +15,9 @@ namespace ql {
 namespace {
 
 // Whether the /tumblr/posts/post elements of a document parsed in place from text are the posts
-// the scan found: the same starts and the same photo posts.
-bool SamePosts(const pugi::xml_document& document, const char* text, const std::vector<PostRange>& posts) {
+// the scan found: the same starts and the same photo posts. Which of them have no type attribute
+// is taken from the document, as the scan may not have read every start tag whole.
+bool SamePosts(const pugi::xml_document& document, const char* text, std::vector<PostRange>& posts) {
     size_t k = 0;
     pugi::xml_node root = document.document_element();
     if (std::strcmp(root.name(), "tumblr") == 0) {
@@ -25,6 +26,7 @@ bool SamePosts(const pugi::xml_document& document, const char* text, const std::
                 if (k >= posts.size() || posts[k].begin != static_cast<uint64_t>(post.name() - 1 - text) ||
                     posts[k].photo != (std::strcmp(post.attribute("type").value(), "photo") == 0))
                     return false;
+                posts[k].untyped = post.attribute("type") ? 0 : 1;
             }
         }
     }

@@ -291,6 +291,8 @@ void CheckPostIndex(std::string_view bytes) {
         const bool isPhoto = photos.Item(static_cast<int32_t>(photo)).Raw() == post.Raw();
         photo += isPhoto;
         Check(range.photo == isPhoto, "the post index finds the photo posts");
+        Check(range.untyped == (post.Raw().node().attribute("type") ? 0u : 1u),
+              "the post index knows the posts without a type");
         Check(photo <= index.PhotoPosts().size() && (!isPhoto || index.PhotoPosts()[photo - 1] == k),
               "the post index lists its photo posts");
         const Result<XmlNode> read = reader.Read(index.PostText(range));
