@@ -139,6 +139,13 @@ void PhotoPostWalk::AddReadingNotes() {
         result_.messages.push_back({LeadAndReason("Some files of the backup folder were skipped:", names),
                                     MessageStyle::Information, ""});
     }
+    if (!index_->Notes().postsLeftOut.empty()) {
+        std::string posts;
+        for (const std::string& post : index_->Notes().postsLeftOut)
+            posts += (posts.empty() ? "" : "\r\n") + post;
+        result_.messages.push_back(
+            {LeadAndReason("Some posts of the backup were left out:", posts), MessageStyle::Information, ""});
+    }
     if (const uint64_t skipped = index_->Notes().textPostsWithPictures; skipped > 0) {
         result_.messages.push_back(
             {std::to_string(skipped) +

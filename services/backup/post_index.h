@@ -33,6 +33,8 @@ struct ReadingNotes {
     // The files of a folder that were left out, each with why; the names as printable text
     // (PrintableName), as they go into messages.
     std::vector<std::string> skippedFiles;
+    // The posts left out for an id that is no whole number, each named by that id.
+    std::vector<std::string> postsLeftOut;
 };
 
 // Reads the posts of one index one at a time, with a parser and buffers reused from post to post.

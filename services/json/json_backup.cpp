@@ -63,6 +63,7 @@ struct JsonBackupOpener {
         V2Backup& backup = read.Value();
         index->v2Source_ = V2PostSource{backup.blogUrl, backup.blogName, options.textPostPictures};
         index->notes_.textPostsWithPictures = backup.textPostsWithPictures;
+        index->notes_.postsLeftOut = std::move(backup.postsLeftOut);
         index->SetPosts(std::move(backup.posts));
         return std::shared_ptr<const JsonPostIndex>(std::move(index));
     }
@@ -81,6 +82,7 @@ struct JsonBackupOpener {
             index->textSize_ += piece.size();
         index->notes_.textPostsWithPictures = backup.textPostsWithPictures;
         index->notes_.skippedFiles = std::move(backup.skippedFiles);
+        index->notes_.postsLeftOut = std::move(backup.postsLeftOut);
         index->SetPosts(std::move(backup.posts));
         return std::shared_ptr<const FolderPostIndex>(std::move(index));
     }

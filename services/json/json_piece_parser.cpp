@@ -2,6 +2,9 @@
 
 #include "services/json/json_chars.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -71,6 +74,70 @@ std::string WithoutLoneSurrogates(std::string_view text) {
     return out;
 }
 
+// Whether a JSON number's text can be held as the parser holds numbers: a whole number in 64 bits
+// (signed or not), or any other number as a finite double.
+bool NumberFits(std::string_view number) {
+    const bool whole = number.find_first_of(".eE") == std::string_view::npos;
+    const char* first = number.data();
+    const char* last = first + number.size();
+    if (whole) {
+        if (number.front() == '-') {
+            int64_t value = 0;
+            return std::from_chars(first, last, value).ec == std::errc();
+        }
+        uint64_t value = 0;
+        return std::from_chars(first, last, value).ec == std::errc();
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && end == last && std::isfinite(value);
+}
+
+// The text with every number that cannot be held (a whole number beyond 64 bits, 1e400) made a
+// string of its own digits, which JSON allows anywhere a number stands: a field the reading never
+// looks at then does not matter, and an id keeps its digits.
+std::string WithUnheldNumbersAsText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    bool inString = false;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size()) {
+                out += text[i + 1];
+                i += 2;
+                continue;
+            }
+            inString = c != '"';
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '-' || IsDecimalDigit(c)) {
+            size_t end = i + 1;
+            while (end < text.size() && (IsDecimalDigit(text[end]) || text[end] == '.' || text[end] == 'e' ||
+                                         text[end] == 'E' || text[end] == '+' || text[end] == '-'))
+                ++end;
+            const std::string_view number = text.substr(i, end - i);
+            if (NumberFits(number))
+                out.append(number);
+            else
+                out.append("\"").append(number).append("\"");
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
 // What a parse refused, in our words rather than the parser's.
 std::string JsonFaultInWords(simdjson::error_code error) {
     switch (error) {
@@ -117,12 +184,18 @@ bool JsonPieceParser::Parse(std::string_view text, const JsonRange& range, simdj
         std::memcpy(buffer_.data(), piece.data(), piece.size());
         error = parser_.parse(buffer_.data(), piece.size(), false).get(value);
     }
-    if (error == simdjson::STRING_ERROR) { // a lone surrogate's escape stands for nothing
-        std::string repaired = WithoutLoneSurrogates(piece);
+    // What the parser refuses but JSON allows is mended on a copy of the piece and parsed again.
+    std::string repaired;
+    const auto parseRepaired = [&](std::string mended) {
+        repaired = std::move(mended);
         buffer_.resize(repaired.size() + simdjson::SIMDJSON_PADDING);
         std::memcpy(buffer_.data(), repaired.data(), repaired.size());
-        error = parser_.parse(buffer_.data(), repaired.size(), false).get(value);
-    }
+        return parser_.parse(buffer_.data(), repaired.size(), false).get(value);
+    };
+    if (error == simdjson::STRING_ERROR) // a lone surrogate's escape stands for nothing
+        error = parseRepaired(WithoutLoneSurrogates(piece));
+    if (error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE)
+        error = parseRepaired(WithUnheldNumbersAsText(repaired.empty() ? piece : std::string_view(repaired)));
     if (error == simdjson::SUCCESS)
         return true;
     offset = range.begin;

@@ -185,11 +185,13 @@ class V2Collector {
             return false;
         const size_t records = records_.size();
         const size_t pieces = pieces_.size();
+        const size_t leftOut = leftOut_.size();
         if (AddPosts(text, scan.posts.data(), scan.posts.data() + scan.posts.size(),
                      {blogUrl, blogName, options_.textPostPictures}, cancel, fault, found))
             return true;
         // A text that is left out gives none of its posts, not those read before its fault.
         ForgetPostsFrom(records, pieces);
+        leftOut_.resize(leftOut);
         found = 0;
         PreferScanFault(text, scan, cancel, fault);
         return false;
@@ -303,8 +305,12 @@ class V2Collector {
     void AddPost(simdjson::dom::element value, const V2PostContext& context, size_t& found,
                  const JsonRange* inText = nullptr) {
         const size_t begin = pieces_.size();
-        if (!ReadV2Post(value, context, post_, inText_ ? nullptr : &pieces_))
+        if (!ReadV2Post(value, context, post_, inText_ ? nullptr : &pieces_)) {
+            if (!post_.unusableId.empty())
+                leftOut_.push_back("the post with the id " + PrintableName(post_.unusableId) +
+                                   ": its id is no whole number");
             return;
+        }
         ++found;
         Record record;
         SetId(record, post_.id);
@@ -341,6 +347,8 @@ class V2Collector {
             record.end += shift;
         }
         absorbed_.push_back(std::move(other.records_));
+        leftOut_.insert(leftOut_.end(), std::make_move_iterator(other.leftOut_.begin()),
+                        std::make_move_iterator(other.leftOut_.end()));
     }
 
     // Makes room for about this many posts at once, instead of growing step by step.
@@ -372,6 +380,7 @@ class V2Collector {
         };
         V2Backup backup;
         backup.textPostsWithPictures = textPostsWithPictures;
+        backup.postsLeftOut = std::move(leftOut_);
         // The posts' order is their ranges' order; the text stays in the order it was read.
         bool sorted = true;
         const Record* before = nullptr;
@@ -461,7 +470,8 @@ class V2Collector {
     std::vector<Record> records_;
     // The records of the collectors absorbed, in order, where their threads wrote them.
     std::vector<std::vector<Record>> absorbed_;
-    size_t kept_ = 0; // records kept: all of records_ and those absorbed not dropped
+    std::vector<std::string> leftOut_; // the posts left out for their ids, named
+    size_t kept_ = 0;                  // records kept: all of records_ and those absorbed not dropped
 
     // Calls visit with every record kept, in the order read.
     template <class Visit> void ForEachKept(Visit visit) const {

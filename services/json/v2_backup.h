@@ -28,6 +28,7 @@ struct V2Backup {
     std::vector<PostRange> posts;          // every post of the text, newest first
     uint64_t textPostsWithPictures = 0;    // text posts with pictures read as text posts
     std::vector<std::string> skippedFiles; // the files of a folder left out, with why; printable names
+    std::vector<std::string> postsLeftOut; // posts left out for an id that is no whole number, named
 };
 
 // Whether a text (past any byte-order mark) is JSON rather than XML: its first non-blank

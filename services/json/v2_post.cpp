@@ -479,8 +479,12 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
         return false;
     post = V2Post{};
     post.id = IdOf(fields);
-    if (post.id.empty())
+    if (post.id.empty()) {
+        element id;
+        if (fields["id"].get(id) == simdjson::SUCCESS)
+            post.unusableId = simdjson::minify(id);
         return false;
+    }
     post.timestamp = IntegerAt(fields, "timestamp");
     post.likedTimestamp = IntegerAt(fields, "liked_timestamp", &post.liked);
 

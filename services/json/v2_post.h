@@ -23,6 +23,9 @@ struct V2Post {
     int64_t likedTimestamp = 0;
     bool photo = false;
     bool textWithPictures = false; // a text post with pictures, read as a text post
+    // When the value is a post but its id is no whole number (1.5, -5, "abc"): the id as it stands
+    // in the text, so the post is named where it is left out.
+    std::string unusableId;
 };
 
 // Reads value as a post and, when it is a photo post (the only posts generated from) and xml is

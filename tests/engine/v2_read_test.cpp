@@ -350,6 +350,48 @@ TEST(V2ReadTest, FolderReadsItsPostFiles) {
                                       " holds no post file (*.json).\n");
 }
 
+// Numbers that JSON allows but 64 bits or a double cannot hold: in a field the reading never looks
+// at they do not matter, and an id keeps its digits. A post whose id is no whole number is left
+// out, and named.
+TEST(V2ReadTest, NumbersBeyondWhatAMachineHoldsAndIdsThatAreNoWholeNumber) {
+    TempDir dir;
+    auto post = [](const std::string& id, const std::string& extra) {
+        return "{\"id\":" + id + ",\"type\":\"photo\",\"post_url\":\"http://b/" + extra +
+               "\",\"note_count\":" + extra + ",\"photos\":[{\"original_size\":{\"url\":\"http://m/" + extra +
+               "\",\"width\":9}}]}";
+    };
+    struct Case {
+        const char* what;
+        std::string json;
+        std::string text;  // method 20: the posts' addresses
+        std::string notes; // "" for none
+    };
+    const std::string big = "123456789012345678901234567890123456789";
+    const Case cases[] = {
+        {"a number field too big for a double", "[" + post("1", "1e400") + "]", "http://b/1e400", ""},
+        {"whole numbers beyond 64 bits",
+         "[" + post("1", big) + "," + post("18446744073709551616", "-" + big) + "]",
+         "http://b/" + big + "\r\nhttp://b/-" + big, ""},
+        {"ids that are no whole number",
+         "[" + post("1.5", "1") + "," + post("-5", "2") + "," + post("\"abc\"", "3") + "," + post("4", "4") +
+             "]",
+         "http://b/4",
+         "Some posts of the backup were left out:\r\n\r\nthe post with the id 1.5: its id is no whole "
+         "number\r\n"
+         "the post with the id -5: its id is no whole number\r\nthe post with the id \"abc\": its id is no "
+         "whole "
+         "number\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File("numbers.json");
+        WriteFile(path, c.json);
+        GenerationResult result = GeneratePost(Request(20, path, "", SettingsFor(0)));
+        ASSERT_TRUE(result.Ok()) << c.what << ": " << MessageTexts(result);
+        EXPECT_EQ(result.Value().text, c.text) << c.what;
+        EXPECT_EQ(MessageTexts(result), c.notes) << c.what;
+    }
+}
+
 // A big folder is read in four parts at once: every post once (a post in two files of different
 // parts too), ordered by time whatever part read it.
 TEST(V2ReadTest, BigFolderReadInPartsGivesEveryPostOnceInOrder) {
