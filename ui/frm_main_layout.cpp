@@ -77,13 +77,22 @@ CreatedPanel CreatePanel(const ql::ComponentRegistry& registry, QWidget* parent,
 
 } // namespace
 
+// What a window manager's frame may add around the window: borders and a title bar.
+constexpr QSize kFrameRoom(16, 48);
+
 void frmMain::SetUpWindow() {
     setFont(ql::WindowFont());
     setWindowIcon(ProgramIcon());
-    // Centred on the screen it opens on.
+    // Within the screen it opens on, and centred there. A large font (a high DPI setting) makes
+    // the designed size bigger than some screens: the window then opens as large as the screen
+    // allows, leaving room for the frame the window manager adds, down to what its layout needs.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        const QSize room = available.size() - kFrameRoom;
+        if (width() > room.width() || height() > room.height())
+            resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
         QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(available.center());
         move(frame.topLeft());
     }
 

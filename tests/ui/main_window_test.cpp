@@ -77,6 +77,22 @@ TEST_F(MainWindowTest, StoredValuesOutOfRangeFallBackToMethodZeroAndPageOne) {
     EXPECT_EQ(Find<QComboBox>("cboGenerationMethod")->currentIndex(), 0);
 }
 
+// The window opens within the screen's available area, with room left for a window manager's
+// frame, however large its designed size (640 x 600) is at the screen's scale. It runs on a
+// screen smaller than that (tests/ui/small_screen.json, given by its own ctest entry).
+TEST_F(MainWindowTest, TheWindowOpensWithinASmallScreen) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    if (available.height() - 48 >= 600)
+        GTEST_SKIP() << "the screen is large enough for the designed size; ctest runs this test again "
+                        "on a small screen";
+    frmMain& window = Open();
+    EXPECT_LE(window.height(), available.height() - 48) << window.width() << "x" << window.height() << " in "
+                                                        << available.width() << "x" << available.height();
+    EXPECT_LE(window.width(), available.width() - 16);
+    EXPECT_GE(window.height(), window.minimumSizeHint().height());
+    EXPECT_TRUE(available.contains(window.geometry())) << "centred in the available area";
+}
+
 TEST_F(MainWindowTest, EscClosesTheIdleWindowAndSaves) {
     frmMain& window = Open();
     Find<QLineEdit>("txtHostName")->setText("pictures.example.org");
