@@ -72,6 +72,11 @@ class frmMain final : public QMainWindow {
     // The full text of the last post generated successfully.
     const std::string& GeneratedPostText() const { return generatedPostText_; }
 
+    // Shown in the empty post box until there is a post.
+    static constexpr const char* kFirstStepsHint =
+        "Get XML of a blog on the Tumblr API v1 page, or choose a saved backup on the Saved XML file "
+        "page; then pick a method and press Generate!";
+
     // An Esc that lands this soon after busy work has ended was meant to cancel that work, and
     // does not close the window.
     static constexpr qint64 kEscAfterWorkMs = 500;

@@ -62,14 +62,16 @@ void frmMain::OnGenerationFinished(GenerationRunner::RunId id,
     if (id != currentRun_)
         return; // an abandoned run
     EndGeneration();
-    for (const ql::Message& message : ql::MessagesToShow(*result))
+    // The post shows first; the notes on it (what reading the backup left out) come after it.
+    const std::vector<ql::Message> messages = ql::MessagesToShow(*result);
+    if (*result) {
+        generatedPostText_ = std::move(result->Value().text);
+        ui_->txtGeneratedPost->setPlainText(ShownBeginning(generatedPostText_));
+        ui_->lblItemCount->setText(
+            QString::fromStdString("Items in post: " + ql::FormatLong(result->Value().itemCount)));
+    }
+    for (const ql::Message& message : messages)
         ql::MessageBox::Show(this, message);
-    if (!*result)
-        return;
-    generatedPostText_ = std::move(result->Value().text);
-    ui_->txtGeneratedPost->setPlainText(ShownBeginning(generatedPostText_));
-    ui_->lblItemCount->setText(
-        QString::fromStdString("Items in post: " + ql::FormatLong(result->Value().itemCount)));
 }
 
 void frmMain::CancelGeneration() {

@@ -106,6 +106,9 @@ void frmMain::SetUpWindow() {
                            ui_->txtSearchFor, ui_->txtXMLFileName})
         box->setMaxLength(std::numeric_limits<int>::max());
 
+    // What to do first, in the empty post box: gone with the first post.
+    ui_->txtGeneratedPost->setPlaceholderText(kFirstStepsHint);
+
     // The file name is only ever filled by the file dialog.
     ui_->txtXMLFileName->setReadOnly(true);
     QPalette palette = ui_->txtXMLFileName->palette();

@@ -10,6 +10,8 @@ class RecordingMessageBoxHook final : public MessageBoxHook {
   public:
     std::optional<MessageAnswer> Answer(const Message& message) override {
         shown.append(message);
+        if (onAsked)
+            onAsked(message);
         if (nextAnswers.empty())
             return std::nullopt;
         const MessageAnswer answer = nextAnswers.front();
@@ -19,6 +21,7 @@ class RecordingMessageBoxHook final : public MessageBoxHook {
 
     std::deque<MessageAnswer> nextAnswers;
     QList<Message> shown;
+    std::function<void(const Message&)> onAsked;
 };
 
 class RecordingFileDialogHook final : public FileDialogHook {
@@ -56,6 +59,10 @@ RecordingFileDialogHook& DialogHook() {
 }();
 
 } // namespace
+
+void MessageBoxes::SetOnAsked(std::function<void(const Message&)> onAsked) {
+    BoxHook().onAsked = std::move(onAsked);
+}
 
 void MessageBoxes::SetNextAnswer(MessageAnswer answer) {
     BoxHook().nextAnswers = {answer};

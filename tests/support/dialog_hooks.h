@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 
 namespace ql::test {
@@ -25,6 +26,9 @@ class MessageBoxes {
     // title it got; Clear empties it.
     static QList<Message> ShownMessages();
     static void ClearShownMessages();
+    // Called with every message as its box is asked for, before it is answered: a test sees the
+    // window as it stands when the box comes. Empty: nothing is called.
+    static void SetOnAsked(std::function<void(const Message&)> onAsked);
 };
 
 class FileDialogs {

@@ -148,7 +148,12 @@ TEST_F(MainWindowDropTest, ADroppedBackupFolderGeneratesAndTheToolsEntryAddsText
         Find<QPushButton>("cmdGeneratePost")->click();
         EXPECT_SOON(!window_->IsOnline());
     };
+    // The note comes once the post it speaks of is shown.
+    std::string postWhenNoted = "(no note)";
+    ql::test::MessageBoxes::SetOnAsked([&](const Message&) { postWhenNoted = window.GeneratedPostText(); });
     generate(true);
+    ql::test::MessageBoxes::SetOnAsked({});
+    EXPECT_EQ(postWhenNoted, "http://m/1");
     EXPECT_EQ(window.GeneratedPostText(), "http://m/1");
     ASSERT_EQ(ql::test::MessageBoxes::ShownMessages().size(), 1);
     EXPECT_NE(ql::test::MessageBoxes::ShownMessages()[0].text.find("Tools > Include pictures of text posts"),

@@ -77,6 +77,14 @@ TEST_F(MainWindowTest, StoredValuesOutOfRangeFallBackToMethodZeroAndPageOne) {
     EXPECT_EQ(Find<QComboBox>("cboGenerationMethod")->currentIndex(), 0);
 }
 
+// A first start says what to do, in the empty post box; a post takes its place.
+TEST_F(MainWindowTest, TheEmptyPostBoxSaysWhatToDoFirst) {
+    Open();
+    auto* postBox = Find<QPlainTextEdit>("txtGeneratedPost");
+    EXPECT_EQ(postBox->toPlainText(), "");
+    EXPECT_EQ(postBox->placeholderText().toStdString(), frmMain::kFirstStepsHint);
+}
+
 // The window opens within the screen's available area, with room left for a window manager's
 // frame, however large its designed size (640 x 600) is at the screen's scale. It runs on a
 // screen smaller than that (tests/ui/small_screen.json, given by its own ctest entry).
