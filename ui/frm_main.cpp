@@ -23,6 +23,7 @@
 #include <QLineEdit>
 
 #include <chrono>
+#include <filesystem>
 
 namespace ql {
 
@@ -131,6 +132,15 @@ void frmMain::LoadQueryParameters() {
 
     if (const ql::Result<int32_t> tab = store.ReadNumber(keys::kCurrentTab))
         tabs_->ShowTab(tab.Value());
+    // The backup chosen last is current again while it is still there.
+    const std::string chosen = store.GetText(keys::kCurrentXmlFile);
+    std::error_code missing;
+    if (!chosen.empty() && std::filesystem::exists(chosen, missing)) {
+        const QString path = QString::fromStdString(chosen);
+        ui_->txtXMLFileName->setText(path);
+        ui_->txtXMLFileName->setCursorPosition(int(path.size()));
+        UseXML({}, path);
+    }
     const ql::Result<int32_t> pictures = store.ReadNumber(keys::kTextPostPictures);
     mnuTextPostPictures_->setChecked(pictures && pictures.Value() != 0);
 }
@@ -148,6 +158,9 @@ void frmMain::SaveQueryParameters() {
         keep(store.SetText(setting, ToStd(box->text())));
     keep(store.SetNumber(keys::kGenerationMethod, ui_->cboGenerationMethod->currentIndex()));
     keep(store.SetNumber(keys::kCurrentTab, tabs_->CurrentTab()));
+    // A chosen backup is remembered; the received XML is not, as the next fetch replaces it.
+    const bool chosen = !xmlFileName_.isEmpty() && xmlFileName_ == ui_->txtXMLFileName->text();
+    keep(store.SetText(keys::kCurrentXmlFile, chosen ? ToStd(xmlFileName_) : std::string()));
     keep(store.Sync());
     if (!firstError.empty())
         MessageBox::ShowFailure(this, "Can't save settings.", firstError);

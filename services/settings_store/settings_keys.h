@@ -34,6 +34,8 @@ inline constexpr TextSetting kDefaultMoreLabel{kMainSection, "Default MORE Label
 // The window: the chosen method, the page shown, and the four query fields.
 inline constexpr NumberSetting kGenerationMethod{kMainSection, "Generation Method", 0};
 inline constexpr NumberSetting kCurrentTab{kMainSection, "Current Tab", 1};
+// The saved backup chosen last (a file or a folder), current again at the next start.
+inline constexpr TextSetting kCurrentXmlFile{kMainSection, "Current XML File", ""};
 inline constexpr TextSetting kHostName{kQueryParametersSection, "Host Name", ""};
 inline constexpr TextSetting kTagName{kQueryParametersSection, "Tag Name", ""};
 inline constexpr TextSetting kStartFrom{kQueryParametersSection, "Start From", ""};

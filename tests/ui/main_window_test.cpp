@@ -204,11 +204,18 @@ TEST_F(MainWindowTest, ChoosingAFileMakesItCurrentAndRemembersItsFolder) {
     EXPECT_SOON_EQ(QApplication::focusWidget(), Find("cboGenerationMethod"));
     ASSERT_TRUE(Close());
 
-    // After a restart the dialog opens where the file was found.
-    Open();
+    // After a restart the file is current again, and the dialog opens where it was found.
+    frmMain& restarted = Open();
+    EXPECT_EQ(restarted.XMLFileName().toStdString(), path);
+    EXPECT_EQ(Find<QLineEdit>("txtXMLFileName")->text().toStdString(), path);
     test::FileDialogs::SetNextFileName("");
     Find<QPushButton>("cmdLoadXMLFile")->click();
     EXPECT_EQ(test::FileDialogs::LastOptions().initialFolder.toStdString(), dataDir_.Path());
+    ASSERT_TRUE(Close());
+
+    // One that has gone by then is not.
+    std::filesystem::remove(path);
+    EXPECT_EQ(Open().XMLFileName(), "");
 }
 
 TEST_F(MainWindowTest, UseXmlRefusesMisuseAndKeepsTheCurrentFile) {
