@@ -1,6 +1,7 @@
 #include "services/json/json_piece_parser.h"
 
 #include "services/json/json_chars.h"
+#include "services/xml/xml_source.h"
 
 #include <charconv>
 #include <cmath>
@@ -163,15 +164,19 @@ std::string JsonFaultInWords(simdjson::error_code error) {
 
 } // namespace
 
-bool JsonPieceParser::Parse(std::string_view text, const JsonRange& range, simdjson::dom::element& value,
-                            std::string& reason, uint64_t& offset, bool paddedAfter) {
+Result<simdjson::dom::element> JsonPieceParser::Parse(std::string_view text, const JsonRange& range,
+                                                      bool paddedAfter) {
+    // The fault at offset in text, with its place.
+    const auto fault = [text](std::string reason, uint64_t offset) {
+        Error error{std::move(reason)};
+        LocateInText(text, static_cast<size_t>(offset), error.line, error.column);
+        return error;
+    };
+    simdjson::dom::element value;
     // As deep as the scan follows (1000 levels), so a text the scan would refuse as nested too
     // deeply does not parse either. The parser grows with what it reads.
-    if (!allocated_ && parser_.allocate(64 * 1024, 1000) != simdjson::SUCCESS) {
-        offset = range.begin;
-        reason = "Not enough memory to read the post";
-        return false;
-    }
+    if (!allocated_ && parser_.allocate(64 * 1024, 1000) != simdjson::SUCCESS)
+        return fault("Not enough memory to read the post", range.begin);
     allocated_ = true;
     std::string_view piece = text.substr(range.begin, range.end - range.begin);
     simdjson::error_code error = simdjson::SUCCESS;
@@ -197,17 +202,12 @@ bool JsonPieceParser::Parse(std::string_view text, const JsonRange& range, simdj
     if (error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE)
         error = parseRepaired(WithUnheldNumbersAsText(repaired.empty() ? piece : std::string_view(repaired)));
     if (error == simdjson::SUCCESS)
-        return true;
-    offset = range.begin;
-    if (error == simdjson::UTF8_ERROR) {
-        offset += FirstInvalidUtf8(piece);
-        reason = "Text that is not valid UTF-8";
-    } else if (error == simdjson::MEMALLOC) {
-        reason = "Not enough memory to read the post";
-    } else {
-        reason = "Not valid JSON: " + JsonFaultInWords(error);
-    }
-    return false;
+        return value;
+    if (error == simdjson::UTF8_ERROR)
+        return fault("Text that is not valid UTF-8", range.begin + FirstInvalidUtf8(piece));
+    if (error == simdjson::MEMALLOC)
+        return fault("Not enough memory to read the post", range.begin);
+    return fault("Not valid JSON: " + JsonFaultInWords(error), range.begin);
 }
 
 } // namespace ql

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/json/json_post_scan.h"
+#include "services/support/result.h"
 
 #include <simdjson.h>
 
@@ -14,12 +15,12 @@ namespace ql {
 // value to value.
 class JsonPieceParser {
   public:
-    // Parses the bytes of text in range. A lone surrogate's \u escape stands for no character.
-    // False when the piece is not valid JSON (or no memory is left to parse it): reason says why,
-    // in our words, and offset where in text.
+    // Parses the bytes of text in range into the value, which lasts until the next Parse. A lone
+    // surrogate's \u escape stands for no character. A piece that is not valid JSON (or no memory
+    // left to parse it) gives the reason in our words, with its line and column in text.
     // paddedAfter: the bytes after text, up to simdjson::SIMDJSON_PADDING of them, may be read.
-    bool Parse(std::string_view text, const JsonRange& range, simdjson::dom::element& value,
-               std::string& reason, uint64_t& offset, bool paddedAfter = false);
+    Result<simdjson::dom::element> Parse(std::string_view text, const JsonRange& range,
+                                         bool paddedAfter = false);
 
   private:
     simdjson::dom::parser parser_;

@@ -452,11 +452,16 @@ class V2Collector {
     // Parses one value of the text alone, into the reused parser.
     bool Parse(std::string_view text, const JsonRange& range, simdjson::dom::element& value, V2Read& fault,
                bool paddedAfter = false) {
-        std::string reason;
-        uint64_t offset = 0;
-        if (pieceParser_.Parse(text, range, value, reason, offset, paddedAfter))
+        Result<simdjson::dom::element> parsed = pieceParser_.Parse(text, range, paddedAfter);
+        if (parsed) {
+            value = parsed.Value();
             return true;
-        return Fail(text, offset, std::move(reason), fault);
+        }
+        fault.status = V2ReadStatus::Failed;
+        fault.reason = parsed.ErrorText();
+        fault.line = parsed.GetError().line;
+        fault.column = parsed.GetError().column;
+        return false;
     }
 
     ReadOptions options_;

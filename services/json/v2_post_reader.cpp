@@ -10,7 +10,6 @@ struct V2PostReader::Parts {
     JsonPieceParser parser;
     V2Post post;
     XmlPostReader xmlReader;
-    std::string error;
 };
 
 V2PostReader::V2PostReader() : parts_(std::make_unique<Parts>()) {}
@@ -20,11 +19,10 @@ V2PostReader::~V2PostReader() = default;
 Result<XmlNode> V2PostReader::Read(std::string_view text, uint64_t begin, uint64_t end,
                                    const V2PostSource& source) {
     Parts& parts = *parts_;
-    parts.error.clear();
-    simdjson::dom::element value;
-    uint64_t offset = 0;
-    if (!parts.parser.Parse(text, {begin, end}, value, parts.error, offset))
-        return Error{parts.error};
+    Result<simdjson::dom::element> parsed = parts.parser.Parse(text, {begin, end});
+    if (!parsed)
+        return Error{parsed.ErrorText()};
+    const simdjson::dom::element value = parsed.Value();
     // The post is written where the XML reader parses it in place.
     std::string& xml = parts.xmlReader.Buffer();
     xml.clear();
