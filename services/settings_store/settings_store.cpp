@@ -169,19 +169,20 @@ SettingsStore::~SettingsStore() {
     }
 }
 
-QVariant SettingsStore::Stored(const std::string& section, const std::string& key, bool& readable) const {
+Result<QVariant> SettingsStore::Stored(const std::string& section, const std::string& key) const {
     QtWarningCatcher catcher;
     QVariant stored = settings_->value(KeyPath(section, key));
-    readable = !catcher.Caught();
+    if (catcher.Caught())
+        return Error{"The stored value of \"" + key + "\" can't be read."};
     return stored;
 }
 
 Result<int32_t> SettingsStore::ReadNumber(const std::string& section, const std::string& key,
                                           int32_t defaultValue) const {
-    bool readable = true;
-    QVariant stored = Stored(section, key, readable);
-    if (!readable)
-        return Error{"The stored value of \"" + key + "\" can't be read."};
+    const Result<QVariant> read = Stored(section, key);
+    if (!read)
+        return read.GetError();
+    const QVariant& stored = read.Value();
     if (!stored.isValid())
         return defaultValue;
     bool ok = false;
@@ -193,14 +194,14 @@ Result<int32_t> SettingsStore::ReadNumber(const std::string& section, const std:
 
 Result<std::string> SettingsStore::ReadText(const std::string& section, const std::string& key,
                                             const std::string& defaultValue) const {
-    bool readable = true;
-    QVariant stored = Stored(section, key, readable);
-    if (readable && !stored.isValid())
+    const Result<QVariant> read = Stored(section, key);
+    if (read && !read.Value().isValid())
         return defaultValue;
     // A bare comma makes the stored text a list; "@Variant(...)" and the like make it no text.
+    const QVariant stored = read ? read.Value() : QVariant();
     const bool text = stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QByteArray;
     const QString value = stored.toString();
-    if (!readable || !text || keysNotUtf8_->contains(KeyPath(section, key)))
+    if (!read || !text || keysNotUtf8_->contains(KeyPath(section, key)))
         return Error{"The stored value of \"" + key + "\" is not text."};
     return value.toStdString();
 }

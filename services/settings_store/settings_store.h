@@ -75,7 +75,8 @@ class SettingsStore {
     std::string FileName() const;
 
   private:
-    QVariant Stored(const std::string& section, const std::string& key, bool& readable) const;
+    // The stored value (invalid when there is none), or an error when Qt could not read it.
+    Result<QVariant> Stored(const std::string& section, const std::string& key) const;
     Status CheckCopy() const;
 
     std::string path_;
