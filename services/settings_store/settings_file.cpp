@@ -37,7 +37,7 @@ Result<std::string> ReadSettingsFile(const std::string& path) {
         ::close(fd);
         return Error{"it is not a file"};
     }
-    Result<std::optional<std::string>> bytes = ReadToEnd(fd, std::string().max_size());
+    Result<std::optional<std::string>> bytes = ReadToEnd(fd);
     ::close(fd);
     if (!bytes)
         return bytes.GetError();

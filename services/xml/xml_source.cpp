@@ -1,5 +1,6 @@
 #include "services/xml/xml_source.h"
 
+#include "services/files/read_to_end.h"
 #include "services/support/memory_ahead.h"
 
 #include <unicode/ucnv.h>
@@ -56,24 +57,6 @@ bool ReadFully(int fd, char* data, size_t& size, off_t offset = -1) {
     return true;
 }
 
-// Reads a file that has no size ahead (a pipe, a device) in growing steps.
-bool ReadStream(int fd, std::unique_ptr<char[]>& buffer, size_t& size) {
-    std::vector<char> bytes;
-    char chunk[65536];
-    for (;;) {
-        size_t got = sizeof chunk;
-        if (!ReadFully(fd, chunk, got))
-            return false;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk)
-            break;
-    }
-    buffer = std::make_unique_for_overwrite<char[]>(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), buffer.get());
-    size = bytes.size();
-    return true;
-}
-
 // Whether a file of this type can hold a backup to read: a regular file, or a pipe or FIFO (process
 // substitution, /dev/stdin) read as a stream. A folder, a device (/dev/zero, /dev/urandom, a
 // terminal) or a socket is not a file.
@@ -111,18 +94,24 @@ int OpenForReading(const std::string& path, struct stat& info, Error& fault) {
 // its end.
 bool ReadOpenFile(int fd, const struct stat& info, const std::string& path, std::unique_ptr<char[]>& buffer,
                   size_t& size, Error& fault) {
-    bool read = false;
     if (S_ISREG(info.st_mode)) {
         size = static_cast<size_t>(info.st_size);
         buffer = std::make_unique_for_overwrite<char[]>(std::max<size_t>(size, 1));
-        read = ReadFully(fd, buffer.get(), size, 0); // a file that shrank meanwhile gives what is left
-    } else {
-        read = ReadStream(fd, buffer, size);
-    }
-    if (!read) {
+        if (ReadFully(fd, buffer.get(), size, 0)) // a file that shrank meanwhile gives what is left
+            return true;
         fault.text = "Can't read " + path + ": " + std::strerror(errno);
         return false;
     }
+    // A file without a size ahead (a pipe): to its end.
+    Result<std::optional<std::string>> streamed = ReadToEnd(fd);
+    if (!streamed) {
+        fault.text = "Can't read " + path + ": " + streamed.ErrorText();
+        return false;
+    }
+    const std::string& bytes = *streamed.Value();
+    size = bytes.size();
+    buffer = std::make_unique_for_overwrite<char[]>(std::max<size_t>(size, 1));
+    std::memcpy(buffer.get(), bytes.data(), size);
     return true;
 }
 
