@@ -32,9 +32,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,10 +109,31 @@ qint64 PeakRssKiB() {
     return -1;
 }
 
-// The temporary file the answer is streamed into: the one file beside Received.XML.
+// The temporary file the answer is streamed into: a hidden file beside Received.XML or, where the
+// file system gives files without a name (O_TMPFILE), the open file of ours in that folder that
+// has none yet, which /proc/self/fd shows as "FOLDER/#INODE (deleted)". -1 while there is neither.
 qint64 TemporaryFileSize(const QString& folder) {
     const QFileInfoList entries = QDir(folder).entryInfoList({".Received.XML.*"}, QDir::Files | QDir::Hidden);
-    return entries.isEmpty() ? -1 : entries.first().size();
+    if (!entries.isEmpty())
+        return entries.first().size();
+    const std::string unnamedPrefix = QDir(folder).canonicalPath().toStdString() + "/#";
+    DIR* open = ::opendir("/proc/self/fd");
+    if (open == nullptr)
+        return -1;
+    qint64 size = -1;
+    while (const dirent* entry = ::readdir(open)) {
+        const std::string fdPath = std::string("/proc/self/fd/") + entry->d_name;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(fdPath.c_str(), target, sizeof target);
+        struct stat info {};
+        if (length > 0 && std::string_view(target, size_t(length)).starts_with(unnamedPrefix) &&
+            ::stat(fdPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            size = info.st_size;
+            break;
+        }
+    }
+    ::closedir(open);
+    return size;
 }
 
 void PressEsc() {
