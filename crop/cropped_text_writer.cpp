@@ -99,6 +99,9 @@ Status WriteCroppedText(const XmlPostIndex& index, const std::vector<uint8_t>& r
         ok = writer.Flush();
     if (!ok)
         return ok;
+    // A copy of pages cut or rewritten meanwhile is no crop of the file: nothing is kept.
+    if (Status unchanged = index.Unchanged(); !unchanged)
+        return unchanged;
     return file.Commit();
 }
 

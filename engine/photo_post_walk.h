@@ -6,6 +6,7 @@
 #include "engine/queries.h"
 #include "engine/search.h"
 
+#include "services/backup/open_backup.h"
 #include "services/backup/post_index.h"
 #include "services/support/memory_ahead.h"
 #include "services/support/text_ops.h"
@@ -164,6 +165,9 @@ class PhotoPostWalk {
     ProgressReporter progress_;
     SearchFilter search_;
     std::shared_ptr<const PostIndex> index_;
+    // The backup's format as it was when the walk began, for the lead of a failure's message: a
+    // file cut meanwhile may no longer show what it was.
+    BackupFormat format_ = BackupFormat::Xml;
     // This walk's share of the photo posts (positions in PhotoPosts()), and its part in the run.
     size_t first_ = 0;
     size_t last_ = 0;

@@ -63,6 +63,10 @@ class PostIndex {
     // The size of the text the posts were read from: a generated text's room is reserved from it.
     virtual uint64_t TextSize() const = 0;
     virtual std::unique_ptr<PostReader> NewReader() const = 0;
+    // Whether the text the posts are read from is still the backup as it was read: a file that
+    // another program cut or rewrote under its mapped pages fails with kFileChangedWhileRead. A
+    // walk asks when it ends, or fails, before it trusts what it read.
+    virtual Status Unchanged() const { return {}; }
 
   protected:
     // Takes the posts, and lists the photo posts among them.

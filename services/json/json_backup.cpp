@@ -58,6 +58,9 @@ struct JsonBackupOpener {
         index->source_.MapAllPages();
         // The posts stay in the file's pages, each read as a v1 post when it is visited.
         Result<V2Backup> read = ReadV2Text(index->source_.Text(), options, cancel);
+        // A fault found in pages cut from under the read is the file's change, not its text's.
+        if (Status unchanged = index->source_.Unchanged(); !unchanged && !read.Cancelled())
+            return unchanged.GetError();
         if (!read)
             return Placed(read.GetError());
         V2Backup& backup = read.Value();

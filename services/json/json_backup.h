@@ -22,6 +22,7 @@ class JsonPostIndex final : public PostIndex {
 
     uint64_t TextSize() const override { return Text().size(); }
     std::unique_ptr<PostReader> NewReader() const override;
+    Status Unchanged() const override { return source_.Unchanged(); }
 
   private:
     friend struct JsonBackupOpener;

@@ -85,6 +85,9 @@ struct XmlBackupOpener {
         XmlTextCheck check = CheckAndIndexXmlText(text, cancel);
         if (check.cancelled)
             return Error::Cancelled();
+        // A fault found in pages cut from under the check is the file's change, not its text's.
+        if (Status unchanged = index->source_.Unchanged(); !unchanged)
+            return unchanged.GetError();
         if (!check.wellFormed) {
             int64_t line = 0;
             int64_t column = 0;
@@ -95,7 +98,7 @@ struct XmlBackupOpener {
             bool accepted = false;
             Error error = ParseToDecide(text, path, check.posts, accepted);
             if (!accepted)
-                return error;
+                return index->source_.Unchanged() ? error : Error{kFileChangedWhileRead};
         }
         index->SetPosts(std::move(check.posts));
         return std::shared_ptr<const XmlPostIndex>(std::move(index));

@@ -24,6 +24,7 @@ class XmlPostIndex final : public PostIndex {
 
     uint64_t TextSize() const override { return Text().size(); }
     std::unique_ptr<PostReader> NewReader() const override;
+    Status Unchanged() const override { return source_.Unchanged(); }
 
   private:
     friend struct XmlBackupOpener;

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,22 +114,18 @@ bool ReadOpenFile(int fd, const struct stat& info, const std::string& path, std:
     return true;
 }
 
-// Maps a regular file read-only (mapping and its size set); anything else, or an empty file, is
-// read into bytes whole, from the one opening (a pipe opens only once).
-bool MapWholeFile(const std::string& path, void*& mapping, size_t& mappingSize,
-                  std::unique_ptr<char[]>& bytes, size_t& size, Error& fault) {
+// Maps a regular file read-only; anything else, an empty file, or one the system will not map,
+// is read into bytes whole, from the one opening (a pipe opens only once).
+bool MapWholeFile(const std::string& path, FileMapping& mapping, std::unique_ptr<char[]>& bytes, size_t& size,
+                  Error& fault) {
     struct stat info {};
     FileHandle file(OpenForReading(path, info, fault));
     if (file.Get() < 0)
         return false;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        size = static_cast<size_t>(info.st_size);
-        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0);
-        if (mapped != MAP_FAILED) {
-            mapping = mapped;
-            mappingSize = size;
-            return true;
-        }
+    if (S_ISREG(info.st_mode) && info.st_size > 0 &&
+        mapping.Map(file.Get(), static_cast<size_t>(info.st_size))) {
+        size = mapping.Size();
+        return true;
     }
     return ReadOpenFile(file.Get(), info, path, bytes, size, fault);
 }
@@ -295,17 +290,14 @@ bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, std::uni
 } // namespace
 
 void XmlSource::MapAllPages() const {
-    if (mapping_)
-        MapPagesNow(mapping_, mappingSize_, PageUse::Reading);
+    if (mapping_.Mapped())
+        MapPagesNow(mapping_.Data(), mapping_.Size(), PageUse::Reading);
 }
 
 void XmlSource::Release() {
     buffer_.reset();
     std::string().swap(held_);
-    if (mapping_)
-        ::munmap(mapping_, mappingSize_);
-    mapping_ = nullptr;
-    mappingSize_ = 0;
+    mapping_.Release();
     text_ = nullptr;
     size_ = 0;
     converted_ = false;
@@ -326,13 +318,13 @@ Status XmlSource::Read(const std::string& path) {
     try {
         std::unique_ptr<char[]> bytes;
         size_t size = 0;
-        if (!MapWholeFile(path, mapping_, mappingSize_, bytes, size, fault))
+        if (!MapWholeFile(path, mapping_, bytes, size, fault))
             return fault;
-        const char* raw = mapping_ ? static_cast<const char*>(mapping_) : bytes.get();
+        const char* raw = mapping_.Mapped() ? mapping_.Data() : bytes.get();
         size_t markLength = 0;
         std::string encoding = DetectEncoding({raw, size}, markLength);
         if (encoding.empty()) {
-            if (!mapping_)
+            if (!mapping_.Mapped())
                 buffer_ = std::move(bytes);
             text_ = raw + markLength;
             size_ = size - markLength;
@@ -344,11 +336,12 @@ Status XmlSource::Read(const std::string& path) {
         }
         std::string_view text(raw + markLength, size - markLength);
         bool converted = ConvertToUtf8(encoding, text, buffer_, size_, fault);
-        if (mapping_) { // the converted copy is all that is needed from here on
-            ::munmap(mapping_, mappingSize_);
-            mapping_ = nullptr;
-            mappingSize_ = 0;
+        // The converted copy is all that is needed from here on, if it is a copy of the file.
+        if (Status unchanged = mapping_.Unchanged(); !unchanged) {
+            Release();
+            return unchanged;
         }
+        mapping_.Release();
         if (!converted) {
             Release();
             return fault;

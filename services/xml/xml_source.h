@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/files/file_mapping.h"
 #include "services/support/result.h"
 
 #include <cstddef>
@@ -34,12 +35,15 @@ class XmlSource {
     void Release();
     // Whether the file was in another encoding than UTF-8 and the text is its conversion.
     bool Converted() const { return converted_; }
+    // Whether the text is still the file's as it was read: fails with kFileChangedWhileRead when
+    // the file shrank or was rewritten under its mapped pages. A reader asks before it trusts what
+    // it found, a fault included (the cut pages read as zeros).
+    Status Unchanged() const { return mapping_.Unchanged(); }
 
   private:
     std::unique_ptr<char[]> buffer_;
     std::string held_;
-    void* mapping_ = nullptr;
-    size_t mappingSize_ = 0;
+    FileMapping mapping_;
     const char* text_ = nullptr;
     size_t size_ = 0;
     bool converted_ = false;

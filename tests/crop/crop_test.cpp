@@ -5,7 +5,9 @@
 #include "crop/crop_document.h"
 #include "crop/crop_run.h"
 #include "crop/cropped_file_name.h"
+#include "crop/cropped_text_writer.h"
 #include "crop/guid_text.h"
+#include "services/xml/xml_backup.h"
 #include "services/xml/xml_text.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +237,25 @@ TEST(CropFile, ASaveThatFailsLeavesNoFileBehind) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"in.xml", "out.xml"}));
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("out.xml")));
+}
+
+TEST(CropFile, AnInputCutWhileItIsCroppedWritesNothing) {
+    TempDir dir;
+    const std::string input = dir.File("in.xml");
+    std::string text = "<tumblr><posts>\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "<post id=\"" + std::to_string(i) +
+                "\" type=\"regular\"><regular-body>text</regular-body></post>\n";
+    WriteFile(input, text + "</posts></tumblr>\n");
+    Result<std::shared_ptr<const XmlPostIndex>> load = OpenXmlBackup(input);
+    ASSERT_TRUE(load) << load.ErrorText();
+    const XmlPostIndex& index = *load.Value();
+
+    std::filesystem::resize_file(input, 100); // the crop's read of the rest meets lost pages
+    const std::string output = dir.File("out.xml");
+    const Status cropped = WriteCroppedText(index, std::vector<uint8_t>(index.Posts().size(), 0), output);
+    EXPECT_EQ(cropped.ErrorText(), "The file changed while it was read.");
+    EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 TEST(CropSummary, LinesUpTheValuesUnderTheirLabels) {
