@@ -28,16 +28,21 @@ class FileSink final : public ql::IResponseBodySink {
   public:
     explicit FileSink(ql::AtomicFile& file) : file_(file) {}
     ql::Status Write(const char* data, size_t size) override {
-        if (ql::Status written = file_.Write(data, size); !written)
+        if (ql::Status written = file_.Write(data, size); !written) {
+            refused_ = true;
             return ql::Error{written.ErrorText() + "."};
+        }
         written_ += size;
         return {};
     }
     size_t Written() const { return written_; }
+    // Whether a piece could not be written: the request's failure is then the file's.
+    bool Refused() const { return refused_; }
 
   private:
     ql::AtomicFile& file_;
     size_t written_ = 0;
+    bool refused_ = false;
 };
 
 constexpr const char* kPreviousStays = "The XML received before is left as it was.";
@@ -79,18 +84,22 @@ std::shared_ptr<FetchOutcome> Fetch(const std::string& host, const std::string& 
     request.SetProxy(proxy);
     request.SetBodySink(&sink);
     CancelWatch watch(cancel);
-    const ql::HttpResult sent =
+    const ql::Result<ql::HttpAnswer> sent =
         request.Send(host, limits.port, target, limits.timeoutMs, ql::HttpRequest::MakeAgentText(), &watch);
     if (!sent) {
         file.Discard();
-        if (sent.failure == ql::HttpFailure::Cancelled)
+        if (sent.Cancelled())
             return std::make_shared<FetchOutcome>(Error::Cancelled());
-        if (sent.proxyAskedForLogin && proxy.passwordUnknown)
-            return Failure(MissingPasswordText(proxy));
-        std::string description = ql::DescribeRequestFailure(sent);
-        if (sent.failure == ql::HttpFailure::BodyNotKept)
+        std::string description = sent.ErrorText();
+        if (sink.Refused())
             description += std::string(" ") + kPreviousStays;
         return Failure(std::move(description));
+    }
+    if (const ql::HttpAnswer& answer = sent.Value(); !answer.Ok()) {
+        file.Discard();
+        if (answer.status == 407 && proxy.passwordUnknown)
+            return Failure(MissingPasswordText(proxy));
+        return Failure(ql::DescribeAnswer(answer));
     }
 
     if (sink.Written() == 0) {

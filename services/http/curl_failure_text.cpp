@@ -49,12 +49,6 @@ std::string DescribeConnectFailure(const CurlFailure& failure) {
     return "Can't connect to " + ConnectTarget(failure) + ": " + reason + ".";
 }
 
-std::string DescribeProxyStatus(long status) {
-    if (status == 407)
-        return "The proxy asks for a valid user name and password (HTTP 407).";
-    return "The proxy refused the connection (HTTP " + std::to_string(status) + ").";
-}
-
 bool IsSecureConnectionFailure(CURLcode code) {
     switch (code) {
     case CURLE_SSL_CONNECT_ERROR:
@@ -89,9 +83,6 @@ std::string Seconds(int32_t count) {
 } // namespace
 
 std::string DescribeCurlFailure(const CurlFailure& failure) {
-    // A proxy that refused a tunnel surfaces as a receive error; its answer says more.
-    if (failure.proxyStatus >= 400)
-        return DescribeProxyStatus(failure.proxyStatus);
     if (IsSecureConnectionFailure(failure.code))
         return "The secure connection failed: " + CurlDetail(failure) + ".";
 

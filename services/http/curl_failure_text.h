@@ -10,11 +10,10 @@ namespace ql::http_internal {
 // What is known of a transfer that libcurl ended with an error.
 struct CurlFailure {
     CURLcode code = CURLE_OK;
-    std::string detail;   // libcurl's error buffer; "" when it said nothing more
-    long osError = 0;     // errno of the last failed connect, 0 when none
-    long proxyStatus = 0; // HTTP status a proxy gave to a tunnel (CONNECT) request, 0 when none
-    std::string url;      // the address last asked for, after redirects
-    std::string host;     // its host and port
+    std::string detail; // libcurl's error buffer; "" when it said nothing more
+    long osError = 0;   // errno of the last failed connect, 0 when none
+    std::string url;    // the address last asked for, after redirects
+    std::string host;   // its host and port
     int32_t port = 0;
     int32_t timeoutSeconds = 0;
     bool trickling = false;    // a time-out while bytes kept coming, too slowly

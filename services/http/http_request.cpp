@@ -265,7 +265,6 @@ CurlFailure DescribeFailedTransfer(CURL* handle, CURLcode code, const char* erro
            (failure.detail.back() == '\n' || failure.detail.back() == '\r' || failure.detail.back() == ' '))
         failure.detail.pop_back();
     curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &failure.osError);
-    curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &failure.proxyStatus);
     char* url = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr) {
         failure.url = url;
@@ -377,28 +376,23 @@ std::string HttpRequest::MakeAgentText() {
     return std::string(kProgramName) + "/" + FormatVersion(kVersionMajor, kVersionMinor, kVersionRevision);
 }
 
-HttpResult HttpRequest::Send(const std::string& host, int32_t port, const std::string& target,
-                             int32_t timeoutMs, const std::string& agent, IHTTPRequestCallback* callback) {
+Result<HttpAnswer> HttpRequest::Send(const std::string& host, int32_t port, const std::string& target,
+                                     int32_t timeoutMs, const std::string& agent,
+                                     IHTTPRequestCallback* callback) {
     body_.clear();
-    HttpResult result;
-    const auto fail = [this, &result](HttpFailure failure, std::string text, int32_t transferCode = 0) {
-        result.failure = failure;
-        result.transferCode = transferCode;
-        result.text = std::move(text);
+    const auto fail = [this](std::string text) -> Result<HttpAnswer> {
         body_.clear(); // only part of an answer, if anything
-        return result;
+        return Error{std::move(text)};
     };
 
     if (proxy_.mode == ProxyConfig::Mode::Manual &&
         (proxy_.host.empty() || proxy_.port < 1 || proxy_.port > 65535))
-        return fail(HttpFailure::Transfer, "The proxy settings give no proxy host and port.",
-                    CURLE_COULDNT_RESOLVE_PROXY);
+        return fail("The proxy settings give no proxy host and port.");
     const Result<std::string> asciiHost = HostNameToAscii(host);
     if (!asciiHost)
-        return fail(HttpFailure::Transfer, asciiHost.ErrorText(), CURLE_URL_MALFORMAT);
+        return fail(asciiHost.ErrorText());
     if (const CURLcode code = InitCurlOnce(); code != CURLE_OK)
-        return fail(HttpFailure::Transfer,
-                    std::string("Can't start the network library: ") + curl_easy_strerror(code) + ".", code);
+        return fail(std::string("Can't start the network library: ") + curl_easy_strerror(code) + ".");
 
     // The buffer and the transfer outlive the handle, which may use them until its cleanup.
     char errorBuffer[CURL_ERROR_SIZE] = "";
@@ -408,7 +402,7 @@ HttpResult HttpRequest::Send(const std::string& host, int32_t port, const std::s
     transfer.body = &body_;
     const EasyHandle handle(curl_easy_init());
     if (!handle)
-        return fail(HttpFailure::Transfer, "Can't start the network library.", CURLE_FAILED_INIT);
+        return fail("Can't start the network library.");
     transfer.handle = handle.get();
 
     std::string url = http_internal::BuildRequestUrl(asciiHost.Value(), port, target);
@@ -421,9 +415,7 @@ HttpResult HttpRequest::Send(const std::string& host, int32_t port, const std::s
     SetTransferOptions(set, timeoutMs, agent, transfer, errorBuffer);
     SetProxyOptions(set, proxy_, hopProxy);
     if (set.Result() != CURLE_OK)
-        return fail(HttpFailure::Transfer,
-                    std::string("Can't set up the request: ") + curl_easy_strerror(set.Result()) + ".",
-                    set.Result());
+        return fail(std::string("Can't set up the request: ") + curl_easy_strerror(set.Result()) + ".");
 
     for (int32_t redirects = 0;; ++redirects) {
         errorBuffer[0] = '\0';
@@ -432,59 +424,55 @@ HttpResult HttpRequest::Send(const std::string& host, int32_t port, const std::s
         transfer.location.clear();
         transfer.headEnded = false;
         if (const CURLcode code = curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str()); code != CURLE_OK)
-            return fail(HttpFailure::Transfer,
-                        std::string("Can't set up the request: ") + curl_easy_strerror(code) + ".", code);
+            return fail(std::string("Can't set up the request: ") + curl_easy_strerror(code) + ".");
         const CURLcode code = curl_easy_perform(handle.get());
         transfer.firstHop = false;
         long status = 0;
         long tunnelStatus = 0;
         curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
         curl_easy_getinfo(handle.get(), CURLINFO_HTTP_CONNECTCODE, &tunnelStatus);
-        result.httpStatus = static_cast<int32_t>(status);
-        result.proxyAskedForLogin = status == 407 || tunnelStatus == 407;
 
         if (code == CURLE_ABORTED_BY_CALLBACK) {
-            HttpResult stopped = fail(HttpFailure::Cancelled, "Stopped.");
+            body_.clear();
             if (transfer.callbackError)
                 std::rethrow_exception(transfer.callbackError);
-            return stopped;
+            return Error::Cancelled();
         }
         if (transfer.refusedLocal)
-            return fail(HttpFailure::RedirectRefused,
-                        RefusedRedirect(WhereTo(ParseRedirect(url), url), kLocalAddress));
+            return fail(RefusedRedirect(WhereTo(ParseRedirect(url), url), kLocalAddress));
         if (!transfer.sinkError.empty())
-            return fail(HttpFailure::BodyNotKept, transfer.sinkError);
+            return fail(transfer.sinkError);
+        // A proxy that refused the tunnel surfaces as a failed transfer; its answer is the one.
+        if (code != CURLE_OK && tunnelStatus >= 400) {
+            body_.clear();
+            return HttpAnswer{static_cast<int32_t>(tunnelStatus), true};
+        }
         // An answer whose body was left unread is complete as far as it matters.
         if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.skippedBody))
-            return fail(HttpFailure::Transfer,
-                        http_internal::DescribeCurlFailure(DescribeFailedTransfer(
-                            handle.get(), code, errorBuffer, timeoutMs, transfer, host, asciiHost.Value())),
-                        code);
-        if (status >= 300 && status < 400) {
-            if (transfer.location.empty())
-                return fail(HttpFailure::HttpStatus, http_internal::DescribeHttpStatus(result.httpStatus));
+            return fail(http_internal::DescribeCurlFailure(DescribeFailedTransfer(
+                handle.get(), code, errorBuffer, timeoutMs, transfer, host, asciiHost.Value())));
+        const HttpAnswer answer{static_cast<int32_t>(status), false};
+        if (status >= 300 && status < 400 && !transfer.location.empty()) {
             if (redirects == kMaxRedirects)
-                return fail(HttpFailure::Transfer,
-                            "The server redirected more than " + std::to_string(kMaxRedirects) + " times.",
-                            CURLE_TOO_MANY_REDIRECTS);
+                return fail("The server redirected more than " + std::to_string(kMaxRedirects) + " times.");
             std::string next = ResolveRedirect(url, transfer.location);
             if (next.empty())
-                return fail(HttpFailure::RedirectRefused,
-                            "Redirect refused: the server pointed to an address that is not valid.");
+                return fail("Redirect refused: the server pointed to an address that is not valid.");
             if (std::string problem = RedirectProblem(proxy_, next, hopProxy, transfer.firstHostLocal);
                 !problem.empty())
-                return fail(HttpFailure::RedirectRefused, std::move(problem));
+                return fail(std::move(problem));
             url = std::move(next);
             continue;
         }
-        if (status >= 400)
-            return fail(HttpFailure::HttpStatus, http_internal::DescribeHttpStatus(result.httpStatus));
-        return result;
+        if (!answer.Ok())
+            body_.clear(); // nothing of an error answer is kept
+        return answer;
     }
 }
 
-std::string DescribeRequestFailure(const HttpResult& result) {
-    return result.text;
+std::string DescribeAnswer(const HttpAnswer& answer) {
+    return answer.fromProxy ? http_internal::DescribeProxyStatus(answer.status)
+                            : http_internal::DescribeHttpStatus(answer.status);
 }
 
 } // namespace ql

@@ -11,7 +11,7 @@
 namespace ql {
 
 // What a request tells its caller while it runs. Each call may set cancel to stop the
-// transfer; the request then fails with HttpFailure::Cancelled. Calls come from the thread that
+// transfer; the request then fails with a cancelled error. Calls come from the thread that
 // called Send, at least once a second while the transfer runs, also while nothing arrives.
 // The byte counts are those of the current transfer; totalBytes is 0 while unknown. An
 // exception thrown by a call stops the transfer as a cancel does and then leaves Send.
@@ -24,38 +24,27 @@ class IHTTPRequestCallback {
 
 // Where a request puts the body of the final answer, piece by piece as it arrives, on the
 // thread that called Send; the bodies of redirects and error answers never come here. A Write
-// that fails stops the transfer, and Send fails with HttpFailure::BodyNotKept and the error's
-// text.
+// that fails stops the transfer, and Send fails with the Write's error.
 class IResponseBodySink {
   public:
     virtual ~IResponseBodySink() = default;
     virtual Status Write(const char* data, size_t size) = 0;
 };
 
-// Why a request failed, for a caller that acts on the kind.
-enum class HttpFailure {
-    None,            // it did not fail
-    Cancelled,       // a callback stopped the transfer
-    BodyNotKept,     // the body sink refused a piece
-    RedirectRefused, // a redirect pointed where the request may not go
-    HttpStatus,      // the answer had an error status (400 and up, or a 3xx without Location)
-    Transfer,        // the transfer itself failed; transferCode holds libcurl's code
+// The final answer to a request. A 2xx answer's body went to the sink (or ResponseBody); the
+// body of an answer with an error status (400 and up, or a 3xx without Location) was left unread,
+// as was that of a proxy that refused the tunnel (CONNECT) to an https host.
+struct HttpAnswer {
+    int32_t status = 0;
+    bool fromProxy = false; // a proxy refused the tunnel with this status; the host never answered
+
+    bool Ok() const { return status >= 200 && status < 300; }
 };
 
-// How one Send ended; returned by value.
-struct [[nodiscard]] HttpResult {
-    HttpFailure failure = HttpFailure::None;
-    int32_t transferCode = 0;        // libcurl's error code, with HttpFailure::Transfer
-    int32_t httpStatus = 0;          // the HTTP status of the last answer (0 when none came)
-    bool proxyAskedForLogin = false; // HTTP 407, also to a tunnel for https
-    // The failure in words a user understands ("" after success): "Connection refused by
-    // blog.example.com.", "Host not found: ...", "No answer within 30 seconds.",
-    // "The server answered HTTP 404 Not Found.", ...
-    std::string text;
-
-    bool Ok() const { return failure == HttpFailure::None; }
-    explicit operator bool() const { return Ok(); }
-};
+// An answer that is not Ok, in words a user understands: "The server answered HTTP 404 Not
+// Found.", "The proxy asks for a valid user name and password (HTTP 407).", ... The server's own
+// wording never reaches the text.
+std::string DescribeAnswer(const HttpAnswer& answer);
 
 // One HTTP GET, carried out synchronously on the calling thread (libcurl behind it).
 class HttpRequest {
@@ -71,8 +60,11 @@ class HttpRequest {
     static std::string MakeAgentText();
 
     // GET http://host:port + target (target starts with "/") with HTTP/1.1 and the agent text.
-    // A host with letters outside ASCII is sent in its IDNA ASCII form. An answer with an
-    // HTTP error status (400 and up) counts as failed. The result tells how it ended.
+    // A host with letters outside ASCII is sent in its IDNA ASCII form. The result is the final
+    // answer, whatever its status (Ok() tells whether the body came); the error is why no answer
+    // came, in words a user understands ("Connection refused by blog.example.com.", "Host not
+    // found: ...", "No answer within 30 seconds.", a refused redirect, the sink's refusal), or
+    // a cancelled error when a callback stopped the transfer.
     //
     // Time: connecting may take timeoutMs; then the transfer fails when nothing arrives for
     // timeoutMs ("No answer within ...") or when less than 100 bytes a second arrive for that
@@ -84,8 +76,8 @@ class HttpRequest {
     // this computer or a private network (loopback, private, link-local, unique-local) is
     // refused unless the first host was itself such an address; where no proxy is used, the
     // address actually connected to is checked, so a name that resolves there is caught too.
-    HttpResult Send(const std::string& host, int32_t port, const std::string& target, int32_t timeoutMs,
-                    const std::string& agent, IHTTPRequestCallback* callback);
+    Result<HttpAnswer> Send(const std::string& host, int32_t port, const std::string& target,
+                            int32_t timeoutMs, const std::string& agent, IHTTPRequestCallback* callback);
 
     // The body of the answer, byte for byte, when no sink was set.
     const std::string& ResponseBody() const { return body_; }
@@ -95,8 +87,5 @@ class HttpRequest {
     IResponseBodySink* sink_ = nullptr;
     std::string body_;
 };
-
-// The failure of a Send, described for the user.
-std::string DescribeRequestFailure(const HttpResult& result);
 
 } // namespace ql

@@ -76,4 +76,10 @@ std::string DescribeHttpStatus(int32_t status) {
     return "The server answered " + answer + ".";
 }
 
+std::string DescribeProxyStatus(int32_t status) {
+    if (status == 407)
+        return "The proxy asks for a valid user name and password (HTTP 407).";
+    return "The proxy refused the connection (HTTP " + std::to_string(status) + ").";
+}
+
 } // namespace ql::http_internal

@@ -15,4 +15,8 @@ std::string_view StandardReasonPhrase(int32_t status);
 // used, so it cannot put its wording into a message.
 std::string DescribeHttpStatus(int32_t status);
 
+// A proxy's refusal of the tunnel (CONNECT) to an https host, by its status: "The proxy asks for
+// a valid user name and password (HTTP 407).", "The proxy refused the connection (HTTP 403).".
+std::string DescribeProxyStatus(int32_t status);
+
 } // namespace ql::http_internal

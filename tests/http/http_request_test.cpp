@@ -51,8 +51,21 @@ HttpRequest DirectRequest() {
     return request;
 }
 
-HttpResult GetFromLoopback(HttpRequest& request, int32_t port, const std::string& target = "/",
-                           IHTTPRequestCallback* callback = nullptr, int32_t timeoutMs = kTimeoutMs) {
+// What the caller of a Send is told: why no answer came, or an answer that is no success described
+// ("" for a success).
+std::string Told(const Result<HttpAnswer>& sent) {
+    if (!sent)
+        return sent.ErrorText();
+    return sent.Value().Ok() ? "" : DescribeAnswer(sent.Value());
+}
+
+// Whether the answer came and was a success.
+bool Succeeded(const Result<HttpAnswer>& sent) {
+    return sent && sent.Value().Ok();
+}
+
+Result<HttpAnswer> GetFromLoopback(HttpRequest& request, int32_t port, const std::string& target = "/",
+                                   IHTTPRequestCallback* callback = nullptr, int32_t timeoutMs = kTimeoutMs) {
     return request.Send("127.0.0.1", port, target, timeoutMs, HttpRequest::MakeAgentText(), callback);
 }
 
@@ -84,12 +97,9 @@ TEST(HttpRequestTest, ReceivesBodiesByteForByte) {
             [&](const std::string&) { return LoopbackServer::Respond("200 OK", c.body, "", c.withLength); });
         HttpRequest request = DirectRequest();
         RecordingCallback callback;
-        const HttpResult sent = GetFromLoopback(request, server.Port(), "/", &callback);
-        ASSERT_TRUE(sent) << sent.text;
-        EXPECT_TRUE(sent.Ok());
-        EXPECT_EQ(sent.failure, HttpFailure::None);
-        EXPECT_EQ(sent.text, "");
-        EXPECT_EQ(sent.httpStatus, 200);
+        const Result<HttpAnswer> sent = GetFromLoopback(request, server.Port(), "/", &callback);
+        ASSERT_TRUE(Succeeded(sent)) << Told(sent);
+        EXPECT_EQ(sent.Value().status, 200);
         EXPECT_EQ(request.ResponseBody().size(), c.body.size());
         EXPECT_TRUE(request.ResponseBody() == c.body);
         EXPECT_GT(callback.Calls(), 0);
@@ -112,8 +122,8 @@ TEST(HttpRequestTest, ServerSeesRequestLineAndHeaders) {
         LoopbackServer server(
             [](const std::string&) { return LoopbackServer::Respond("200 OK", "<tumblr/>"); });
         HttpRequest request = DirectRequest();
-        const HttpResult sent = GetFromLoopback(request, server.Port(), target);
-        ASSERT_TRUE(sent) << sent.text;
+        const Result<HttpAnswer> sent = GetFromLoopback(request, server.Port(), target);
+        ASSERT_TRUE(Succeeded(sent)) << Told(sent);
         ASSERT_EQ(server.Requests().size(), 1u);
         const std::string seen = server.Requests().front();
         EXPECT_EQ(RequestLine(seen), requestLine);
@@ -147,13 +157,12 @@ TEST(HttpRequestTest, ErrorStatusFailsWithTheStandardPhraseOnly) {
             return LoopbackServer::Respond(c.statusLineRest, "<html>sorry</html>");
         });
         HttpRequest request = DirectRequest();
-        const HttpResult sent = GetFromLoopback(request, server.Port());
-        EXPECT_FALSE(sent);
-        EXPECT_FALSE(sent.Ok());
-        EXPECT_EQ(sent.failure, HttpFailure::HttpStatus);
-        EXPECT_EQ(sent.httpStatus, c.code - 1000);
-        EXPECT_EQ(sent.text, c.text);
-        EXPECT_EQ(DescribeRequestFailure(sent), c.text);
+        const Result<HttpAnswer> sent = GetFromLoopback(request, server.Port());
+        ASSERT_TRUE(sent) << "an error answer is an answer: " << sent.ErrorText();
+        EXPECT_FALSE(sent.Value().Ok());
+        EXPECT_EQ(sent.Value().status, c.code - 1000);
+        EXPECT_EQ(DescribeAnswer(sent.Value()), c.text);
+        EXPECT_EQ(request.ResponseBody(), "") << "nothing of an error answer is kept";
     }
 }
 
@@ -173,10 +182,9 @@ TEST(HttpRequestTest, AnAnswerWithTooLongAHeaderFailsWithItsOwnMessage) {
         SCOPED_TRACE(name);
         LoopbackServer server([&answer = answer](const std::string&) { return answer; });
         HttpRequest request = DirectRequest();
-        const HttpResult sent = GetFromLoopback(request, server.Port());
-        EXPECT_FALSE(sent);
-        EXPECT_EQ(sent.failure, HttpFailure::Transfer);
-        EXPECT_EQ(sent.text, "The header of the server's answer is too long.");
+        const Result<HttpAnswer> sent = GetFromLoopback(request, server.Port());
+        EXPECT_FALSE(Succeeded(sent));
+        EXPECT_EQ(sent.ErrorText(), "The header of the server's answer is too long.");
     }
 }
 
@@ -184,13 +192,9 @@ TEST(HttpRequestTest, RefusedConnectionNamesServerOrProxy) {
     const int32_t port = test::ClosedLoopbackPort();
     const std::string where = "127.0.0.1:" + std::to_string(port);
     HttpRequest request = DirectRequest();
-    HttpResult sent = GetFromLoopback(request, port);
-    EXPECT_FALSE(sent);
-    EXPECT_FALSE(sent.Ok());
-    EXPECT_EQ(sent.failure, HttpFailure::Transfer);
-    EXPECT_EQ(sent.transferCode, 7) << "libcurl's code for a failed connect";
-    EXPECT_EQ(sent.httpStatus, 0);
-    EXPECT_EQ(sent.text, "Connection refused by " + where + ".");
+    Result<HttpAnswer> sent = GetFromLoopback(request, port);
+    EXPECT_FALSE(Succeeded(sent));
+    EXPECT_EQ(Told(sent), "Connection refused by " + where + ".");
 
     ProxyConfig deadProxy;
     deadProxy.mode = ProxyConfig::Mode::Manual;
@@ -198,8 +202,8 @@ TEST(HttpRequestTest, RefusedConnectionNamesServerOrProxy) {
     deadProxy.port = port;
     request.SetProxy(deadProxy);
     sent = request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
-    EXPECT_FALSE(sent);
-    EXPECT_EQ(sent.text, "Connection refused by the proxy " + where + ".");
+    EXPECT_FALSE(Succeeded(sent));
+    EXPECT_EQ(Told(sent), "Connection refused by the proxy " + where + ".");
 }
 
 TEST(HttpRequestTest, StalledTransferStopsSoonAfterCancel) {
@@ -216,13 +220,11 @@ TEST(HttpRequestTest, StalledTransferStopsSoonAfterCancel) {
         cancelledAt = Clock::now().time_since_epoch().count();
         callback.RequestCancel();
     });
-    const HttpResult sent = GetFromLoopback(request, server.Port(), "/", &callback);
+    const Result<HttpAnswer> sent = GetFromLoopback(request, server.Port(), "/", &callback);
     const Clock::duration sinceCancel = Clock::now().time_since_epoch() - Clock::duration(cancelledAt.load());
     canceller.join();
 
-    EXPECT_FALSE(sent);
-    EXPECT_EQ(sent.failure, HttpFailure::Cancelled);
-    EXPECT_EQ(sent.text, "Stopped.");
+    EXPECT_TRUE(sent.Cancelled());
     EXPECT_EQ(request.ResponseBody(), "");
     EXPECT_LT(sinceCancel, std::chrono::milliseconds(1500));
     EXPECT_EQ(server.Requests().size(), 1u);
@@ -232,12 +234,10 @@ TEST(HttpRequestTest, StalledTransferTimesOut) {
     LoopbackServer server([](const std::string&) { return LoopbackServer::Stall(); });
     HttpRequest request = DirectRequest();
     const Clock::time_point start = Clock::now();
-    const HttpResult sent = GetFromLoopback(request, server.Port(), "/", nullptr, 1000);
-    EXPECT_FALSE(sent);
+    const Result<HttpAnswer> sent = GetFromLoopback(request, server.Port(), "/", nullptr, 1000);
+    EXPECT_FALSE(Succeeded(sent));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
-    EXPECT_EQ(sent.failure, HttpFailure::Transfer);
-    EXPECT_EQ(sent.transferCode, 28) << "libcurl's code for a time-out";
-    EXPECT_EQ(sent.text, "No answer within 1 second.");
+    EXPECT_EQ(Told(sent), "No answer within 1 second.");
 }
 
 TEST(HttpRequestTest, FollowsRedirectToAnotherServer) {
@@ -246,10 +246,10 @@ TEST(HttpRequestTest, FollowsRedirectToAnotherServer) {
         return LoopbackServer::Redirect("http://127.0.0.1:" + std::to_string(target.Port()) + "/next?x=1");
     });
     HttpRequest request = DirectRequest();
-    const HttpResult sent = GetFromLoopback(request, origin.Port(), "/first");
-    ASSERT_TRUE(sent) << sent.text;
+    const Result<HttpAnswer> sent = GetFromLoopback(request, origin.Port(), "/first");
+    ASSERT_TRUE(Succeeded(sent)) << Told(sent);
     EXPECT_EQ(request.ResponseBody(), "<moved/>");
-    EXPECT_EQ(sent.httpStatus, 200);
+    EXPECT_EQ(sent.Value().status, 200);
     ASSERT_EQ(target.Requests().size(), 1u);
     EXPECT_EQ(RequestLine(target.Requests().front()), "GET /next?x=1 HTTP/1.1");
 }
@@ -257,19 +257,18 @@ TEST(HttpRequestTest, FollowsRedirectToAnotherServer) {
 TEST(HttpRequestTest, RedirectsOutsideHttpOrTooManyFail) {
     LoopbackServer looping([](const std::string&) { return LoopbackServer::Redirect("/again"); });
     HttpRequest request = DirectRequest();
-    HttpResult sent = GetFromLoopback(request, looping.Port());
-    EXPECT_FALSE(sent);
-    EXPECT_EQ(sent.text, "The server redirected more than 5 times.");
+    Result<HttpAnswer> sent = GetFromLoopback(request, looping.Port());
+    EXPECT_FALSE(Succeeded(sent));
+    EXPECT_EQ(Told(sent), "The server redirected more than 5 times.");
     EXPECT_EQ(looping.Requests().size(), 6u);
 
     LoopbackServer toFtp(
         [](const std::string&) { return LoopbackServer::Redirect("ftp://127.0.0.1/backup.xml"); });
     request = DirectRequest();
     sent = GetFromLoopback(request, toFtp.Port());
-    EXPECT_FALSE(sent);
-    EXPECT_EQ(sent.text,
+    EXPECT_FALSE(Succeeded(sent));
+    EXPECT_EQ(Told(sent),
               "Redirect refused: the server pointed to ftp://127.0.0.1, which is neither http nor https.");
-    EXPECT_EQ(sent.failure, HttpFailure::RedirectRefused);
 }
 
 TEST(HttpRequestTest, RedirectToHttpsIsAttemptedSecurely) {
@@ -280,9 +279,9 @@ TEST(HttpRequestTest, RedirectToHttpsIsAttemptedSecurely) {
         return LoopbackServer::Redirect("https://127.0.0.1:" + std::to_string(plain.Port()) + "/");
     });
     HttpRequest request = DirectRequest();
-    const HttpResult sent = GetFromLoopback(request, origin.Port());
-    EXPECT_FALSE(sent);
-    EXPECT_EQ(sent.text.rfind("The secure connection failed: ", 0), 0u) << sent.text;
+    const Result<HttpAnswer> sent = GetFromLoopback(request, origin.Port());
+    EXPECT_FALSE(Succeeded(sent));
+    EXPECT_EQ(Told(sent).rfind("The secure connection failed: ", 0), 0u) << Told(sent);
     ASSERT_EQ(plain.Requests().size(), 1u);
     EXPECT_EQ(plain.Requests().front().substr(0, 1), "\x16") << "a TLS handshake record";
 }
@@ -310,9 +309,9 @@ TEST(HttpRequestTest, ManualProxyCarriesRequestWithItsLogin) {
     config.password = "secret";
     HttpRequest request;
     request.SetProxy(config);
-    HttpResult sent = request.Send("blog.example.com", 80, "/api/read?filter=text&type=photo", kTimeoutMs,
-                                   HttpRequest::MakeAgentText(), nullptr);
-    ASSERT_TRUE(sent) << sent.text;
+    Result<HttpAnswer> sent = request.Send("blog.example.com", 80, "/api/read?filter=text&type=photo",
+                                           kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
+    ASSERT_TRUE(Succeeded(sent)) << Told(sent);
     EXPECT_EQ(request.ResponseBody(), "<via-proxy/>");
     ASSERT_FALSE(proxy.Requests().empty());
     const std::string seen = proxy.Requests().back();
@@ -322,10 +321,9 @@ TEST(HttpRequestTest, ManualProxyCarriesRequestWithItsLogin) {
     config.password = "wrong";
     request.SetProxy(config);
     sent = request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
-    EXPECT_FALSE(sent);
-    EXPECT_EQ(sent.failure, HttpFailure::HttpStatus);
-    EXPECT_EQ(sent.httpStatus, 407);
-    EXPECT_EQ(sent.text,
+    ASSERT_TRUE(sent) << sent.ErrorText();
+    EXPECT_EQ(sent.Value().status, 407);
+    EXPECT_EQ(Told(sent),
               "The proxy asks for a valid user name and password (HTTP 407 Proxy Authentication Required).");
 }
 
@@ -338,15 +336,15 @@ TEST(HttpRequestTest, EnvironmentProxyIsUsedOnlyInSystemMode) {
     const ScopedEnv noProxyUpper("NO_PROXY", std::nullopt);
 
     HttpRequest request = DirectRequest();
-    const HttpResult sent = GetFromLoopback(request, direct.Port());
-    ASSERT_TRUE(sent) << sent.text;
+    const Result<HttpAnswer> sent = GetFromLoopback(request, direct.Port());
+    ASSERT_TRUE(Succeeded(sent)) << Told(sent);
     EXPECT_EQ(request.ResponseBody(), "<direct/>");
     EXPECT_TRUE(proxy.Requests().empty());
 
     HttpRequest systemRequest; // the system proxy is the default
-    const HttpResult sentThroughSystem = systemRequest.Send("blog.example.com", 80, "/api/read", kTimeoutMs,
-                                                            HttpRequest::MakeAgentText(), nullptr);
-    ASSERT_TRUE(sentThroughSystem) << sentThroughSystem.text;
+    const Result<HttpAnswer> sentThroughSystem = systemRequest.Send(
+        "blog.example.com", 80, "/api/read", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
+    ASSERT_TRUE(Succeeded(sentThroughSystem)) << Told(sentThroughSystem);
     EXPECT_EQ(systemRequest.ResponseBody(), "<via-proxy/>");
     ASSERT_EQ(proxy.Requests().size(), 1u);
     EXPECT_EQ(RequestLine(proxy.Requests().front()), "GET http://blog.example.com/api/read HTTP/1.1");
@@ -361,11 +359,9 @@ TEST(HttpRequestTest, AnAnswerThatTricklesInFailsWithItsOwnMessage) {
         return answer;
     });
     HttpRequest request = DirectRequest();
-    const HttpResult sent = GetFromLoopback(request, server.Port(), "/", nullptr, 2000);
-    EXPECT_FALSE(sent);
-    EXPECT_EQ(sent.failure, HttpFailure::Transfer);
-    EXPECT_EQ(sent.transferCode, 28);
-    EXPECT_EQ(sent.text, "The server sent less than 100 bytes a second for 2 seconds.");
+    const Result<HttpAnswer> sent = GetFromLoopback(request, server.Port(), "/", nullptr, 2000);
+    EXPECT_FALSE(Succeeded(sent));
+    EXPECT_EQ(Told(sent), "The server sent less than 100 bytes a second for 2 seconds.");
 }
 
 // Takes the body up to a limit, then refuses, as a full disk does.
@@ -397,24 +393,23 @@ TEST(HttpRequestTest, BodySinkTakesOnlyTheFinalAnswerAndItsRefusalEndsTheRequest
     HttpRequest request = DirectRequest();
     LimitedSink roomy(body.size());
     request.SetBodySink(&roomy);
-    HttpResult sent = GetFromLoopback(request, server.Port(), "/first");
-    ASSERT_TRUE(sent) << sent.text;
+    Result<HttpAnswer> sent = GetFromLoopback(request, server.Port(), "/first");
+    ASSERT_TRUE(Succeeded(sent)) << Told(sent);
     EXPECT_TRUE(roomy.Received() == body) << "the redirect's body is not part of the answer";
     EXPECT_EQ(request.ResponseBody(), "");
 
     LimitedSink refusing(body.size());
     request.SetBodySink(&refusing);
     sent = GetFromLoopback(request, server.Port(), "/error");
-    EXPECT_FALSE(sent);
-    EXPECT_EQ(sent.text, "The server answered HTTP 500 Internal Server Error.");
+    EXPECT_FALSE(Succeeded(sent));
+    EXPECT_EQ(Told(sent), "The server answered HTTP 500 Internal Server Error.");
     EXPECT_EQ(refusing.Received(), "") << "an error answer's body is not the answer";
 
     LimitedSink small(1000);
     request.SetBodySink(&small);
     sent = GetFromLoopback(request, server.Port(), "/final");
-    EXPECT_FALSE(sent);
-    EXPECT_EQ(sent.failure, HttpFailure::BodyNotKept);
-    EXPECT_EQ(sent.text, "Can't write Received.XML: No space left on device.");
+    EXPECT_FALSE(Succeeded(sent));
+    EXPECT_EQ(Told(sent), "Can't write Received.XML: No space left on device.");
 }
 
 // A proxy on the loopback address that answers every request for blog.example.com with a
@@ -494,11 +489,10 @@ TEST(HttpRequestTest, RedirectsIntoTheLocalNetworkOrOffTheProxyAreRefused) {
         HttpRequest request;
         if (!c.systemProxy)
             request.SetProxy(ManualProxyAt(proxy.server.Port()));
-        const HttpResult sent = request.Send("blog.example.com", 80, "/api/read", kTimeoutMs,
-                                             HttpRequest::MakeAgentText(), nullptr);
-        EXPECT_FALSE(sent);
-        EXPECT_EQ(sent.failure, HttpFailure::RedirectRefused);
-        EXPECT_EQ(sent.text, c.text);
+        const Result<HttpAnswer> sent = request.Send("blog.example.com", 80, "/api/read", kTimeoutMs,
+                                                     HttpRequest::MakeAgentText(), nullptr);
+        EXPECT_FALSE(Succeeded(sent));
+        EXPECT_EQ(Told(sent), c.text);
         EXPECT_EQ(proxy.server.Requests().size(), 1u)
             << "the redirect is not followed through the proxy either";
     }
@@ -510,12 +504,40 @@ TEST(HttpRequestTest, RedirectsIntoTheLocalNetworkOrOffTheProxyAreRefused) {
         RedirectingProxy proxy(location);
         HttpRequest request;
         request.SetProxy(ManualProxyAt(proxy.server.Port()));
-        const HttpResult followed =
+        const Result<HttpAnswer> followed =
             request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
-        ASSERT_TRUE(followed) << followed.text;
+        ASSERT_TRUE(Succeeded(followed)) << Told(followed);
         EXPECT_EQ(request.ResponseBody(), "<followed/>");
         ASSERT_EQ(proxy.server.Requests().size(), 2u);
         EXPECT_EQ(RequestLine(proxy.server.Requests()[1]), std::string("GET ") + location + " HTTP/1.1");
+    }
+}
+
+// A proxy that will not open the tunnel to an https host answers for it: that answer is the one
+// the caller gets, said as the proxy's.
+TEST(HttpRequestTest, AProxysRefusalOfTheTunnelIsItsAnswer) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"407 Proxy Authentication Required",
+         "The proxy asks for a valid user name and password (HTTP 407)."},
+        {"403 Forbidden", "The proxy refused the connection (HTTP 403)."},
+    };
+    for (const auto& [status, told] : cases) {
+        SCOPED_TRACE(status);
+        LoopbackServer proxy([status = status](const std::string& head) {
+            if (RequestLine(head).starts_with("CONNECT "))
+                return LoopbackServer::Respond(status, "no tunnel",
+                                               "Proxy-Authenticate: Basic realm=\"t\"\r\n");
+            return LoopbackServer::Redirect("https://media.example.org/next");
+        });
+        HttpRequest request;
+        request.SetProxy(ManualProxyAt(proxy.Port()));
+        const Result<HttpAnswer> sent =
+            request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
+        ASSERT_TRUE(sent) << sent.ErrorText();
+        EXPECT_TRUE(sent.Value().fromProxy);
+        EXPECT_EQ(Told(sent), told);
+        ASSERT_EQ(proxy.Requests().size(), 2u);
+        EXPECT_EQ(RequestLine(proxy.Requests()[1]).substr(0, 34), "CONNECT media.example.org:443 HTTP");
     }
 }
 
@@ -523,10 +545,11 @@ TEST(HttpRequestTest, InternationalHostNamesAreSentInTheirAsciiForm) {
     LoopbackServer proxy([](const std::string&) { return LoopbackServer::Respond("200 OK", "<idn/>"); });
     HttpRequest request;
     request.SetProxy(ManualProxyAt(proxy.Port()));
-    const HttpResult sent = request.Send("b\xC3\xBC"
-                                         "cher.example",
-                                         80, "/api/read", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
-    ASSERT_TRUE(sent) << sent.text;
+    const Result<HttpAnswer> sent =
+        request.Send("b\xC3\xBC"
+                     "cher.example",
+                     80, "/api/read", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
+    ASSERT_TRUE(Succeeded(sent)) << Told(sent);
     ASSERT_EQ(proxy.Requests().size(), 1u);
     EXPECT_EQ(RequestLine(proxy.Requests()[0]), "GET http://xn--bcher-kva.example/api/read HTTP/1.1");
     EXPECT_NE(proxy.Requests()[0].find(HeaderLine("Host", "xn--bcher-kva.example")), std::string::npos);
@@ -540,10 +563,10 @@ TEST(HttpRequestTest, AProxyUserWithoutAKnownPasswordIsNotSent) {
     config.passwordUnknown = true;
     HttpRequest request;
     request.SetProxy(config);
-    const HttpResult sent =
+    const Result<HttpAnswer> sent =
         request.Send("blog.example.com", 80, "/", kTimeoutMs, HttpRequest::MakeAgentText(), nullptr);
-    EXPECT_FALSE(sent);
-    EXPECT_TRUE(sent.proxyAskedForLogin);
+    ASSERT_TRUE(sent) << sent.ErrorText();
+    EXPECT_EQ(sent.Value().status, 407) << "the proxy asked for a login";
     ASSERT_FALSE(proxy.Requests().empty());
     for (const std::string& seen : proxy.Requests())
         EXPECT_EQ(seen.find("Proxy-Authorization"), std::string::npos) << seen;
