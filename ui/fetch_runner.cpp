@@ -6,21 +6,38 @@
 #include "services/http/http_request.h"
 #include "services/proxy/proxy_settings.h"
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 
 namespace ql {
 
 namespace {
 
-// The request's progress calls: each one looks at the window's cancel flag.
+// The request's progress calls: each one looks at the window's cancel flag, and the bytes
+// received so far are told on, at most a few times a second and only when they grew.
 class CancelWatch final : public ql::IHTTPRequestCallback {
   public:
-    explicit CancelWatch(const std::atomic<bool>& cancel) : cancel_(cancel) {}
+    using Report = std::function<void(int64_t receivedBytes)>;
+    CancelWatch(const std::atomic<bool>& cancel, Report report)
+        : cancel_(cancel), report_(std::move(report)) {}
     void BlockSent(int64_t, int64_t, bool& cancel) override { cancel = cancel_.load(); }
-    void BlockReceived(int64_t, int64_t, bool& cancel) override { cancel = cancel_.load(); }
+    void BlockReceived(int64_t receivedBytes, int64_t, bool& cancel) override {
+        cancel = cancel_.load();
+        const auto now = std::chrono::steady_clock::now();
+        if (receivedBytes > reported_ && now - reportedAt_ >= kReportEvery) {
+            reported_ = receivedBytes;
+            reportedAt_ = now;
+            report_(receivedBytes);
+        }
+    }
 
   private:
+    static constexpr std::chrono::milliseconds kReportEvery{200};
     const std::atomic<bool>& cancel_;
+    Report report_;
+    int64_t reported_ = 0;
+    std::chrono::steady_clock::time_point reportedAt_{};
 };
 
 // The body, straight into the temporary file.
@@ -68,7 +85,7 @@ std::string ReadBeginning(const std::string& path) {
 
 std::shared_ptr<FetchOutcome> Fetch(const std::string& host, const std::string& target,
                                     const std::string& path, const FetchRunner::Limits& limits,
-                                    const std::atomic<bool>& cancel) {
+                                    const std::atomic<bool>& cancel, const CancelWatch::Report& report) {
     ql::ProxyConfig proxy;
     // A proxy that could be read only in part is used as far as it was read, without a message
     // of its own: a settings file that can't be read gives the system proxy, and a password no
@@ -83,7 +100,7 @@ std::shared_ptr<FetchOutcome> Fetch(const std::string& host, const std::string& 
     ql::HttpRequest request;
     request.SetProxy(proxy);
     request.SetBodySink(&sink);
-    CancelWatch watch(cancel);
+    CancelWatch watch(cancel, report);
     const ql::Result<ql::HttpAnswer> sent =
         request.Send(host, limits.port, target, limits.timeoutMs, ql::HttpRequest::MakeAgentText(), &watch);
     if (!sent) {
@@ -114,11 +131,12 @@ std::shared_ptr<FetchOutcome> Fetch(const std::string& host, const std::string& 
 // A fetch ends with an outcome whatever happens, running out of memory included.
 std::shared_ptr<FetchOutcome> FetchSafely(const std::string& host, const std::string& target,
                                           const std::string& path, const FetchRunner::Limits& limits,
-                                          const std::atomic<bool>& cancel) {
+                                          const std::atomic<bool>& cancel,
+                                          const CancelWatch::Report& report) {
     // The fetch thread's entry: nothing may leave it, or the window would wait for an outcome
     // that never comes.
     try {
-        return Fetch(host, target, path, limits, cancel);
+        return Fetch(host, target, path, limits, cancel, report);
     } catch (const std::bad_alloc&) {
         return Failure("The answer could not be kept: not enough memory.");
     } catch (const std::exception&) {
@@ -140,8 +158,11 @@ FetchRunner::RunId FetchRunner::Start(std::string host, std::string target, std:
                                       std::shared_ptr<const std::atomic<bool>> cancel) {
     const RunId id = ++lastId_;
     thread_.Post([this, id, host = std::move(host), target = std::move(target),
-                  receivedPath = std::move(receivedPath), limits = limits_,
-                  cancel] { emit Finished(id, FetchSafely(host, target, receivedPath, limits, *cancel)); });
+                  receivedPath = std::move(receivedPath), limits = limits_, cancel] {
+        // Emitted on the fetch thread: the window gets them queued, in order, before Finished.
+        const auto report = [this, id](int64_t receivedBytes) { emit Received(id, receivedBytes); };
+        emit Finished(id, FetchSafely(host, target, receivedPath, limits, *cancel, report));
+    });
     return id;
 }
 

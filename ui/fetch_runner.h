@@ -55,6 +55,8 @@ class FetchRunner final : public QObject {
                 std::shared_ptr<const std::atomic<bool>> cancel);
 
   signals:
+    // How many bytes of the answer have arrived, a few times a second while they grow.
+    void Received(FetchRunner::RunId id, qint64 receivedBytes);
     void Finished(FetchRunner::RunId id, std::shared_ptr<FetchOutcome> outcome);
 
   private:

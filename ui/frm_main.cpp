@@ -143,6 +143,8 @@ void frmMain::LoadQueryParameters() {
     }
     const ql::Result<int32_t> pictures = store.ReadNumber(keys::kTextPostPictures);
     mnuTextPostPictures_->setChecked(pictures && pictures.Value() != 0);
+    const ql::Result<int32_t> fetchProgress = store.ReadNumber(keys::kFetchProgress);
+    mnuFetchProgress_->setChecked(fetchProgress && fetchProgress.Value() != 0);
 }
 
 void frmMain::SaveQueryParameters() {
@@ -200,13 +202,26 @@ void frmMain::OpenBackupFolder() {
         TakeXmlFile(path);
 }
 
-void frmMain::StoreTextPostPictures(bool on) {
+namespace {
+
+// A checked entry of the Tools menu, stored at once.
+void StoreToolsOption(QWidget* window, const NumberSetting& setting, bool on) {
     ql::SettingsStore store;
-    ql::Status saved = store.SetNumber(keys::kTextPostPictures, on ? 1 : 0);
+    ql::Status saved = store.SetNumber(setting, on ? 1 : 0);
     if (saved)
         saved = store.Sync();
     if (!saved)
-        MessageBox::ShowFailure(this, "Can't save settings.", saved.ErrorText());
+        MessageBox::ShowFailure(window, "Can't save settings.", saved.ErrorText());
+}
+
+} // namespace
+
+void frmMain::StoreTextPostPictures(bool on) {
+    StoreToolsOption(this, keys::kTextPostPictures, on);
+}
+
+void frmMain::StoreFetchProgress(bool on) {
+    StoreToolsOption(this, keys::kFetchProgress, on);
 }
 
 void frmMain::TakeXmlFile(const QString& path) {

@@ -117,8 +117,9 @@ class frmMain final : public QMainWindow {
     void OpenSettings();
     void CropSavedXMLFile();
     void OpenBackupFolder();
-    // Stored as soon as the user changes it; loading the stored value does not call it.
+    // Stored as soon as the user changes them; loading the stored values does not call them.
     void StoreTextPostPictures(bool on);
+    void StoreFetchProgress(bool on);
     void OpenReadMe();
     void ShowAboutBox();
     void ShowFormatMenu();
@@ -130,12 +131,15 @@ class frmMain final : public QMainWindow {
     void OnGenerationFinished(GenerationRunner::RunId id,
                               const std::shared_ptr<ql::GenerationResult>& result);
     void CancelGeneration();
+    // The progress display's Cancel (also Esc while it is shown): stops a generation or a fetch.
+    void CancelBusyWork();
     void EndGeneration();
     void CopyPost();
 
     // Fetching from the web API (on the fetch runner's thread).
     void GetXml();
     void SendFetch();
+    void OnFetchReceived(FetchRunner::RunId id, qint64 receivedBytes);
     void OnFetchFinished(FetchRunner::RunId id, const std::shared_ptr<FetchOutcome>& outcome);
     void ReceiveXml(const QByteArray& body);
     void UseReceivedFile(const std::string& path, const std::string& beginning);
@@ -189,6 +193,7 @@ class frmMain final : public QMainWindow {
     QMenu* mnuFormat_ = nullptr;
     std::array<QAction*, 4> mnuContext_{};
     QAction* mnuTextPostPictures_ = nullptr; // Tools > Include pictures of text posts
+    QAction* mnuFetchProgress_ = nullptr;    // Tools > Show progress while fetching
 };
 
 } // namespace ql

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 
 namespace ql {
@@ -31,6 +32,13 @@ std::string TrimField(QLineEdit* field) {
     const std::string trimmed = ql::TrimEx(field->text().toStdString());
     field->setText(QString::fromStdString(trimmed));
     return trimmed;
+}
+
+// The progress display's text while a fetch runs: the bytes of the answer received so far, in
+// the user's way of writing numbers.
+QString ReceivingText(qint64 receivedBytes) {
+    return "Receiving XML...\r\n" + QLocale().toString(receivedBytes) +
+           (receivedBytes == 1 ? " byte received" : " bytes received");
 }
 
 } // namespace
@@ -80,12 +88,20 @@ void frmMain::GetXml() {
     SendFetch();
 }
 
-// One attempt: busy without the progress display until the outcome comes.
+// One attempt: busy until the outcome comes, with the progress display only where the user
+// asked for it (Tools > Show progress while fetching).
 void frmMain::SendFetch() {
     cancelTransfer_->store(false);
     SetIsOnline(true);
     currentFetch_ = fetchRunner_->Start(ui_->txtHostName->text().toStdString(), fetchTarget_,
                                         ql::BuildFileName(dataFolder_, kReceivedXmlFile), cancelTransfer_);
+    if (mnuFetchProgress_->isChecked())
+        ShowStatus(true, ReceivingText(0));
+}
+
+void frmMain::OnFetchReceived(FetchRunner::RunId id, qint64 receivedBytes) {
+    if (id == currentFetch_ && pnlProgress_->isVisible() && !cancelTransfer_->load())
+        ShowStatus(true, ReceivingText(receivedBytes));
 }
 
 void frmMain::OnFetchFinished(FetchRunner::RunId id, const std::shared_ptr<FetchOutcome>& outcome) {
@@ -93,6 +109,7 @@ void frmMain::OnFetchFinished(FetchRunner::RunId id, const std::shared_ptr<Fetch
         return;
     currentFetch_ = 0;
     cancelTransfer_->store(false);
+    ShowStatus(false, "");
     SetIsOnline(false);
     if (*outcome) {
         ui_->cboGenerationMethod->setFocus(Qt::OtherFocusReason);

@@ -74,6 +74,15 @@ void frmMain::OnGenerationFinished(GenerationRunner::RunId id,
         ql::MessageBox::Show(this, message);
 }
 
+void frmMain::CancelBusyWork() {
+    if (currentFetch_ != 0) {
+        cancelTransfer_->store(true);
+        ShowStatus(true, "Cancelling...");
+        return;
+    }
+    CancelGeneration();
+}
+
 void frmMain::CancelGeneration() {
     if (currentRun_ == 0)
         return;

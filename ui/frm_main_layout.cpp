@@ -150,6 +150,7 @@ void frmMain::SetUpWindow() {
             EndGeneration();
     });
     fetchRunner_ = new FetchRunner(this);
+    connect(fetchRunner_, &FetchRunner::Received, this, &frmMain::OnFetchReceived);
     connect(fetchRunner_, &FetchRunner::Finished, this, &frmMain::OnFetchFinished);
     connect(ui_->cmdGetXML, &QPushButton::clicked, this, &frmMain::GetXml);
     connect(ui_->cmdProxy, &QPushButton::clicked, this, &frmMain::EditProxy);
@@ -188,6 +189,10 @@ void frmMain::BuildMenus() {
     mnuTextPostPictures_->setObjectName("mnuTools_2");
     mnuTextPostPictures_->setCheckable(true);
     connect(mnuTextPostPictures_, &QAction::triggered, this, &frmMain::StoreTextPostPictures);
+    mnuFetchProgress_ = tools->addAction("Show progress while fetching");
+    mnuFetchProgress_->setObjectName("mnuTools_3");
+    mnuFetchProgress_->setCheckable(true);
+    connect(mnuFetchProgress_, &QAction::triggered, this, &frmMain::StoreFetchProgress);
     QMenu* help = rightBar->addMenu("&Help");
     help->setObjectName("mnuMain_99");
     QAction* contents = help->addAction("&Contents...");
@@ -243,7 +248,7 @@ void frmMain::CreateProgressPanel() {
     lblStatus_->setGeometry(8, 8, area.width() - 16, area.height() - 52);
     cmdCancel_ = new QPushButton("Cancel", pnlProgressInner_);
     cmdCancel_->setObjectName("cmdCancel");
-    connect(cmdCancel_, &QPushButton::clicked, this, &frmMain::CancelGeneration);
+    connect(cmdCancel_, &QPushButton::clicked, this, &frmMain::CancelBusyWork);
     cmdCancel_->setGeometry((area.width() - 88) / 2, area.height() - 38, 88, 28);
     pnlProgress_->hide();
 

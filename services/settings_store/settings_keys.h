@@ -42,6 +42,9 @@ inline constexpr TextSetting kStartFrom{kQueryParametersSection, "Start From", "
 inline constexpr TextSetting kNumRead{kQueryParametersSection, "Num Read", ""};
 // Tools > Include pictures of text posts: 1 checked, 0 not.
 inline constexpr NumberSetting kTextPostPictures{kMainSection, "Include Pictures Of Text Posts", 0};
+// Tools > Show progress while fetching: 1 checked (a fetch shows the progress display with the
+// bytes received and Cancel), 0 not (the window is only busy while it fetches).
+inline constexpr NumberSetting kFetchProgress{kMainSection, "Show Fetch Progress", 0};
 
 // The folder of the last XML file opened or saved: every XML file dialog opens in it.
 inline constexpr TextSetting kLastOpenXmlDirectory{kOfnPathsSection, "Last open XML directory", ""};

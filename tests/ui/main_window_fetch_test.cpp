@@ -2,8 +2,12 @@
 #include "tests/ui/main_window_fixture.h"
 
 #include "services/proxy/proxy_settings.h"
+#include "services/settings_store/settings_keys.h"
+#include "services/settings_store/settings_store.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -152,6 +156,45 @@ TEST_F(MainWindowFetchTest, EscOrACloseRequestStopsAStalledTransferSilently) {
     }
     EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
     EXPECT_EQ(window.XMLFileName(), "");
+}
+
+// With Tools > Show progress while fetching, a fetch shows the progress display: the bytes
+// received as they grow, and Cancel (or Esc) stops it silently. The choice is stored at once.
+TEST_F(MainWindowFetchTest, AFetchShowsItsProgressWhenTheUserAsksForIt) {
+    ServeWith([](const std::string&) {
+        LoopbackServer::Answer answer = LoopbackServer::Respond("200 OK", "<tumblr>", "", false);
+        // Ten seconds of blanks at most: a fetch that is not stopped ends with the test.
+        answer.more = [pieces = 0]() mutable {
+            return ++pieces < 500 ? std::string(64, ' ') : std::string();
+        };
+        answer.pauseMs = 20;
+        return answer;
+    });
+    frmMain& window = Open();
+    Find<QAction>("mnuTools_3")->trigger();
+    const Result<int32_t> stored = SettingsStore().ReadNumber(settings_keys::kFetchProgress);
+    ASSERT_TRUE(stored) << stored.ErrorText();
+    EXPECT_EQ(stored.Value(), 1);
+    Fill("blog.example.com", "", "", "");
+    for (bool byEsc : {false, true}) {
+        SCOPED_TRACE(byEsc ? "Esc" : "Cancel");
+        Find<QPushButton>("cmdGetXML")->click();
+        ASSERT_TRUE(window.IsOnline());
+        EXPECT_TRUE(Find("pnlProgress")->isVisible());
+        auto* status = Find<QLabel>("lblStatus");
+        EXPECT_SOON(status->text().endsWith(" bytes received") &&
+                    !status->text().endsWith("\n0 bytes received"));
+        EXPECT_TRUE(status->text().startsWith("Receiving XML...\n")) << status->text().toStdString();
+        if (byEsc) // at the focused control, where a key press arrives: Cancel has the focus
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window,
+                            Qt::Key_Escape);
+        else
+            Find<QPushButton>("cmdCancel")->click();
+        ASSERT_SOON(!window.IsOnline());
+        EXPECT_FALSE(Find("pnlProgress")->isVisible());
+    }
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(ReceivedPath())) << "a stopped fetch keeps nothing";
 }
 
 TEST_F(MainWindowFetchTest, AnEmptyBodyChangesNothing) {
