@@ -62,9 +62,12 @@ struct Transfer {
     std::exception_ptr callbackError;
     std::string sinkError;    // why the sink refused a piece
     bool skippedBody = false; // the body of a redirect or an error answer was left unread
-    std::string location;     // the Location header of the last answer, as the server sent it
-    bool headEnded = false;   // the last answer's header arrived whole (its empty line came)
-    bool anyArrival = false;  // bytes came in the current hop
+    size_t errorBodyLimit = 0;
+    std::string errorBody; // the start of the last error answer's body, up to the limit
+    std::vector<std::pair<std::string, std::string>> headers; // of the last answer
+    std::string location;    // the Location header of the last answer, as the server sent it
+    bool headEnded = false;  // the last answer's header arrived whole (its empty line came)
+    bool anyArrival = false; // bytes came in the current hop
     Clock::time_point lastArrival;
     // The address connected to, checked where no proxy is used.
     bool direct = true;
@@ -89,6 +92,12 @@ size_t TakeBody(char* data, size_t size, size_t count, void* user) {
         // request for a login is read on, since libcurl answers it on the same connection.
         if (status == 407)
             return bytes;
+        if (status >= 400 && transfer.errorBody.size() < transfer.errorBodyLimit) {
+            const size_t room = transfer.errorBodyLimit - transfer.errorBody.size();
+            transfer.errorBody.append(data, std::min(room, bytes));
+            if (bytes <= room)
+                return bytes;
+        }
         transfer.skippedBody = true;
         return 0; // libcurl stops with CURLE_WRITE_ERROR
     }
@@ -115,12 +124,6 @@ size_t TakeBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b); });
-}
-
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -140,11 +143,19 @@ size_t ReadHeaderLine(char* data, size_t size, size_t count, void* user) {
     try {
         if (line.starts_with("HTTP/")) {
             transfer.location.clear(); // a new answer (after a proxy's or a 100 Continue)
+            transfer.headers.clear();
+            transfer.errorBody.clear();
             transfer.headEnded = false;
         } else if (line == "\r\n" || line == "\n") {
             transfer.headEnded = true;
-        } else if (StartsWithNoCase(line, "location:")) {
-            transfer.location = Trimmed(line.substr(9));
+        } else if (const size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+            std::string name(line.substr(0, colon));
+            for (char& c : name)
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            std::string value(Trimmed(line.substr(colon + 1)));
+            if (name == "location")
+                transfer.location = value;
+            transfer.headers.emplace_back(std::move(name), std::move(value));
         }
     } catch (const std::bad_alloc&) {
         return 0;
@@ -380,17 +391,37 @@ Result<HttpAnswer> HttpRequest::Send(const std::string& host, int32_t port, cons
                                      int32_t timeoutMs, const std::string& agent,
                                      IHTTPRequestCallback* callback) {
     body_.clear();
+    if (proxy_.mode == ProxyConfig::Mode::Manual &&
+        (proxy_.host.empty() || proxy_.port < 1 || proxy_.port > 65535))
+        return Error{"The proxy settings give no proxy host and port."};
+    const Result<std::string> asciiHost = HostNameToAscii(host);
+    if (!asciiHost)
+        return asciiHost.GetError();
+    return Perform(http_internal::BuildRequestUrl(asciiHost.Value(), port, target), host, asciiHost.Value(),
+                   timeoutMs, agent, callback);
+}
+
+Result<HttpAnswer> HttpRequest::Get(const std::string& url, int32_t timeoutMs, const std::string& agent,
+                                    IHTTPRequestCallback* callback) {
+    body_.clear();
+    if (proxy_.mode == ProxyConfig::Mode::Manual &&
+        (proxy_.host.empty() || proxy_.port < 1 || proxy_.port > 65535))
+        return Error{"The proxy settings give no proxy host and port."};
+    const RedirectTarget target = ParseRedirect(url);
+    if (target.scheme != "http" && target.scheme != "https")
+        return Error{"The address " + WhereTo(target, url) + " is neither http nor https."};
+    if (target.host.empty())
+        return Error{"The address " + WhereTo(target, url) + " names no host."};
+    return Perform(url, target.host, target.host, timeoutMs, agent, callback);
+}
+
+Result<HttpAnswer> HttpRequest::Perform(std::string url, const std::string& host,
+                                        const std::string& asciiHost, int32_t timeoutMs,
+                                        const std::string& agent, IHTTPRequestCallback* callback) {
     const auto fail = [this](std::string text) -> Result<HttpAnswer> {
         body_.clear(); // only part of an answer, if anything
         return Error{std::move(text)};
     };
-
-    if (proxy_.mode == ProxyConfig::Mode::Manual &&
-        (proxy_.host.empty() || proxy_.port < 1 || proxy_.port > 65535))
-        return fail("The proxy settings give no proxy host and port.");
-    const Result<std::string> asciiHost = HostNameToAscii(host);
-    if (!asciiHost)
-        return fail(asciiHost.ErrorText());
     if (const CURLcode code = InitCurlOnce(); code != CURLE_OK)
         return fail(std::string("Can't start the network library: ") + curl_easy_strerror(code) + ".");
 
@@ -400,17 +431,17 @@ Result<HttpAnswer> HttpRequest::Send(const std::string& host, int32_t port, cons
     transfer.callback = callback;
     transfer.sink = sink_;
     transfer.body = &body_;
+    transfer.errorBodyLimit = errorBodyLimit_;
     const EasyHandle handle(curl_easy_init());
     if (!handle)
         return fail("Can't start the network library.");
     transfer.handle = handle.get();
 
-    std::string url = http_internal::BuildRequestUrl(asciiHost.Value(), port, target);
     // Every hop takes the way of the first request.
     const std::string hopProxy = http_internal::ProxyFor(proxy_, url);
     transfer.direct = hopProxy.empty();
     // Through a proxy only the name is known; the proxy resolves it.
-    transfer.firstHostLocal = http_internal::IsLocalHostText(asciiHost.Value());
+    transfer.firstHostLocal = http_internal::IsLocalHostText(asciiHost);
     OptionSetter set(handle.get());
     SetTransferOptions(set, timeoutMs, agent, transfer, errorBuffer);
     SetProxyOptions(set, proxy_, hopProxy);
@@ -445,13 +476,16 @@ Result<HttpAnswer> HttpRequest::Send(const std::string& host, int32_t port, cons
         // A proxy that refused the tunnel surfaces as a failed transfer; its answer is the one.
         if (code != CURLE_OK && tunnelStatus >= 400) {
             body_.clear();
-            return HttpAnswer{static_cast<int32_t>(tunnelStatus), true};
+            HttpAnswer refusal;
+            refusal.status = static_cast<int32_t>(tunnelStatus);
+            refusal.fromProxy = true;
+            return refusal;
         }
         // An answer whose body was left unread is complete as far as it matters.
         if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.skippedBody))
             return fail(http_internal::DescribeCurlFailure(DescribeFailedTransfer(
-                handle.get(), code, errorBuffer, timeoutMs, transfer, host, asciiHost.Value())));
-        const HttpAnswer answer{static_cast<int32_t>(status), false};
+                handle.get(), code, errorBuffer, timeoutMs, transfer, host, asciiHost)));
+        HttpAnswer answer{static_cast<int32_t>(status), false, std::move(transfer.headers), {}};
         if (status >= 300 && status < 400 && !transfer.location.empty()) {
             if (redirects == kMaxRedirects)
                 return fail("The server redirected more than " + std::to_string(kMaxRedirects) + " times.");
@@ -464,10 +498,19 @@ Result<HttpAnswer> HttpRequest::Send(const std::string& host, int32_t port, cons
             url = std::move(next);
             continue;
         }
-        if (!answer.Ok())
-            body_.clear(); // nothing of an error answer is kept
+        if (!answer.Ok()) {
+            body_.clear(); // nothing of an error answer is kept but the start the caller asked for
+            answer.errorBody = std::move(transfer.errorBody);
+        }
         return answer;
     }
+}
+
+const std::string* HttpAnswer::Header(std::string_view lowerName) const {
+    for (const auto& [name, value] : headers)
+        if (name == lowerName)
+            return &value;
+    return nullptr;
 }
 
 std::string DescribeAnswer(const HttpAnswer& answer) {

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ql {
 
@@ -37,8 +40,16 @@ class IResponseBodySink {
 struct HttpAnswer {
     int32_t status = 0;
     bool fromProxy = false; // a proxy refused the tunnel with this status; the host never answered
+    // The header fields of the final answer, in the order they came: names in lower case,
+    // values without the blanks around them.
+    std::vector<std::pair<std::string, std::string>> headers;
+    // The start of an error answer's body, up to the request's error body limit (none by
+    // default): for a caller that reads a code from it. Never shown: it is the server's text.
+    std::string errorBody;
 
     bool Ok() const { return status >= 200 && status < 300; }
+    // The value of the first field of that name (in lower case); nullptr when there is none.
+    const std::string* Header(std::string_view lowerName) const;
 };
 
 // An answer that is not Ok, in words a user understands: "The server answered HTTP 404 Not
@@ -55,6 +66,9 @@ class HttpRequest {
     // The body goes to sink instead of ResponseBody (nullptr: back to ResponseBody). The sink
     // must outlive Send.
     void SetBodySink(IResponseBodySink* sink) { sink_ = sink; }
+
+    // An error answer (400 and up) keeps up to this many bytes of its body in errorBody.
+    void SetErrorBodyLimit(size_t bytes) { errorBodyLimit_ = bytes; }
 
     // "Quiverleaf/" and the program's version.
     static std::string MakeAgentText();
@@ -78,13 +92,21 @@ class HttpRequest {
     // address actually connected to is checked, so a name that resolves there is caught too.
     Result<HttpAnswer> Send(const std::string& host, int32_t port, const std::string& target,
                             int32_t timeoutMs, const std::string& agent, IHTTPRequestCallback* callback);
+    // The same for a whole address: http or https, an ASCII host, the query as it should be sent
+    // (percent-encoded where it must be). Anything else is refused before a connection is made.
+    Result<HttpAnswer> Get(const std::string& url, int32_t timeoutMs, const std::string& agent,
+                           IHTTPRequestCallback* callback);
 
     // The body of the answer, byte for byte, when no sink was set.
     const std::string& ResponseBody() const { return body_; }
 
   private:
     ProxyConfig proxy_;
+    Result<HttpAnswer> Perform(std::string url, const std::string& typedHost, const std::string& asciiHost,
+                               int32_t timeoutMs, const std::string& agent, IHTTPRequestCallback* callback);
+
     IResponseBodySink* sink_ = nullptr;
+    size_t errorBodyLimit_ = 0;
     std::string body_;
 };
 

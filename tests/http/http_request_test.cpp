@@ -541,6 +541,43 @@ TEST(HttpRequestTest, AProxysRefusalOfTheTunnelIsItsAnswer) {
     }
 }
 
+// A caller that pages through an API acts on the answer's fields and on a code in an error's
+// body; the address is given whole.
+TEST(HttpRequestTest, AWholeAddressIsFetchedAndTheAnswersFieldsAndErrorBodyAreKept) {
+    const std::string errorBody =
+        "{\"meta\":{\"status\":429},\"errors\":[{\"code\":0}]}" + std::string(5000, ' ');
+    LoopbackServer server([&](const std::string& head) {
+        if (RequestLine(head).starts_with("GET /v2/ok"))
+            return LoopbackServer::Respond("200 OK", "{}", "X-Ratelimit-Perday-Remaining:  41 \r\n");
+        return LoopbackServer::Respond(
+            "429 Too Many Requests", errorBody,
+            "X-Ratelimit-Perhour-Remaining: 0\r\nX-Ratelimit-Perhour-Reset: 1200\r\n");
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    HttpRequest request = DirectRequest();
+    Result<HttpAnswer> sent = request.Get(base + "/v2/ok?api_key=k&offset=20", kTimeoutMs, "agent", nullptr);
+    ASSERT_TRUE(Succeeded(sent)) << Told(sent);
+    EXPECT_EQ(request.ResponseBody(), "{}");
+    ASSERT_NE(sent.Value().Header("x-ratelimit-perday-remaining"), nullptr);
+    EXPECT_EQ(*sent.Value().Header("x-ratelimit-perday-remaining"), "41");
+    EXPECT_EQ(RequestLine(server.Requests().back()), "GET /v2/ok?api_key=k&offset=20 HTTP/1.1");
+
+    request.SetErrorBodyLimit(100);
+    sent = request.Get(base + "/v2/limited", kTimeoutMs, "agent", nullptr);
+    ASSERT_TRUE(sent) << sent.ErrorText();
+    EXPECT_EQ(sent.Value().status, 429);
+    EXPECT_EQ(sent.Value().errorBody, errorBody.substr(0, 100)) << "the start of the body, no more";
+    EXPECT_EQ(*sent.Value().Header("x-ratelimit-perhour-reset"), "1200");
+    EXPECT_EQ(request.ResponseBody(), "");
+
+    for (const char* refused : {"ftp://127.0.0.1/x", "file:///etc/passwd", "not an address"}) {
+        const size_t before = server.Requests().size();
+        sent = request.Get(refused, kTimeoutMs, "agent", nullptr);
+        EXPECT_FALSE(sent) << refused;
+        EXPECT_EQ(server.Requests().size(), before);
+    }
+}
+
 TEST(HttpRequestTest, InternationalHostNamesAreSentInTheirAsciiForm) {
     LoopbackServer proxy([](const std::string&) { return LoopbackServer::Respond("200 OK", "<idn/>"); });
     HttpRequest request;
