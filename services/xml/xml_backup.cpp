@@ -55,13 +55,13 @@ Error ParseToDecide(std::string_view text, const std::string& path, std::vector<
     // The scan read the prolog (a document type declaration) otherwise than the parser: the
     // posts are found again from where the parser found the root element.
     const auto rootStart = static_cast<size_t>(document.document_element().name() - 1 - copy.get());
-    XmlTextCheck fromRoot = CheckAndIndexXmlText(text.substr(rootStart));
-    for (PostRange& post : fromRoot.posts) {
+    std::vector<PostRange> fromRoot = FindXmlPosts(text.substr(rootStart));
+    for (PostRange& post : fromRoot) {
         post.begin += rootStart;
         post.end += rootStart;
     }
-    if (SamePosts(document, copy.get(), fromRoot.posts)) {
-        posts = std::move(fromRoot.posts);
+    if (SamePosts(document, copy.get(), fromRoot)) {
+        posts = std::move(fromRoot);
         return {};
     }
     accepted = false;
@@ -82,25 +82,24 @@ struct XmlBackupOpener {
             return MakeParseError(read.ErrorText(), read.GetError().line, read.GetError().column);
         index->source_.MapAllPages(); // before the check's first read of every page
         const std::string_view text = index->source_.Text();
-        XmlTextCheck check = CheckAndIndexXmlText(text, cancel);
-        if (check.cancelled)
+        Result<XmlTextIndex> check = CheckAndIndexXmlText(text, cancel);
+        if (check.Cancelled())
             return Error::Cancelled();
         // A fault found in pages cut from under the check is the file's change, not its text's.
         if (Status unchanged = index->source_.Unchanged(); !unchanged)
             return unchanged.GetError();
-        if (!check.wellFormed) {
-            int64_t line = 0;
-            int64_t column = 0;
-            LocateInText(text, check.fault.offset, line, column);
-            return MakeParseError(std::move(check.fault.reason), line, column);
+        if (!check) {
+            const Error& fault = check.GetError();
+            return MakeParseError(fault.text, fault.line, fault.column);
         }
-        if (check.structureInDoubt) {
+        XmlTextIndex& found = check.Value();
+        if (found.structureInDoubt) {
             bool accepted = false;
-            Error error = ParseToDecide(text, path, check.posts, accepted);
+            Error error = ParseToDecide(text, path, found.posts, accepted);
             if (!accepted)
                 return index->source_.Unchanged() ? error : Error{kFileChangedWhileRead};
         }
-        index->SetPosts(std::move(check.posts));
+        index->SetPosts(std::move(found.posts));
         return std::shared_ptr<const XmlPostIndex>(std::move(index));
     }
 };

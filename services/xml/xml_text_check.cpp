@@ -1,5 +1,6 @@
 #include "services/xml/xml_text_check.h"
 
+#include "services/xml/xml_source.h"
 #include "services/xml/xml_tag_grammar.h"
 
 #include "services/support/two_parts.h"
@@ -97,6 +98,22 @@ struct PostPlace {
     PostParent parent = PostParent::Other;
 };
 
+// Where a text stops being well-formed XML, and why.
+struct ScanFault {
+    size_t offset = 0;  // byte offset into the checked text
+    std::string reason; // "Reference to undeclared entity &media;"
+};
+
+// What a scan found: whether the text is well-formed (or where and why not), whether the cancel
+// flag stopped it, the doubt about its tags, and the posts it saw.
+struct ScanOutcome {
+    bool wellFormed = true; // false: fault says where and why
+    ScanFault fault;
+    bool cancelled = false; // the cancel flag was seen; nothing else is known
+    bool structureInDoubt = false;
+    std::vector<PostRange> posts;
+};
+
 // A start tag as the scan read it.
 struct StartTagShape {
     bool wellFormed = false;  // in the shape pugixml surely reads as the scan did
@@ -139,8 +156,8 @@ class Scanner {
     }
 
     // What a scan from the start of the text to its end found, its own fault included.
-    XmlTextCheck Outcome(bool ok, XmlTextFault fault) {
-        XmlTextCheck check;
+    ScanOutcome Outcome(bool ok, ScanFault fault) {
+        ScanOutcome check;
         check.wellFormed = ok;
         check.fault = std::move(fault);
         check.cancelled = cancelled_;
@@ -156,9 +173,9 @@ class Scanner {
     // Puts together what this scan (the first part, ended inside the root element) and second
     // (the rest from the first part's end, scanned InsideElement up to the root's end tag at
     // afterRoot) and after (the text after the root element) found.
-    XmlTextCheck JoinedOutcome(Scanner& second, const char* afterRoot, Scanner& after, bool afterOk,
-                               XmlTextFault afterFault) {
-        XmlTextCheck check = after.Outcome(afterOk, std::move(afterFault));
+    ScanOutcome JoinedOutcome(Scanner& second, const char* afterRoot, Scanner& after, bool afterOk,
+                              ScanFault afterFault) {
+        ScanOutcome check = after.Outcome(afterOk, std::move(afterFault));
         check.cancelled = cancelled_ || second.cancelled_ || after.cancelled_;
         check.structureInDoubt = check.structureInDoubt || firstDoubt_ ||
                                  (second.firstDoubt_ && second.firstDoubt_ < afterRoot) ||
@@ -192,7 +209,7 @@ class Scanner {
         return check;
     }
 
-    bool Run(XmlTextFault& fault) {
+    bool Run(ScanFault& fault) {
         bool ok = Document();
         if (!ok)
             TakeFault(fault);
@@ -201,7 +218,7 @@ class Scanner {
 
     // Runs on to the end of text from where the scan stopped (inside a part whose end came at
     // a boundary between two pieces of the document).
-    bool RunOn(size_t textSize, XmlTextFault& fault) {
+    bool RunOn(size_t textSize, ScanFault& fault) {
         end_ = begin_ + textSize;
         return Run(fault);
     }
@@ -380,7 +397,7 @@ class Scanner {
         return true;
     }
 
-    void TakeFault(XmlTextFault& fault) {
+    void TakeFault(ScanFault& fault) {
         fault.offset = FaultOffset();
         fault.reason = std::move(reason_);
     }
@@ -898,22 +915,11 @@ size_t SplitPlace(std::string_view text) {
     return std::string_view::npos;
 }
 
-XmlTextCheck ScanWhole(std::string_view text, const std::atomic<bool>* cancel) {
+ScanOutcome ScanWhole(std::string_view text, const std::atomic<bool>* cancel) {
     Scanner scanner(text, 0, text.size(), cancel);
-    XmlTextFault fault;
+    ScanFault fault;
     bool ok = scanner.Run(fault);
     return scanner.Outcome(ok, std::move(fault));
-}
-
-} // namespace
-
-XmlTextCheck CheckAndIndexXmlText(std::string_view text, const std::atomic<bool>* cancel) {
-    if (!SplitPaysForText(text.size()))
-        return ScanWhole(text, cancel);
-    size_t split = SplitPlace(text);
-    if (split == std::string_view::npos)
-        return ScanWhole(text, cancel);
-    return CheckAndIndexXmlTextSplitAt(text, split, cancel);
 }
 
 // The second part is checked on another thread as if it started inside the root element, while
@@ -923,16 +929,15 @@ XmlTextCheck CheckAndIndexXmlText(std::string_view text, const std::atomic<bool>
 // after the root. Anything else, a fault included, is settled by going on with the first part's
 // scan to the end, or by a scan of the whole text, so the answer, the fault reported and the
 // posts found are always the same as the one-thread scan's.
-XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
-                                         const std::atomic<bool>* cancel) {
+ScanOutcome ScanInTwo(std::string_view text, size_t split, const std::atomic<bool>* cancel) {
     split = std::min(split, text.size());
     Scanner second = Scanner::InsideElement(text, split, cancel);
     bool secondOk = false;
-    XmlTextFault secondFault;
+    ScanFault secondFault;
     // The second part's posts join the first's: room for all of them at once, so that joining
     // them moves nothing, and a run's memory never holds the list twice.
     Scanner first(text, 0, split, cancel, text.size());
-    XmlTextFault firstFault;
+    ScanFault firstFault;
     bool firstOk = false;
     (void)RunInTwo(
         true,
@@ -950,14 +955,14 @@ XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
         });
 
     if (first.Cancelled() || second.Cancelled()) {
-        XmlTextCheck cancelled;
+        ScanOutcome cancelled;
         cancelled.cancelled = true;
         return cancelled;
     }
     if (!firstOk || !first.EndedInsideElement())
         return ScanWhole(text, cancel);
     const char* rootClosed = second.ClosedDownTo(first.Depth());
-    XmlTextFault fault;
+    ScanFault fault;
     if (!rootClosed || (!secondOk && second.FaultOffset() < static_cast<size_t>(rootClosed - text.data()))) {
         bool ok = first.RunOn(text.size(), fault);
         return first.Outcome(ok, std::move(fault));
@@ -966,6 +971,39 @@ XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
     Scanner after = first.AfterRoot(afterRoot, text.size());
     bool afterOk = after.Run(fault);
     return first.JoinedOutcome(second, rootClosed, after, afterOk, std::move(fault));
+}
+
+// What a scan found as the check's answer: a cancel, before anything else, or the fault placed
+// in the text, or the index.
+Result<XmlTextIndex> Answer(std::string_view text, ScanOutcome outcome) {
+    if (outcome.cancelled)
+        return Error::Cancelled();
+    if (!outcome.wellFormed) {
+        Error error{std::move(outcome.fault.reason)};
+        LocateInText(text, outcome.fault.offset, error.line, error.column);
+        return error;
+    }
+    return XmlTextIndex{outcome.structureInDoubt, std::move(outcome.posts)};
+}
+
+} // namespace
+
+Result<XmlTextIndex> CheckAndIndexXmlText(std::string_view text, const std::atomic<bool>* cancel) {
+    if (!SplitPaysForText(text.size()))
+        return Answer(text, ScanWhole(text, cancel));
+    size_t split = SplitPlace(text);
+    if (split == std::string_view::npos)
+        return Answer(text, ScanWhole(text, cancel));
+    return Answer(text, ScanInTwo(text, split, cancel));
+}
+
+Result<XmlTextIndex> CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
+                                                 const std::atomic<bool>* cancel) {
+    return Answer(text, ScanInTwo(text, split, cancel));
+}
+
+std::vector<PostRange> FindXmlPosts(std::string_view text) {
+    return ScanWhole(text, nullptr).posts;
 }
 
 } // namespace ql

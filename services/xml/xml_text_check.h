@@ -1,27 +1,17 @@
 #pragma once
 
 #include "services/backup/post_index.h"
+#include "services/support/result.h"
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
 namespace ql {
 
-// Where a text stops being well-formed XML, and why.
-struct XmlTextFault {
-    size_t offset = 0;  // byte offset into the checked text
-    std::string reason; // "Reference to undeclared entity &media;"
-};
-
-// What the one pass over a text found.
-struct XmlTextCheck {
-    bool wellFormed = true; // false: fault says where and why
-    XmlTextFault fault;
-    bool cancelled = false; // the cancel flag was seen; nothing else is known
+// What the one pass over a well-formed text found.
+struct XmlTextIndex {
     // The tags do not all have the shape pugixml surely accepts (an end tag that closes another
     // element, a tag left open, a document type declaration, ...): only a parse can tell.
     bool structureInDoubt = false;
@@ -45,12 +35,20 @@ struct XmlTextCheck {
 //
 // The one pass over a backup's text that a load makes: the checks above, the tags' shape, and
 // where the posts lie. A big text is scanned in two parts at once, on two threads, with the
-// same answer. The cancel flag (may be null) is looked at every few hundred kilobytes.
-XmlTextCheck CheckAndIndexXmlText(std::string_view text, const std::atomic<bool>* cancel = nullptr);
+// same answer. The cancel flag (may be null) is looked at every few hundred kilobytes; once seen,
+// the check fails with Error::Cancelled(). A text that is not well-formed fails with the reason
+// as the error's text ("Reference to undeclared entity &media;") and the 1-based line and column
+// (in characters) of the fault in text.
+Result<XmlTextIndex> CheckAndIndexXmlText(std::string_view text, const std::atomic<bool>* cancel = nullptr);
 
 // The same with the second part starting at split, whatever the text's size: any split gives
 // the answer, fault and posts of a one-part scan.
-XmlTextCheck CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
-                                         const std::atomic<bool>* cancel = nullptr);
+Result<XmlTextIndex> CheckAndIndexXmlTextSplitAt(std::string_view text, size_t split,
+                                                 const std::atomic<bool>* cancel = nullptr);
+
+// The posts a one-part scan of text finds before it stops, at the text's end or at its first
+// fault: for a text a parser accepted whose prolog the scan read otherwise, the posts from where
+// the parser found the root element.
+std::vector<PostRange> FindXmlPosts(std::string_view text);
 
 } // namespace ql

@@ -137,15 +137,19 @@ void Generate(const GenerationRequest& request) {
 // the one-part scan.
 void CheckSplitScan(const uint8_t* data, size_t size, uint32_t pick) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    XmlTextCheck whole = CheckAndIndexXmlText(text); // fuzz inputs are small: one part
-    XmlTextCheck parts = CheckAndIndexXmlTextSplitAt(text, pick % (size + 1));
-    Check(whole.wellFormed == parts.wellFormed, "a split check gives the one-part answer");
-    Check(whole.wellFormed ||
-              (whole.fault.offset == parts.fault.offset && whole.fault.reason == parts.fault.reason),
-          "a split check reports the one-part fault");
-    Check(whole.structureInDoubt == parts.structureInDoubt,
+    const Result<XmlTextIndex> whole = CheckAndIndexXmlText(text); // fuzz inputs are small: one part
+    const Result<XmlTextIndex> parts = CheckAndIndexXmlTextSplitAt(text, pick % (size + 1));
+    Check(whole.Ok() == parts.Ok(), "a split check gives the one-part answer");
+    if (!whole.Ok()) {
+        const Error& a = whole.GetError();
+        const Error& b = parts.GetError();
+        Check(a.text == b.text && a.line == b.line && a.column == b.column && !a.cancelled && !b.cancelled,
+              "a split check reports the one-part fault");
+        return;
+    }
+    Check(whole.Value().structureInDoubt == parts.Value().structureInDoubt,
           "a split scan doubts what the one-part scan doubts");
-    Check(whole.posts == parts.posts, "a split scan finds the one-part posts");
+    Check(whole.Value().posts == parts.Value().posts, "a split scan finds the one-part posts");
 }
 
 bool SameRanges(const std::vector<JsonRange>& a, const std::vector<JsonRange>& b) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -303,10 +304,12 @@ TEST(XmlPostIndexTest, RefusalsNameTheFaultAndItsPlace) {
               "The folder " + dir.Path() + " holds no post file (*.json).");
 }
 
-// What a scan found, compared in full: the answer, the fault, the doubt and the posts.
+// What a scan found, compared in full: the answer, the fault's place and reason, or the doubt and
+// the posts.
 struct ScanAnswer {
     bool wellFormed = false;
-    size_t faultOffset = 0;
+    int64_t faultLine = 0;
+    int64_t faultColumn = 0;
     std::string faultReason;
     bool structureInDoubt = false;
     std::vector<PostRange> posts;
@@ -314,11 +317,13 @@ struct ScanAnswer {
 };
 
 void PrintTo(const ScanAnswer& answer, std::ostream* out) {
-    if (answer.wellFormed)
-        *out << "well-formed";
-    else
-        *out << "fault at " << answer.faultOffset << ": " << answer.faultReason;
-    *out << (answer.structureInDoubt ? ", in doubt, " : ", sure, ") << answer.posts.size() << " posts:";
+    if (!answer.wellFormed) {
+        *out << "fault at line " << answer.faultLine << ", column " << answer.faultColumn << ": "
+             << answer.faultReason;
+        return;
+    }
+    *out << (answer.structureInDoubt ? "well-formed, in doubt, " : "well-formed, sure, ")
+         << answer.posts.size() << " posts:";
     for (const PostRange& post : answer.posts) {
         *out << " ";
         ql::PrintTo(post, out);
@@ -326,14 +331,11 @@ void PrintTo(const ScanAnswer& answer, std::ostream* out) {
 }
 
 ScanAnswer ScanSplitAt(const std::string& text, size_t split) {
-    XmlTextCheck check = CheckAndIndexXmlTextSplitAt(text, split);
-    EXPECT_FALSE(check.cancelled);
-    ScanAnswer answer{check.wellFormed, 0, "", check.structureInDoubt, std::move(check.posts)};
-    if (!check.wellFormed) {
-        answer.faultOffset = check.fault.offset;
-        answer.faultReason = check.fault.reason;
-    }
-    return answer;
+    Result<XmlTextIndex> check = CheckAndIndexXmlTextSplitAt(text, split);
+    EXPECT_FALSE(check.Cancelled());
+    if (!check)
+        return {false, check.GetError().line, check.GetError().column, check.ErrorText(), false, {}};
+    return {true, 0, 0, "", check.Value().structureInDoubt, std::move(check.Value().posts)};
 }
 
 std::string Repeat(const std::string& piece, int times) {
@@ -427,12 +429,10 @@ TEST(XmlPostIndexTest, CancelFlagStopsTheScanAndTheLoad) {
         text += "<post id=\"1\" type=\"photo\"><photo-caption>caf\xC3\xA9</photo-caption></post>\n";
     text += "</posts></tumblr>\n";
     const std::atomic<bool> cancel{true};
-    EXPECT_TRUE(CheckAndIndexXmlText(text, &cancel).cancelled);
-    EXPECT_TRUE(CheckAndIndexXmlTextSplitAt(text, text.size() / 2, &cancel).cancelled);
+    EXPECT_TRUE(CheckAndIndexXmlText(text, &cancel).Cancelled());
+    EXPECT_TRUE(CheckAndIndexXmlTextSplitAt(text, text.size() / 2, &cancel).Cancelled());
     const std::atomic<bool> clear{false};
-    XmlTextCheck check = CheckAndIndexXmlText(text, &clear);
-    EXPECT_FALSE(check.cancelled);
-    EXPECT_TRUE(check.wellFormed);
+    EXPECT_TRUE(CheckAndIndexXmlText(text, &clear).Ok());
 
     TempDir dir;
     const std::string path = dir.File("backup.xml");

@@ -2,23 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 using ql::CheckAndIndexXmlText;
 using ql::CheckAndIndexXmlTextSplitAt;
-using ql::XmlTextCheck;
+using ql::XmlTextIndex;
 
 namespace {
 
 struct Answer {
     bool ok = false;
-    size_t offset = 0;
+    int64_t line = 0;
+    int64_t column = 0;
     std::string reason;
 };
 
-Answer Of(const XmlTextCheck& check) {
-    return {check.wellFormed, check.wellFormed ? 0 : check.fault.offset,
-            check.wellFormed ? "" : check.fault.reason};
+Answer Of(const ql::Result<XmlTextIndex>& check) {
+    return {check.Ok(), check.GetError().line, check.GetError().column, check.ErrorText()};
 }
 
 Answer OnePart(const std::string& text) {
@@ -85,7 +87,8 @@ TEST(XmlTextCheckTest, EverySplitGivesTheOnePartAnswer) {
         for (size_t split = 0; split <= c.text.size(); ++split) {
             Answer got = SplitAt(c.text, split);
             ASSERT_EQ(got.ok, expected.ok) << c.name << ", split at " << split << ": " << got.reason;
-            ASSERT_EQ(got.offset, expected.offset) << c.name << ", split at " << split;
+            ASSERT_EQ(got.line, expected.line) << c.name << ", split at " << split;
+            ASSERT_EQ(got.column, expected.column) << c.name << ", split at " << split;
             ASSERT_EQ(got.reason, expected.reason) << c.name << ", split at " << split;
         }
     }
@@ -107,7 +110,13 @@ TEST(XmlTextCheckTest, BigTextsAreCheckedWhole) {
         broken.replace(broken.find("&amp;", at), 5, "&nbsp;");
         Answer answer = OnePart(broken);
         EXPECT_FALSE(answer.ok);
-        EXPECT_EQ(answer.offset, broken.find("&nbsp;"));
+        // The fault's line, and its column in characters: the two bytes of the e-acute before it
+        // are one character.
+        const size_t fault = broken.find("&nbsp;");
+        const size_t lineStart = broken.rfind('\n', fault) + 1;
+        EXPECT_EQ(answer.line,
+                  1 + std::count(broken.begin(), broken.begin() + static_cast<ptrdiff_t>(fault), '\n'));
+        EXPECT_EQ(answer.column, static_cast<int64_t>(fault - lineStart));
         EXPECT_EQ(answer.reason, "Reference to undeclared entity &nbsp;");
     }
     EXPECT_EQ(OnePart(text + "tail").reason, "Text after the root element");
