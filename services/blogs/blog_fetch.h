@@ -55,11 +55,11 @@ struct BlogFetchRequest {
 
 // Where a fetch stands, told after every call and once a second while it waits.
 struct BlogFetchProgress {
-    int32_t calls = 0;        // calls made so far
-    int64_t posts = 0;        // posts kept so far (of an update: the new ones)
-    int64_t totalPosts = 0;   // how many posts the blog says it has; 0 while unknown
-    int64_t bytes = 0;        // bytes received so far
-    int64_t waitSeconds = 0;  // > 0: waiting this much longer for a rate limit's reset
+    int32_t calls = 0;       // calls made so far
+    int64_t posts = 0;       // posts kept so far (of an update: the new ones)
+    int64_t totalPosts = 0;  // how many posts the blog says it has; 0 while unknown
+    int64_t bytes = 0;       // bytes received so far
+    int64_t waitSeconds = 0; // > 0: waiting this much longer for a rate limit's reset
 };
 
 // How a finished fetch ended.
