@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -238,6 +239,32 @@ TEST_F(MainWindowGenerationTest, GenerationShowsThePostAndEveryControlIsEnabledA
     Generate();
     EXPECT_EQ(window.GeneratedPostText(), "Q1\r\nQ2\r\nP");
     ExpectIdleAndEnabled();
+}
+
+// The counts the window shows have their digits grouped as the user's locale groups them (the
+// tests' own C locale groups none, as every other test here sees).
+TEST_F(MainWindowGenerationTest, ProgressAndItemCountAreGroupedAsTheLocaleGroupsDigits) {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QString separator = german.groupSeparator();
+    ASSERT_FALSE(separator.isEmpty());
+    QLocale::setDefault(german);
+    struct RestoreLocale {
+        ~RestoreLocale() { QLocale::setDefault(QLocale::c()); }
+    } restore;
+
+    frmMain& window = Open();
+    UseFile(WriteLargeXml("many.xml", 1234));
+    SelectMethod(DirectLinksPlain);
+    QSignalSpy statuses(window.findChild<GenerationRunner*>(), &GenerationRunner::StatusShown);
+    Generate();
+    QStringList progress;
+    for (const QList<QVariant>& status : statuses) {
+        if (status.at(2).toString().startsWith("Parsing XML nodes..."))
+            progress << status.at(2).toString();
+    }
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(progress[0].endsWith(" of 1" + separator + "234")) << progress[0].toStdString();
+    EXPECT_EQ(ItemCount(), "Items in post: 1" + separator + "234");
 }
 
 // An Esc that lands just after a short generation has ended was meant to cancel it: the window
