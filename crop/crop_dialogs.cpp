@@ -4,8 +4,9 @@
 
 #include "services/support/paths.h"
 #include "ui/widgets/file_dialog.h"
-#include "ui/widgets/message_box.h"
 #include "ui/widgets/xml_file_dialog.h"
+
+#include <optional>
 
 namespace ql {
 
@@ -23,18 +24,17 @@ QString ChooseCroppedFileToSave(QWidget* owner, const QString& suggestedName, co
     options.initialFolder = QString::fromStdString(GetFilePath(suggestedName.toStdString()));
     options.initialFileName = suggestedName;
     options.defaultSuffix = "XML";
-    for (;;) {
-        const QString fileName = FileDialog::GetSaveFileName(owner, options);
-        if (fileName.isEmpty())
-            return {};
-        if (!IsSameFile(fileName.toStdString(), input.toStdString())) {
-            RememberXmlFolder(owner, fileName);
-            return fileName;
-        }
-        MessageBox::Show(
-            owner,
-            {LeadAndReason(kCropOverInputText, "Choose another name for it."), MessageStyle::CriticalOk, {}});
-    }
+    // Refused as soon as it is chosen: the dialog would otherwise first offer to replace it.
+    options.refuseName = [input](const QString& fileName) -> std::optional<Message> {
+        if (!IsSameFile(fileName.toStdString(), input.toStdString()))
+            return std::nullopt;
+        return Message{
+            LeadAndReason(kCropOverInputText, "Choose another name for it."), MessageStyle::CriticalOk, {}};
+    };
+    const QString fileName = FileDialog::GetSaveFileName(owner, options);
+    if (!fileName.isEmpty())
+        RememberXmlFolder(owner, fileName);
+    return fileName;
 }
 
 } // namespace ql

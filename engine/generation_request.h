@@ -27,6 +27,9 @@ struct GenerationRequest {
     PostIndexSource* indexes = nullptr;
     // Of an API v2 JSON backup: read text posts with pictures as photo posts.
     bool textPostPictures = false;
+    // Put between groups of three digits in the counts of the progress texts (the window gives
+    // its locale's); "" leaves them ungrouped, as the batch mode has them.
+    std::string groupSeparator;
 };
 
 // What a finished generation gives.

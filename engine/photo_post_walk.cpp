@@ -45,11 +45,12 @@ GenerationResult WalkOutcome::AsResult() && {
 PhotoPostWalk::PhotoPostWalk(const GenerationRequest& request, const GenerationWatch& watch,
                              WalkOutcome& result, Generator generator)
     : request_(request), result_(result), generator_(std::move(generator)),
-      markup_(MarkupFormatOf(request.settings)), progress_(watch),
+      markup_(MarkupFormatOf(request.settings)), progress_(watch, request.groupSeparator),
       search_(request.searchFor, request.settings.SearchWhere), shared_(std::make_shared<Shared>()) {}
 
 PhotoPostWalk::PhotoPostWalk(const PhotoPostWalk& whole, WalkOutcome& result, const GenerationWatch& watch)
-    : request_(whole.request_), result_(result), markup_(whole.markup_), progress_(watch),
+    : request_(whole.request_), result_(result), markup_(whole.markup_),
+      progress_(watch, whole.request_.groupSeparator),
       search_(whole.request_.searchFor, whole.request_.settings.SearchWhere), index_(whole.index_),
       format_(whole.format_), first_(0), last_(whole.first_), shared_(whole.shared_), isOtherHalf_(true) {}
 

@@ -3,6 +3,7 @@
 #include "services/support/text_ops.h"
 
 #include <chrono>
+#include <utility>
 
 namespace ql {
 namespace {
@@ -16,16 +17,18 @@ uint32_t SystemTick() {
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
 }
 
-std::string ParsingProgressText(int32_t done, int32_t total) {
-    return "Parsing XML nodes...\r\n" + FormatLong(done) + " of " + FormatLong(total);
+std::string ParsingProgressText(int32_t done, int32_t total, std::string_view groupSeparator) {
+    return "Parsing XML nodes...\r\n" + FormatLong(done, groupSeparator) + " of " +
+           FormatLong(total, groupSeparator);
 }
 
-void StatusSink::ShowProgress(int32_t done, int32_t total) {
-    ShowStatus(true, ParsingProgressText(done, total));
+void StatusSink::ShowProgress(int32_t done, int32_t total, std::string_view groupSeparator) {
+    ShowStatus(true, ParsingProgressText(done, total, groupSeparator));
 }
 
-ProgressReporter::ProgressReporter(const GenerationWatch& watch)
-    : sink_(watch.sink), cancel_(watch.cancel), tick_(watch.tick ? watch.tick : TickSource(SystemTick)) {}
+ProgressReporter::ProgressReporter(const GenerationWatch& watch, std::string groupSeparator)
+    : sink_(watch.sink), cancel_(watch.cancel), tick_(watch.tick ? watch.tick : TickSource(SystemTick)),
+      groupSeparator_(std::move(groupSeparator)) {}
 
 bool ProgressReporter::ReportParsingProgress(int32_t index, int32_t total) {
     if (sink_) {
@@ -34,7 +37,8 @@ bool ProgressReporter::ReportParsingProgress(int32_t index, int32_t total) {
             lastProgressTick_ = 0; // the tick counter wrapped around
         if (now - lastProgressTick_ >= kProgressInterval) {
             lastProgressTick_ = now;
-            sink_->ShowProgress(total - index, total); // the walk counts down: the first post is 1 of n
+            sink_->ShowProgress(total - index, total,
+                                groupSeparator_); // the walk counts down: the first post is 1 of n
         }
     }
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) {

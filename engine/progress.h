@@ -3,6 +3,7 @@
 #include "engine/generation_request.h"
 
 #include <cstdint>
+#include <string>
 
 namespace ql {
 
@@ -13,7 +14,8 @@ uint32_t SystemTick();
 // flag looked at for every post. Each walk has its own, so generations share nothing.
 class ProgressReporter {
   public:
-    explicit ProgressReporter(const GenerationWatch& watch);
+    // The counts of the progress texts have their digits grouped by groupSeparator ("": none).
+    ProgressReporter(const GenerationWatch& watch, std::string groupSeparator);
 
     // Called for every post, index counting down from total - 1. Shows "Parsing XML nodes..."
     // with the post's number when 250 ms have passed since the last text; then, when a cancel
@@ -31,6 +33,7 @@ class ProgressReporter {
     StatusSink* sink_;
     const std::atomic<bool>* cancel_;
     TickSource tick_;
+    std::string groupSeparator_;
     double lastProgressTick_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ql {
 
@@ -14,11 +15,12 @@ class StatusSink {
     virtual void SetIsOnline(bool busy) = 0;
     virtual void ShowStatus(bool showIt, const std::string& text) = 0;
     // The walk has reached post done of total (counted from 1). By default this shows
-    // ParsingProgressText(done, total) through ShowStatus.
-    virtual void ShowProgress(int32_t done, int32_t total);
+    // ParsingProgressText(done, total, groupSeparator) through ShowStatus.
+    virtual void ShowProgress(int32_t done, int32_t total, std::string_view groupSeparator);
 };
 
-// "Parsing XML nodes...", CR LF, then "done of total".
-std::string ParsingProgressText(int32_t done, int32_t total);
+// "Parsing XML nodes...", CR LF, then "done of total", both numbers with their digits grouped
+// by groupSeparator ("": not grouped; see FormatLong).
+std::string ParsingProgressText(int32_t done, int32_t total, std::string_view groupSeparator);
 
 } // namespace ql

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +25,15 @@ namespace {
 
 // How long a cancelled run may take to stop before the window stops waiting for it.
 constexpr int kAbandonAfterMs = 200;
+
+// What the user's locale puts between groups of digits in a count; "" where it groups none
+// (the C locale). The engine reads no locale: it is handed this.
+std::string GroupSeparator() {
+    const QLocale locale;
+    if (locale.numberOptions().testFlag(QLocale::OmitGroupSeparator))
+        return {};
+    return locale.groupSeparator().toStdString();
+}
 
 } // namespace
 
@@ -38,6 +48,7 @@ void frmMain::RunGeneration(bool useFormat, int32_t format) {
     request.xmlFileName = xmlFileName_.toStdString();
     request.searchFor = searchFor;
     request.textPostPictures = mnuTextPostPictures_->isChecked();
+    request.groupSeparator = GroupSeparator();
     // A one-off format changes this run's copy of the settings only.
     request.settings = settings_;
     if (useFormat)
@@ -67,8 +78,8 @@ void frmMain::OnGenerationFinished(GenerationRunner::RunId id,
     if (*result) {
         generatedPostText_ = std::move(result->Value().text);
         ui_->txtGeneratedPost->setPlainText(ShownBeginning(generatedPostText_));
-        ui_->lblItemCount->setText(
-            QString::fromStdString("Items in post: " + ql::FormatLong(result->Value().itemCount)));
+        ui_->lblItemCount->setText(QString::fromStdString(
+            "Items in post: " + ql::FormatLong(result->Value().itemCount, GroupSeparator())));
     }
     for (const ql::Message& message : messages)
         ql::MessageBox::Show(this, message);

@@ -158,8 +158,24 @@ std::string PrintableName(std::string_view name) {
     return out;
 }
 
-std::string FormatLong(int32_t value) {
-    return std::to_string(value);
+std::string FormatLong(int32_t value, std::string_view groupSeparator) {
+    // The magnitude as unsigned, so that INT32_MIN has one too.
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    std::string digits;
+    do {
+        digits.push_back(static_cast<char>('0' + magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    std::string text;
+    text.reserve(digits.size() + (digits.size() / 3) * groupSeparator.size() + 1);
+    if (value < 0)
+        text.push_back('-');
+    for (size_t left = digits.size(); left > 0; --left) {
+        text.push_back(digits[left - 1]);
+        if (left > 1 && (left - 1) % 3 == 0)
+            text.append(groupSeparator);
+    }
+    return text;
 }
 
 std::string FormatVersion(int32_t major, int32_t minor, int32_t revision) {

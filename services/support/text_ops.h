@@ -23,8 +23,11 @@ std::string CutRight(std::string_view text, int32_t n);
 // text names exactly one byte sequence. Other valid UTF-8 is kept.
 std::string PrintableName(std::string_view name);
 
-// A number for display: plain decimal, no grouping.
-std::string FormatLong(int32_t value);
+// A number for display: decimal, its digits in groups of three from the right with
+// groupSeparator between the groups ("": no grouping), a minus sign in front when negative.
+// The caller picks the separator (the window takes its locale's); the text is the same
+// whatever the process's locale.
+std::string FormatLong(int32_t value, std::string_view groupSeparator = {});
 // A version for display: "major.minor.revision".
 std::string FormatVersion(int32_t major, int32_t minor, int32_t revision);
 // The bits of a signed 32-bit value read as unsigned (0 to 4294967295).

@@ -1,11 +1,13 @@
 #include "tests/support/unexpected_box_closer.h"
 #include "tests/ui/main_window_fixture.h"
+#include "tests/widgets/dialog_answerer.h"
 
 #include "crop/crop_run.h"
 #include "services/app_info.h"
 #include "services/settings_store/settings_store.h"
 
 #include <QAction>
+#include <QFileDialog>
 
 #include <filesystem>
 
@@ -99,6 +101,31 @@ TEST_F(CropToolTest, TheInputIsRefusedAsOutputAndTheDialogComesBack) {
     EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].style, MessageStyle::CriticalOk);
     EXPECT_EQ(test::MessageBoxes::ShownMessages()[1].style, MessageStyle::Information);
     EXPECT_EQ(test::FileDialogs::AskedOptions().size(), 3);
+    EXPECT_EQ(ReadFile(work_.File("blog.xml")), kBackup);
+    EXPECT_TRUE(std::filesystem::exists(work_.File("other.xml")));
+}
+
+// In the real save dialog the input is refused as soon as it is chosen: the dialog does not
+// first ask whether to replace it.
+TEST_F(CropToolTest, TheInputChosenInTheSaveDialogIsRefusedWithoutTheQuestionToReplaceIt) {
+    test::MessageBoxes::SetNextAnswers({MessageAnswer::Ok, MessageAnswer::Ok}); // ours: refusal, summary
+    DialogAnswerer person([](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (!files)
+            return; // a box of Qt's own: the test fails on the count below
+        files->selectFile("blog.xml");
+        dialog->accept();
+        ASSERT_TRUE(files->isVisible());
+        files->selectFile("other.xml");
+        dialog->accept();
+    });
+    RunCrop({Work("blog.xml")}); // the open dialog answered, the save dialog shown
+
+    EXPECT_EQ(person.DialogsShown(), 1) << "the save dialog only, no question to replace the input";
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 2);
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].text,
+              std::string(kCropOverInputText) + "\r\n\r\nChoose another name for it.");
+    EXPECT_EQ(test::MessageBoxes::ShownMessages()[1].style, MessageStyle::Information);
     EXPECT_EQ(ReadFile(work_.File("blog.xml")), kBackup);
     EXPECT_TRUE(std::filesystem::exists(work_.File("other.xml")));
 }

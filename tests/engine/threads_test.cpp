@@ -78,8 +78,8 @@ class HandshakeSink : public StatusSink {
         std::lock_guard lock(mutex_);
         texts_.push_back(text);
     }
-    void ShowProgress(int32_t done, int32_t total) override {
-        StatusSink::ShowProgress(done, total);
+    void ShowProgress(int32_t done, int32_t total, std::string_view groupSeparator) override {
+        StatusSink::ShowProgress(done, total, groupSeparator);
         std::unique_lock lock(mutex_);
         if (!walking_) {
             walking_ = true;

@@ -36,8 +36,8 @@ class ProgressSink : public StatusSink {
         std::lock_guard lock(mutex_);
         texts_.push_back(text);
     }
-    void ShowProgress(int32_t done, int32_t total) override {
-        StatusSink::ShowProgress(done, total);
+    void ShowProgress(int32_t done, int32_t total, std::string_view groupSeparator) override {
+        StatusSink::ShowProgress(done, total, groupSeparator);
         std::lock_guard lock(mutex_);
         counts_.emplace_back(done, total);
         if (cancelAtFirst)

@@ -244,7 +244,7 @@ TEST_F(WalkTest, CancelIsSeenAtTheNextPostEvenBetweenProgressTexts) {
 TEST(ProgressTest, ThrottledTo250MsAndSurvivesTheTickWrapping) {
     RecordingSink sink;
     uint32_t now = 4294967000u;
-    ProgressReporter progress({.sink = &sink, .tick = [&now] { return now; }});
+    ProgressReporter progress({.sink = &sink, .tick = [&now] { return now; }}, "");
     EXPECT_TRUE(progress.ReportParsingProgress(9, 10));
     EXPECT_EQ(sink.calls.size(), 1u) << "the first post of a walk shows its progress";
     EXPECT_EQ(progress.LastProgressTick(), 4294967000.0);
@@ -264,8 +264,17 @@ TEST(ProgressTest, ThrottledTo250MsAndSurvivesTheTickWrapping) {
     progress.ReportParsingProgress(0, 10);
     EXPECT_EQ(progress.LastProgressTick(), 4294967295.0);
 
-    ProgressReporter silent({});
+    ProgressReporter silent({}, "");
     EXPECT_TRUE(silent.ReportParsingProgress(0, 10)) << "no sink and no flag: no progress and no cancel";
+}
+
+TEST(ProgressTest, CountsAreGroupedByTheSeparatorGiven) {
+    RecordingSink sink;
+    ProgressReporter progress({.sink = &sink, .tick = [] { return 1000u; }}, "\u202F");
+    progress.ReportParsingProgress(119'985, 281'183);
+    ASSERT_EQ(sink.calls.size(), 1u);
+    EXPECT_EQ(sink.calls[0], "show:Parsing XML nodes...\r\n161\u202F198 of 281\u202F183");
+    EXPECT_EQ(ParsingProgressText(999, 1000, ""), "Parsing XML nodes...\r\n999 of 1000");
 }
 
 } // namespace

@@ -33,9 +33,34 @@ TEST(TextOpsTest, TrimsAndLines) {
     EXPECT_EQ(CutRight("a", 5), "");
 }
 
+TEST(TextOpsTest, NumbersAreGroupedByThreesWithTheSeparatorGiven) {
+    struct Case {
+        int32_t value;
+        const char* ungrouped;
+        const char* comma;
+        const char* narrowSpace; // a separator of more than one byte (U+202F)
+    };
+    const Case cases[] = {
+        {0, "0", "0", "0"},
+        {7, "7", "7", "7"},
+        {999, "999", "999", "999"},
+        {1000, "1000", "1,000", "1\u202F000"},
+        {-999, "-999", "-999", "-999"},
+        {-1000, "-1000", "-1,000", "-1\u202F000"},
+        {161198, "161198", "161,198", "161\u202F198"},
+        {1234567, "1234567", "1,234,567", "1\u202F234\u202F567"},
+        {INT32_MAX, "2147483647", "2,147,483,647", "2\u202F147\u202F483\u202F647"},
+        {INT32_MIN, "-2147483648", "-2,147,483,648", "-2\u202F147\u202F483\u202F648"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatLong(c.value), c.ungrouped);
+        EXPECT_EQ(FormatLong(c.value, ""), c.ungrouped);
+        EXPECT_EQ(FormatLong(c.value, ","), c.comma);
+        EXPECT_EQ(FormatLong(c.value, "\u202F"), c.narrowSpace);
+    }
+}
+
 TEST(TextOpsTest, NumbersAndVersions) {
-    EXPECT_EQ(FormatLong(-12), "-12");
-    EXPECT_EQ(FormatLong(1234567), "1234567");
     EXPECT_EQ(FormatVersion(1, 0, 4), "1.0.4");
     EXPECT_EQ(LongToUnsignedLong(-1), 4294967295.0);
     EXPECT_EQ(LongToUnsignedLong(INT32_MIN), 2147483648.0);

@@ -4,12 +4,15 @@
 
 #include "settings/settings.h"
 #include "ui/generation_runner.h"
+#include "ui/widgets/read_me.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -25,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 
 namespace ql::test {
@@ -240,6 +244,32 @@ TEST_F(MainWindowGenerationTest, GenerationShowsThePostAndEveryControlIsEnabledA
     ExpectIdleAndEnabled();
 }
 
+// The counts the window shows have their digits grouped as the user's locale groups them (the
+// tests' own C locale groups none, as every other test here sees).
+TEST_F(MainWindowGenerationTest, ProgressAndItemCountAreGroupedAsTheLocaleGroupsDigits) {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QString separator = german.groupSeparator();
+    ASSERT_FALSE(separator.isEmpty());
+    QLocale::setDefault(german);
+    struct RestoreLocale {
+        ~RestoreLocale() { QLocale::setDefault(QLocale::c()); }
+    } restore;
+
+    frmMain& window = Open();
+    UseFile(WriteLargeXml("many.xml", 1234));
+    SelectMethod(DirectLinksPlain);
+    QSignalSpy statuses(window.findChild<GenerationRunner*>(), &GenerationRunner::StatusShown);
+    Generate();
+    QStringList progress;
+    for (const QList<QVariant>& status : statuses) {
+        if (status.at(2).toString().startsWith("Parsing XML nodes..."))
+            progress << status.at(2).toString();
+    }
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(progress[0].endsWith(" of 1" + separator + "234")) << progress[0].toStdString();
+    EXPECT_EQ(ItemCount(), "Items in post: 1" + separator + "234");
+}
+
 // An Esc that lands just after a short generation has ended was meant to cancel it: the window
 // stays; once that moment has passed, Esc closes the idle window as ever.
 TEST_F(MainWindowGenerationTest, EscJustAfterTheWorkEndedDoesNotCloseTheWindow) {
@@ -375,6 +405,61 @@ TEST_F(MainWindowGenerationTest, OneOffGenerationLeavesTheCaretAtTheStartAlsoWhe
         postBox->setFocus(Qt::TabFocusReason);
         EXPECT_SOON(postBox->textCursor().hasSelection());
     }
+}
+
+// Focus that goes from the post box to the menu bar, a menu's command and its message box, or
+// a dialog, and then comes back to the box, finds the caret where it was and nothing selected.
+TEST_F(MainWindowGenerationTest, FocusThatComesBackToThePostBoxSelectsNothing) {
+    frmMain& window = Open();
+    UseFile(WriteXml("posts.xml", kTwoPosts));
+    SelectMethod(DirectLinks);
+    Generate();
+    auto* postBox = Find<QPlainTextEdit>("txtGeneratedPost");
+    ASSERT_SOON(postBox->hasFocus());
+
+    SetDocumentOpener([](const QUrl&) { return false; }); // Help > Contents... says it cannot
+    struct Away {
+        const char* name;
+        std::function<void()> go; // takes the focus away and gives it back to the window
+    };
+    const Away ways[] = {
+        {"the menu bar, left with Esc",
+         [] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Alt);
+             ASSERT_NE(qobject_cast<QMenuBar*>(QApplication::focusWidget()), nullptr);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+         }},
+        {"Help > Contents... from the keyboard, and its message box",
+         [] {
+             test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+             ASSERT_SOON(QApplication::activePopupWidget() != nullptr);
+             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_C);
+             EXPECT_SOON(test::MessageBoxes::ShownMessages().size() == 1);
+         }},
+        {"the settings dialog",
+         [&] {
+             Find<QPushButton>("cmdSettings")->click();
+             auto* dialog = window.findChild<QDialog*>("frmSettings");
+             ASSERT_NE(dialog, nullptr);
+             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+             dialog->reject();
+             window.activateWindow(); // as the window manager does when the dialog has gone
+         }},
+    };
+    for (const Away& way : ways) {
+        SCOPED_TRACE(way.name);
+        test::MessageBoxes::ClearShownMessages();
+        QTextCursor caret = postBox->textCursor();
+        caret.setPosition(5);
+        postBox->setTextCursor(caret);
+        way.go();
+        ASSERT_SOON(postBox->hasFocus());
+        QTest::qWait(0); // a queued select-all would have run by now
+        EXPECT_FALSE(postBox->textCursor().hasSelection());
+        EXPECT_EQ(postBox->textCursor().position(), 5);
+    }
+    SetDocumentOpener(nullptr);
 }
 
 TEST_F(MainWindowGenerationTest, CancelledRunThatDoesNotStopIsLeftBehindAndItsLateResultIgnored) {

@@ -1,5 +1,6 @@
 #include "tests/ui/main_window_fixture.h"
 
+#include "services/messages/guide_messages.h"
 #include "ui/widgets/pick_entry.h"
 #include "ui/widgets/read_me.h"
 #include <framewick/panel_interface.h>
@@ -315,6 +316,23 @@ TEST_F(MainWindowTest, HelpKeysOpenTheGuideAndTheAboutBox) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ShiftModifier);
     ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
     EXPECT_EQ(test::MessageBoxes::ShownMessages()[0].title, "Ombrelle - Quiverleaf");
+}
+
+// Without a program to show it, F1 says so in a box that tells where the guide lies.
+TEST_F(MainWindowTest, HelpKeyWithoutAViewerSaysWhereTheGuideIs) {
+    Open();
+    SetDocumentOpener([](const QUrl&) { return false; });
+    test::MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    SetDocumentOpener(nullptr);
+    ASSERT_EQ(test::MessageBoxes::ShownMessages().size(), 1);
+    const Message shown = test::MessageBoxes::ShownMessages()[0];
+    EXPECT_EQ(shown.style, MessageStyle::CriticalOk);
+    EXPECT_EQ(shown.title, "Ombrelle - Quiverleaf");
+    const QString guide = ReadMeFilePath();
+    ASSERT_FALSE(guide.isEmpty());
+    EXPECT_EQ(shown.text, GuideNotOpenedText(guide.toStdString()));
+    EXPECT_TRUE(QString::fromStdString(shown.text).contains(guide)) << shown.text;
 }
 
 } // namespace

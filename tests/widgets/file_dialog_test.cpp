@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace ql {
 namespace {
 
@@ -98,6 +100,34 @@ TEST_F(FileDialogTest, SaveDialogSuggestsTheFileAsksBeforeReplacingAndAddsTheSuf
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].contains("backup.xml")) << questions[0].toStdString();
     EXPECT_EQ(chosen, folder.filePath("cropped.xml"));
+}
+
+TEST_F(FileDialogTest, SaveDialogRefusesANameBeforeAskingToReplaceIt) {
+    const QString refused = folder.filePath("backup.xml"); // it exists: Qt would ask to replace it
+    FileDialogOptions options{"Save", "XML files (*.xml)", folder.path(), "", "xml"};
+    options.refuseName = [refused](const QString& fileName) -> std::optional<Message> {
+        if (fileName != refused)
+            return std::nullopt;
+        return Message{"Not that one.", MessageStyle::CriticalOk, {}};
+    };
+    DialogAnswerer person([&](QDialog* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            questions << box->text();
+            if (QAbstractButton* no = box->button(QMessageBox::No))
+                no->click();
+            else
+                box->accept();
+            return;
+        }
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        files->selectFile("backup"); // the suffix makes it backup.xml: refused, the dialog stays
+        dialog->accept();
+        ASSERT_TRUE(files->isVisible());
+        files->selectFile("cropped");
+        dialog->accept();
+    });
+    EXPECT_EQ(FileDialog::GetSaveFileName(&window, options), folder.filePath("cropped.xml"));
+    EXPECT_EQ(questions.join(" | ").toStdString(), "Not that one.") << "refused, and never asked about";
 }
 
 } // namespace

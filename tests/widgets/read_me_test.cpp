@@ -68,13 +68,14 @@ TEST_F(ReadMeTest, TheWindowsProgramInLibFindsTheInstalledGuide) {
     EXPECT_EQ(ReadMeFilePath(), prefix.filePath("share/doc/quiverleaf/quiverleaf-guide.html"));
 }
 
-TEST_F(ReadMeTest, NoViewerIsReported) {
+TEST_F(ReadMeTest, NoViewerIsReportedWithWhereTheGuideLies) {
     CreateGuide("bin/quiverleaf-guide.html");
     viewerAvailable = false;
     Status status;
     EXPECT_FALSE((status = OpenReadMeFile()));
-    EXPECT_TRUE(
-        QString::fromStdString(status.ErrorText()).startsWith("No program is set up to show HTML documents."))
+    const QString text = QString::fromStdString(status.ErrorText());
+    EXPECT_TRUE(text.startsWith("Can't open the user guide.\r\n\r\n")) << status.ErrorText();
+    EXPECT_TRUE(text.contains("\r\n" + prefix.filePath("bin/quiverleaf-guide.html") + "\r\n"))
         << status.ErrorText();
     EXPECT_EQ(opened.size(), 1);
 }

@@ -1,6 +1,7 @@
 #include "ui/widgets/file_dialog.h"
 
 #include "ui/widgets/dialog_window.h"
+#include "ui/widgets/message_box.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -32,8 +33,44 @@ void WidenSizeColumn(QFileDialog* dialog) {
 // Set by tests only; the program shows every dialog.
 FileDialogHook* g_hook = nullptr;
 
+using NameCheck = std::function<std::optional<Message>(const QString&)>;
+
+// The check's refusal of fileName, shown over parent; false when the name is taken.
+bool Refused(QWidget* parent, const NameCheck& refuseName, const QString& fileName) {
+    if (!refuseName || fileName.isEmpty())
+        return false;
+    const std::optional<Message> refusal = refuseName(fileName);
+    if (!refusal)
+        return false;
+    MessageBox::Show(parent, *refusal);
+    return true;
+}
+
+// Qt's dialog, with the name chosen in a save dialog looked at before Qt's own checks: a name
+// refused is never asked about (whether to replace it), the dialog simply stays open.
+class CheckedFileDialog final : public QFileDialog {
+  public:
+    CheckedFileDialog(QWidget* parent, const FileDialogOptions& options)
+        : QFileDialog(parent, options.title, options.initialFolder, options.filter),
+          refuseName_(options.refuseName) {}
+
+    void accept() override {
+        if (acceptMode() == AcceptSave && refuseName_) {
+            // The name as the dialog would take it: the default suffix added. A folder is
+            // opened by the dialog, not taken.
+            const QString fileName = selectedFiles().value(0);
+            if (!QFileInfo(fileName).isDir() && Refused(this, refuseName_, fileName))
+                return;
+        }
+        QFileDialog::accept();
+    }
+
+  private:
+    NameCheck refuseName_;
+};
+
 QFileDialog* CreateDialog(QWidget* parent, const FileDialogOptions& options, DialogKind kind) {
-    auto* dialog = new QFileDialog(parent, options.title, options.initialFolder, options.filter);
+    auto* dialog = new CheckedFileDialog(parent, options);
     // Qt's own dialog behaves the same on every desktop: it keeps the initial folder and file,
     // adds the default suffix before asking about an existing file, and needs no desktop portal.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -62,8 +99,12 @@ QFileDialog* CreateDialog(QWidget* parent, const FileDialogOptions& options, Dia
 }
 
 QString Run(QWidget* parent, const FileDialogOptions& options, DialogKind kind) {
-    if (g_hook) {
-        if (std::optional<QString> fileName = g_hook->Answer(options))
+    // The hook plays the person: a name refused is answered with another.
+    while (g_hook) {
+        std::optional<QString> fileName = g_hook->Answer(options);
+        if (!fileName)
+            break;
+        if (kind != DialogKind::Save || !Refused(parent, options.refuseName, *fileName))
             return *std::move(fileName);
     }
 

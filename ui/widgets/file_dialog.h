@@ -1,7 +1,10 @@
 #pragma once
 
+#include "services/messages/message.h"
+
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -18,6 +21,10 @@ struct FileDialogOptions {
     QString initialFileName;
     // Save dialogs: added when the typed name has no extension ("xml").
     QString defaultSuffix;
+    // Save dialogs: looks at the chosen name first, before the question whether to replace an
+    // existing file. A message refuses the name: it is shown and the dialog stays open for
+    // another name, the question never asked. Empty: every name is taken.
+    std::function<std::optional<Message>(const QString& fileName)> refuseName;
 };
 
 // Sees every file dialog before it is shown. Only tests install one: they choose files in
@@ -26,7 +33,9 @@ class FileDialogHook {
   public:
     virtual ~FileDialogHook() = default;
     // Called on the GUI thread with what the dialog is asked to offer. A name is what the
-    // dialog returns ("" plays a cancel), and no dialog is shown; nullopt shows the dialog.
+    // dialog returns ("" plays a cancel), and no dialog is shown; nullopt shows the dialog. A
+    // name that the options' refuseName refuses is refused as in the dialog (its message is
+    // shown) and the hook is asked again.
     virtual std::optional<QString> Answer(const FileDialogOptions& options) = 0;
 };
 
@@ -35,7 +44,8 @@ class FileDialog {
   public:
     // The chosen file's full path, or "" when the user cancelled. Only existing files can be chosen.
     static QString GetOpenFileName(QWidget* parent, const FileDialogOptions& options);
-    // The chosen file's full path, or "" when the user cancelled. Asks before replacing a file.
+    // The chosen file's full path, or "" when the user cancelled. Asks before replacing a file,
+    // once the name has passed options.refuseName.
     static QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options);
     // The chosen folder's full path, or "" when the user cancelled; the filter is not used.
     static QString GetExistingFolder(QWidget* parent, const FileDialogOptions& options);

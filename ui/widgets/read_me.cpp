@@ -1,6 +1,6 @@
 #include "ui/widgets/read_me.h"
 
-#include "services/messages/message.h"
+#include "services/messages/guide_messages.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -43,17 +43,12 @@ QString ReadMeFilePath() {
 
 Status OpenReadMeFile() {
     const QString path = ReadMeFilePath();
-    if (path.isEmpty()) {
-        return Error{std::string("Can't find the user guide (") + kGuideName +
-                     ") beside the program or in share/doc/quiverleaf."};
-    }
+    if (path.isEmpty())
+        return Error{GuideMissingText(kGuideName)};
     const QUrl url = QUrl::fromLocalFile(path);
     const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
-    if (!opened) {
-        // The path lets the user open the guide by hand.
-        return Error{LeadAndReason("No program is set up to show HTML documents.",
-                                   "The guide is " + path.toStdString())};
-    }
+    if (!opened)
+        return Error{GuideNotOpenedText(path.toStdString())};
     return {};
 }
 

@@ -15,7 +15,8 @@ namespace ql {
 QString ReadMeFilePath();
 
 // Opens the user guide in the desktop's default viewer. An error, with a message for the
-// user, when there is no guide or no viewer would take it.
+// user, when there is no guide or no viewer would take it (then the message says where the
+// guide lies).
 Status OpenReadMeFile();
 
 // Test hooks, for the GUI thread. Replaces the desktop's opener (nullptr restores it).

@@ -8,13 +8,17 @@
 namespace ql {
 namespace {
 
-// Set on a box while the focus has left its window (or gone to a pop-up) from it.
+// Set on a box while the focus has left it for another window, a pop-up or the menu bar.
 constexpr const char* kAwayProperty = "qlSelectAllAway";
 // Set on a box whose next arrival of the focus selects nothing.
 constexpr const char* kSkipProperty = "qlSelectAllSkip";
 
-bool OnlyLeftTheWindow(Qt::FocusReason reason) {
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+// The focus leaves the box, and comes back to it, with one of these when it goes away only for
+// a while: to another window (a message box, a dialog, another program), to a pop-up menu, or
+// to the menu bar (Alt, or a menu's access key), which gives it back to the box it took it from.
+bool OnlyLeftForAWhile(Qt::FocusReason reason) {
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+           reason == Qt::MenuBarFocusReason;
 }
 
 bool TakeFlag(QObject* box, const char* name) {
@@ -40,14 +44,14 @@ void SelectAllOnFocus::FocusWithoutSelecting(QWidget* box) {
 
 bool SelectAllOnFocus::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
-        const bool away = OnlyLeftTheWindow(static_cast<QFocusEvent*>(event)->reason());
+        const bool away = OnlyLeftForAWhile(static_cast<QFocusEvent*>(event)->reason());
         watched->setProperty(kAwayProperty, away ? QVariant(true) : QVariant());
         return false;
     }
     if (event->type() != QEvent::FocusIn)
         return false;
     const bool cameBack =
-        TakeFlag(watched, kAwayProperty) && OnlyLeftTheWindow(static_cast<QFocusEvent*>(event)->reason());
+        TakeFlag(watched, kAwayProperty) && OnlyLeftForAWhile(static_cast<QFocusEvent*>(event)->reason());
     if (TakeFlag(watched, kSkipProperty) || cameBack)
         return false;
     // The selection waits until the click that may have brought the focus has placed its

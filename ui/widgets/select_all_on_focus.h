@@ -8,8 +8,9 @@ namespace ql {
 
 // Selects all text of a text box (one-line or multi-line) when the keyboard focus moves to
 // it, however it came (Tab, a click, a program's choice), so that typing replaces it. Focus
-// that only comes back to the box it left (from another window, a menu or a message box)
-// leaves the text and its selection as they were.
+// that only comes back to the box it left (from another window such as a message box or a
+// dialog, from a pop-up menu, or from the menu bar and its menus) leaves the text and its
+// selection as they were.
 class SelectAllOnFocus final : public QObject {
     Q_OBJECT
 
