@@ -271,7 +271,12 @@ void frmMain::OpenSettings() {
 }
 
 void frmMain::OpenReadMe() {
-    if (ql::Status opened = ql::OpenReadMeFile(); !opened)
+    const QPointer<frmMain> window(this);
+    const auto failedLater = [window](const ql::Status& failed) {
+        if (window)
+            ql::MessageBox::Show(window, {failed.ErrorText(), ql::MessageStyle::CriticalOk, {}});
+    };
+    if (ql::Status opened = ql::OpenReadMeFile(failedLater); !opened)
         ql::MessageBox::Show(this, {opened.ErrorText(), ql::MessageStyle::CriticalOk, {}});
 }
 

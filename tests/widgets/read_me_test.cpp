@@ -3,11 +3,16 @@
 
 #include "ui/widgets/read_me.h"
 
+#include "tests/http/scoped_env.h"
+#include "tests/support/qt_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace ql {
 namespace {
@@ -78,6 +83,37 @@ TEST_F(ReadMeTest, NoViewerIsReportedWithWhereTheGuideLies) {
     EXPECT_TRUE(text.contains("\r\n" + prefix.filePath("bin/quiverleaf-guide.html") + "\r\n"))
         << status.ErrorText();
     EXPECT_EQ(opened.size(), 1);
+}
+
+// The desktop's opener, xdg-open, finds no browser (as on a machine without one): it says so
+// only when it ends, and the caller hears of it then, with where the guide lies.
+TEST_F(ReadMeTest, AnOpenerThatFindsNoViewerIsReportedWhenItEnds) {
+    CreateGuide("bin/quiverleaf-guide.html");
+    SetDocumentOpener(nullptr); // the real way: xdg-open from PATH
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QString argumentsFile = tools.filePath("arguments");
+    QFile script(tools.filePath("xdg-open"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + argumentsFile + "'\nexit 3\n").toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const test::ScopedEnv path("PATH", tools.path().toStdString());
+
+    std::optional<Status> later;
+    const Status status = OpenReadMeFile([&later](const Status& failed) { later = failed; });
+    ASSERT_TRUE(status) << status.ErrorText();
+    EXPECT_SOON(later.has_value());
+    ASSERT_TRUE(later.has_value());
+    EXPECT_TRUE(
+        QString::fromStdString(later->ErrorText()).contains(prefix.filePath("bin/quiverleaf-guide.html")))
+        << later->ErrorText();
+    QFile arguments(argumentsFile);
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arguments.readAll().trimmed(), QUrl::fromLocalFile(prefix.filePath("bin/quiverleaf-guide.html"))
+                                                 .toString(QUrl::FullyEncoded)
+                                                 .toUtf8())
+        << "the guide's address is its one argument";
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <utility>
 
@@ -22,6 +24,36 @@ std::function<bool(const QUrl&)>& Opener() {
 QString& ProgramFolderOverride() {
     static QString folder;
     return folder;
+}
+
+// Hands url to xdg-open, which looks for a viewer and ends with a non-zero status when it finds
+// none, or when the one it found failed; failed then gets called. It is run directly, with the
+// address as its one argument: nothing of it passes through a shell; one that cannot start
+// fails the same way.
+void OpenWithXdgOpen(const QString& program, const QUrl& url, std::function<void()> failed) {
+    // No parent: the opener may outlive the window (it waits for a browser it started), and
+    // ending it with the window would be of no use.
+    auto* opener = new QProcess();
+    opener->setProgram(program);
+    opener->setArguments({url.toString(QUrl::FullyEncoded)});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, failed](int exitCode, QProcess::ExitStatus exitStatus) {
+                         if ((exitStatus != QProcess::NormalExit || exitCode != 0) && failed)
+                             failed();
+                         opener->deleteLater();
+                     });
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [opener, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return; // the others end in finished
+                         if (failed)
+                             failed();
+                         opener->deleteLater();
+                     });
+    opener->start();
 }
 
 } // namespace
@@ -41,14 +73,27 @@ QString ReadMeFilePath() {
     return {};
 }
 
-Status OpenReadMeFile() {
+Status OpenReadMeFile(std::function<void(const Status&)> failedLater) {
     const QString path = ReadMeFilePath();
     if (path.isEmpty())
         return Error{GuideMissingText(kGuideName)};
     const QUrl url = QUrl::fromLocalFile(path);
-    const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
+    const Error notOpened{GuideNotOpenedText(path.toStdString())};
+    bool opened = false;
+    if (Opener()) {
+        opened = Opener()(url);
+    } else if (const QString xdgOpen = QStandardPaths::findExecutable("xdg-open"); !xdgOpen.isEmpty()) {
+        // Qt would start it detached and never learn that no browser took the guide.
+        OpenWithXdgOpen(xdgOpen, url, [failedLater = std::move(failedLater), notOpened] {
+            if (failedLater)
+                failedLater(notOpened);
+        });
+        opened = true;
+    } else {
+        opened = QDesktopServices::openUrl(url);
+    }
     if (!opened)
-        return Error{GuideNotOpenedText(path.toStdString())};
+        return notOpened;
     return {};
 }
 

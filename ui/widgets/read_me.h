@@ -16,8 +16,9 @@ QString ReadMeFilePath();
 
 // Opens the user guide in the desktop's default viewer. An error, with a message for the
 // user, when there is no guide or no viewer would take it (then the message says where the
-// guide lies).
-Status OpenReadMeFile();
+// guide lies). Where the desktop's opener (xdg-open) is a program of its own, whether it found
+// a viewer is known only when it ends: failedLater then gets that error, on the GUI thread.
+Status OpenReadMeFile(std::function<void(const Status&)> failedLater = {});
 
 // Test hooks, for the GUI thread. Replaces the desktop's opener (nullptr restores it).
 void SetDocumentOpener(std::function<bool(const QUrl&)> opener);
