@@ -1,6 +1,7 @@
 #include "app/help_text.h"
 
 #include "app/command_line.h"
+#include "app/fetch_command.h"
 
 #include "engine/generation_settings.h"
 #include "engine/method_catalogue.h"
@@ -70,19 +71,30 @@ std::string HelpText(const std::string& programPath) {
                     "      Keeps only the photo posts of a saved backup that carry a GUID in their",
                     "      caption or a tag, and writes the result to OutFileName (by default the",
                     "      input's name with \" [Cropped]\" before its extension); prints a summary.",
+                    std::string("  ") + kFetchSynopsis,
+                    "      Fetches the whole blog HOST (with --tag only its posts tagged TAG) into the",
+                    "      backup file OUT, through the proxy set in the window: by API v1 (the",
+                    "      default; public blogs, pictures up to 1280 px) or by API v2 (every post;",
+                    "      it needs an OAuth consumer key, taken from QUIVERLEAF_TUMBLR_API_KEY or",
+                    "      else the key stored with API key... in the window, never from an",
+                    "      argument). --update adds only the posts newer than those OUT holds;",
+                    "      --text-posts (API v2) fetches text posts too. Ctrl+C stops the fetch:",
+                    "      what it fetched is kept in .OUT.fetch beside OUT, and the same command",
+                    "      goes on from there. Prints a summary.",
                     "  --help, -h   this text",
                     "  --version    the program's name and version",
                     "",
                     "Exit status:",
                     "  0  done",
-                    "  1  the generation, the crop or the write failed (the reason goes to standard",
-                    "     error)",
+                    "  1  the generation, the crop, the fetch or the write failed (the reason goes",
+                    "     to standard error)",
                     "  2  wrong arguments (the usage text goes to standard error)",
                     "",
                     "Files:",
                     "  Settings file: " + SettingsStore().FileName(),
                     "      ($XDG_CONFIG_HOME/Fernhollow/Quiverleaf.ini, ~/.config when it is not set;",
-                    "      a batch run reads the other generation settings from it, never writes it)",
+                    "      a batch run reads the other generation settings from it, never writes it;",
+                    "      a fetch reads the proxy and \"API v2 Address\" from it)",
                     "  Data folder:   " + AppDataFolderPath(),
                     "      ($XDG_DATA_HOME/Fernhollow/Quiverleaf, ~/.local/share when it is not set;",
                     "      the window keeps Received.XML and its input histories there)",

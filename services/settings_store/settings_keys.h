@@ -45,6 +45,10 @@ inline constexpr NumberSetting kTextPostPictures{kMainSection, "Include Pictures
 // Tools > Show progress while fetching: 1 checked (a fetch shows the progress display with the
 // bytes received and Cancel), 0 not (the window is only busy while it fetches).
 inline constexpr NumberSetting kFetchProgress{kMainSection, "Show Fetch Progress", 0};
+// Where whole-blog fetches through Tumblr API v2 send their calls: an http or https address of a
+// host, with a port at most (for tests and mirrors). Read through ReadV2Address
+// (services/settings_store/v2_address.h), which gives the default for a value it cannot use.
+inline constexpr TextSetting kApiV2Address{kMainSection, "API v2 Address", "https://api.tumblr.com"};
 
 // The folder of the last XML file opened or saved: every XML file dialog opens in it.
 inline constexpr TextSetting kLastOpenXmlDirectory{kOfnPathsSection, "Last open XML directory", ""};

@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include "services/settings_store/settings_store.h"
+#include "services/settings_store/v2_address.h"
 #include "settings/settings.h"
 
 #include <QSettings>
@@ -156,6 +157,44 @@ TEST_F(SettingsTest, AByteOrderMarkIsReadPastAndADamagedFileIsKeptWithItsReason)
                                       ": it is damaged, so it is kept as it is. Mend or remove it to store "
                                       "settings again.");
     EXPECT_EQ(ReadFile(file), damaged);
+}
+
+// "API v2 Address": a usable stored address is taken in its plain form; anything else gives the
+// default, with a note that names the value.
+TEST_F(SettingsTest, TheApiV2AddressIsTheStoredOneWhenItIsAHostWithAtMostAPort) {
+    EXPECT_EQ(ReadV2Address(SettingsStore()).address, "https://api.tumblr.com") << "nothing stored";
+    EXPECT_EQ(ReadV2Address(SettingsStore()).note, "");
+
+    const std::vector<std::pair<std::string, std::string>> usable = {
+        {"https://api.tumblr.com", "https://api.tumblr.com"},
+        {"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
+        {"  HTTPS://Mirror.Example:0443 ", "https://Mirror.Example:443"},
+        {"http://[::1]:9000", "http://[::1]:9000"},
+        {"http://[::1]", "http://[::1]"},
+        {"http://local_host", "http://local_host"},
+        {"", "https://api.tumblr.com"},
+    };
+    for (const auto& [stored, address] : usable) {
+        SCOPED_TRACE(stored);
+        Store("API v2 Address", stored);
+        const V2Address read = ReadV2Address(SettingsStore());
+        EXPECT_EQ(read.address, address);
+        EXPECT_EQ(read.note, "");
+    }
+
+    for (const char* stored :
+         {"ftp://api.tumblr.com", "api.tumblr.com", "https://", "https://host/v2", "https://host/?a=1",
+          "https://host#top", "https://user@host", "https://host:0", "https://host:65536",
+          "https://host:", "https://host:80x", "https://two words", "https://[zz]:80", "https://::1",
+          "https://.host", "https://a..b", "https://-host"}) {
+        SCOPED_TRACE(stored);
+        Store("API v2 Address", stored);
+        const V2Address read = ReadV2Address(SettingsStore());
+        EXPECT_EQ(read.address, "https://api.tumblr.com");
+        EXPECT_EQ(read.note, std::string("The settings file's \"API v2 Address\", \"") + stored +
+                                 "\", is not an http or https address of a host with at most a port. API v2 "
+                                 "calls go to https://api.tumblr.com.");
+    }
 }
 
 } // namespace
