@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/blog_fetch_runner.h"
 #include "ui/fetch_runner.h"
 #include "ui/generation_runner.h"
 
@@ -147,6 +148,17 @@ class frmMain final : public QMainWindow {
     void CompressReceived(const std::string& path);
     void EditProxy();
 
+    // Whole-blog fetches into the kept copies (on the blog fetch runner's thread).
+    void GetWholeBlog();
+    // Gets the stored API v2 key without waiting on the window's thread, then sends the fetch;
+    // without a key the user is told where to enter it.
+    void LoadApiKeyThenFetch();
+    void SendBlogFetch();
+    void OnBlogFetchProgress(BlogFetchRunner::RunId id, const BlogFetchProgress& progress);
+    void OnBlogFetchFinished(BlogFetchRunner::RunId id, const std::shared_ptr<BlogFetchOutcome>& outcome);
+    void EditApiKey();
+    void ShowKeptBlogs();
+
     // Keys seen before the focused control does; true when the key press is used up.
     bool HandleWindowKey(QKeyEvent* event);
     bool HandleIdleKey(QKeyEvent* event);
@@ -174,7 +186,10 @@ class frmMain final : public QMainWindow {
     std::shared_ptr<std::atomic<bool>> cancelTransfer_ = std::make_shared<std::atomic<bool>>(false);
     FetchRunner* fetchRunner_ = nullptr;
     FetchRunner::RunId currentFetch_ = 0; // 0 while no fetch runs
-    std::string fetchTarget_;             // built once per click; a retry sends it again
+    BlogFetchRunner* blogFetchRunner_ = nullptr;
+    BlogFetchRunner::RunId currentBlogFetch_ = 0; // 0 while no whole-blog fetch runs
+    BlogFetchRequest blogRequest_;                // the last whole-blog fetch, for Retry
+    std::string fetchTarget_;                     // built once per click; a retry sends it again
 
     GenerationRunner* runner_ = nullptr;
     GenerationRunner::RunId currentRun_ = 0; // 0 while no generation runs

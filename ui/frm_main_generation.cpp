@@ -86,7 +86,7 @@ void frmMain::OnGenerationFinished(GenerationRunner::RunId id,
 }
 
 void frmMain::CancelBusyWork() {
-    if (currentFetch_ != 0) {
+    if (currentFetch_ != 0 || currentBlogFetch_ != 0) {
         cancelTransfer_->store(true);
         ShowStatus(true, "Cancelling...");
         return;

@@ -153,6 +153,10 @@ void frmMain::SetUpWindow() {
     connect(fetchRunner_, &FetchRunner::Received, this, &frmMain::OnFetchReceived);
     connect(fetchRunner_, &FetchRunner::Finished, this, &frmMain::OnFetchFinished);
     connect(ui_->cmdGetXML, &QPushButton::clicked, this, &frmMain::GetXml);
+    blogFetchRunner_ = new BlogFetchRunner(this);
+    connect(blogFetchRunner_, &BlogFetchRunner::Progress, this, &frmMain::OnBlogFetchProgress);
+    connect(blogFetchRunner_, &BlogFetchRunner::Finished, this, &frmMain::OnBlogFetchFinished);
+    connect(ui_->cmdGetBlog, &QPushButton::clicked, this, &frmMain::GetWholeBlog);
     connect(ui_->cmdProxy, &QPushButton::clicked, this, &frmMain::EditProxy);
     connect(ui_->cmdGeneratePost, &QPushButton::clicked, this, [this] { RunGeneration(false, 0); });
     connect(ui_->cmdCopyGeneratedPost, &QPushButton::clicked, this, &frmMain::CopyPost);
@@ -193,6 +197,12 @@ void frmMain::BuildMenus() {
     mnuFetchProgress_->setObjectName("mnuTools_3");
     mnuFetchProgress_->setCheckable(true);
     connect(mnuFetchProgress_, &QAction::triggered, this, &frmMain::StoreFetchProgress);
+    QAction* apiKey = tools->addAction("API key...");
+    apiKey->setObjectName("mnuTools_4");
+    connect(apiKey, &QAction::triggered, this, &frmMain::EditApiKey);
+    QAction* keptBlogs = tools->addAction("Kept blogs...");
+    keptBlogs->setObjectName("mnuTools_5");
+    connect(keptBlogs, &QAction::triggered, this, &frmMain::ShowKeptBlogs);
     QMenu* help = rightBar->addMenu("&Help");
     help->setObjectName("mnuMain_99");
     QAction* contents = help->addAction("&Contents...");
