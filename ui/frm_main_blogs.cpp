@@ -7,9 +7,13 @@
 #include "services/blogs/blog_copies.h"
 #include "services/http/host_name.h"
 #include "services/http/read_request.h"
+#include "services/proxy/api_key.h"
 #include "services/proxy/proxy_settings.h"
 #include "services/settings_store/settings_keys.h"
+#include "services/settings_store/settings_store.h"
+#include "services/settings_store/v2_address.h"
 #include "services/support/text_ops.h"
+#include "ui/api_key/api_key_dialog.h"
 #include "ui/blogs/kept_blogs_dialog.h"
 #include "ui/widgets/message_box.h"
 #include "ui/widgets/tab_set.h"
@@ -105,6 +109,7 @@ void frmMain::GetWholeBlog() {
     const std::string folder = BlogCopyFolder(dataFolder_, request.host, tag, request.api);
     request.output = BlogCopyBackup(folder, request.api);
     request.workFolder = BlogCopyWorkFolder(folder);
+    request.infoFile = BlogCopyInfoFile(folder);
     std::error_code missing;
     request.update = std::filesystem::exists(request.output, missing);
     hostNameHistory_.AddEntry(host);
@@ -115,6 +120,38 @@ void frmMain::GetWholeBlog() {
         return;
     }
     LoadApiKeyThenFetch();
+}
+
+// The key is read from the keyring without blocking the window, which is busy meanwhile (Esc
+// or a close request call the fetch off before it starts).
+void frmMain::LoadApiKeyThenFetch() {
+    const ql::V2Address address = ql::ReadV2Address(ql::SettingsStore());
+    blogRequest_.v2Address = address.address;
+    if (!address.note.empty())
+        ql::MessageBox::Show(this, {address.note, ql::MessageStyle::Information, {}});
+    cancelTransfer_->store(false);
+    SetIsOnline(true);
+    ql::api_key::LoadAsync(this, [this](const ql::api_key::Lookup& key) {
+        if (cancelTransfer_->exchange(false)) {
+            SetIsOnline(false);
+            return;
+        }
+        if (!key || key.Value().empty()) {
+            SetIsOnline(false);
+            MessageBox::ShowFailure(this, "Can't get the whole blog.",
+                                    !key ? key.ErrorText()
+                                         : "Tumblr API v2 needs your API key: enter it under Tools > API "
+                                           "key..., or choose API v1.",
+                                    ql::MessageStyle::CriticalOk);
+            return;
+        }
+        blogRequest_.apiKey = key.Value();
+        SendBlogFetch();
+    });
+}
+
+void frmMain::EditApiKey() {
+    ql::OpenApiKeyDialog(this);
 }
 
 // One attempt of the kept request: busy with the progress display until the outcome comes.
