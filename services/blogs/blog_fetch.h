@@ -46,7 +46,8 @@ struct BlogFetchRequest {
     // Where the fetch keeps what it fetched so far, for a resume (created when missing). A fetch
     // that finds an unfinished fetch of the same request there goes on from where it stopped.
     std::string workFolder;
-    // Adds only the posts newer than the newest one output holds (output must exist).
+    // Adds only the posts newer than the newest one output holds (output must exist). An update
+    // pages from the blog's newest post whatever start and count say.
     bool update = false;
 
     ProxyConfig proxy;
@@ -55,11 +56,11 @@ struct BlogFetchRequest {
 
 // Where a fetch stands, told after every call and once a second while it waits.
 struct BlogFetchProgress {
-    int32_t calls = 0;        // calls made so far
-    int64_t posts = 0;        // posts kept so far (of an update: the new ones)
-    int64_t totalPosts = 0;   // how many posts the blog says it has; 0 while unknown
-    int64_t bytes = 0;        // bytes received so far
-    int64_t waitSeconds = 0;  // > 0: waiting this much longer for a rate limit's reset
+    int32_t calls = 0;       // calls made so far
+    int64_t posts = 0;       // posts kept so far (of an update: the new ones)
+    int64_t totalPosts = 0;  // how many posts the blog says it has; 0 while unknown
+    int64_t bytes = 0;       // bytes received so far
+    int64_t waitSeconds = 0; // > 0: waiting this much longer for a rate limit's reset
 };
 
 // How a finished fetch ended.
@@ -73,7 +74,8 @@ struct BlogFetchReport {
 // The clock and the waiting a fetch uses: the real ones by default, a test's stand-ins to wait
 // out a rate limit at once.
 struct BlogFetchClock {
-    // Waits for the time given or until cancel is set; false when cancelled.
+    // Waits for the time given or until cancel is set; false when cancelled. Empty: a real wait
+    // that looks at the flag every 100 ms.
     std::function<bool(std::chrono::milliseconds, const std::atomic<bool>& cancel)> wait;
 };
 
@@ -83,9 +85,13 @@ struct BlogFetchClock {
 // next fetch of the same request and leaves output as it was; the error then says so in our
 // words (never a server's text, never the key). A rate limit's hourly reset is waited for
 // (progress tells the wait; cancel stops it). Runs on the calling thread; progress is called
-// there.
+// there. A cancel gives a cancelled error whose text says what is kept.
 Result<BlogFetchReport> FetchBlog(const BlogFetchRequest& request, const std::atomic<bool>& cancel,
                                   const std::function<void(const BlogFetchProgress&)>& progress,
                                   const BlogFetchClock& clock = {});
+
+// Whether workFolder holds an unfinished fetch that the next fetch of the same request goes on
+// with.
+bool HasUnfinishedFetch(const std::string& workFolder);
 
 } // namespace ql
