@@ -3,6 +3,7 @@
 #include "services/blogs/api_call.h"
 #include "services/blogs/kept_backup.h"
 #include "services/blogs/v1_fetch.h"
+#include "services/blogs/v2_fetch.h"
 #include "services/blogs/work_folder.h"
 #include "services/http/host_name.h"
 #include "services/http/read_request.h"
@@ -78,16 +79,16 @@ Result<BlogFetchReport> Fetch(BlogFetchRequest request, const std::atomic<bool>&
                               const BlogFetchClock& clock) {
     if (Status checked = CheckRequest(request); !checked)
         return checked.GetError();
-    if (request.api != BlogApi::V1)
-        return Error{"Whole blogs are fetched by API v1 only so far."};
     FetchSession session(request, cancel, progress, clock);
+    const bool v1 = request.api == BlogApi::V1;
 
     std::optional<KeptBackup> kept;
     if (request.update) {
         struct stat info {};
         if (::stat(request.output.c_str(), &info) != 0)
             return Error{"There is no backup " + PrintableName(request.output) + " to update."};
-        Result<KeptBackup> read = blogs::ReadKeptV1Backup(request.output, cancel);
+        Result<KeptBackup> read = v1 ? blogs::ReadKeptV1Backup(request.output, cancel)
+                                     : blogs::ReadKeptV2Backup(request.output, cancel);
         if (!read)
             return read.Cancelled() ? Error::Cancelled()
                                     : Error{"The backup to update can't be read: " + read.ErrorText()};
@@ -97,14 +98,16 @@ Result<BlogFetchReport> Fetch(BlogFetchRequest request, const std::atomic<bool>&
 
     WorkFolder work(request.workFolder);
     blogs::FetchPosition start;
-    if (!request.update)
+    if (v1 && !request.update)
         start.next = request.start.value_or(0);
     if (Status opened = work.Open(RequestLine(request), start); !opened)
         return opened.GetError();
     session.Progress().posts = static_cast<int64_t>(work.Posts().size());
     session.Progress().totalPosts = work.Position().earlierTotal + work.Position().total;
 
-    if (Status fetched = blogs::FetchV1Pages(session, work, keptBackup); !fetched)
+    if (Status fetched = v1 ? blogs::FetchV1Pages(session, work, keptBackup)
+                            : blogs::FetchV2Pages(session, work, keptBackup);
+        !fetched)
         return fetched.GetError();
 
     if (!kept && work.Posts().empty()) {
@@ -112,7 +115,9 @@ Result<BlogFetchReport> Fetch(BlogFetchRequest request, const std::atomic<bool>&
         return Error{NoPosts(request)};
     }
     int64_t posts = 0;
-    if (Status written = blogs::WriteV1Backup(work, keptBackup, request.output, posts); !written)
+    if (Status written = v1 ? blogs::WriteV1Backup(work, keptBackup, request.output, posts)
+                            : blogs::WriteV2Backup(work, keptBackup, request.output, posts);
+        !written)
         return session.Failure(written.ErrorText());
     work.Remove();
 

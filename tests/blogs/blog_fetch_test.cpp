@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace ql::test {
@@ -16,7 +17,9 @@ constexpr int64_t kOldTime = 1600000000;
 std::vector<FakePost> V1Blog(size_t count) {
     return MadeOf(RealV1PhotoPosts(), count, kOldId, kOldTime);
 }
-
+std::vector<FakePost> V2Blog(size_t count, size_t share = 1) {
+    return MadeOf(RealV2PhotoPosts(), count, kOldId, kOldTime, share);
+}
 std::vector<uint64_t> Slice(const std::vector<FakePost>& posts, size_t from, size_t to) {
     return IdsOf(std::vector<FakePost>(posts.begin() + static_cast<ptrdiff_t>(from),
                                        posts.begin() + static_cast<ptrdiff_t>(to)));
@@ -88,6 +91,83 @@ TEST(BlogFetchV1Test, PagesOfFiftyGoFromTheStartToTheBlogsTotalOrTheCount) {
         if (!c.start && !c.count && c.tag.empty())
             EXPECT_EQ(Generated(request.output), GeneratedFromOneFile(fake, BlogApi::V1, dir));
     }
+}
+
+TEST(BlogFetchV2Test, ARealResponseFetchedGeneratesWhatTheSampleItselfDoes) {
+    struct Case {
+        const char* file;
+        bool textPosts;
+        int32_t calls;
+    };
+    for (const Case& c :
+         {Case{"peacecorps-2016-response.json", false, 1}, Case{"peacecorps-2016-response.json", true, 2},
+          Case{"staff-2012-response.json", false, 1}, Case{"npf-post-engineering.json", false, 1}}) {
+        SCOPED_TRACE(std::string(c.file) + (c.textPosts ? " with text posts" : ""));
+        const V2Sample sample = ReadV2Sample(V2File(c.file));
+        ASSERT_FALSE(sample.posts.empty());
+        FakeTumblrApi fake("blog.example", sample.posts);
+        if (!sample.blog.empty())
+            fake.SetBlog(sample.blog);
+        TempDir dir;
+        BlogFetchRequest request = RequestFor(BlogApi::V2, fake, dir);
+        request.textPosts = c.textPosts;
+        const Result<BlogFetchReport> fetched = Fetch(request);
+        ASSERT_TRUE(fetched) << fetched.ErrorText();
+        EXPECT_EQ(fake.Calls(), c.calls);
+        EXPECT_EQ(Generated(request.output, c.textPosts), Generated(V2File(c.file), c.textPosts));
+    }
+}
+
+// Posts sharing a second at a page's end are not lost where before= takes that second again, and
+// where it takes only older posts every page brings twenty new ones.
+TEST(BlogFetchV2Test, AWholeBlogIsPagedBackInTimeEachPostOnce) {
+    struct Case {
+        bool beforeTakesItsSecond;
+        size_t share;
+    };
+    for (const Case& c : {Case{true, 3}, Case{true, 1}, Case{false, 1}}) {
+        SCOPED_TRACE(testing::Message() << "inclusive " << c.beforeTakesItsSecond << ", share " << c.share);
+        const std::vector<FakePost> blog = V2Blog(95, c.share);
+        FakeTumblrApi fake("blog.example", blog);
+        fake.SetBeforeTakesItsSecond(c.beforeTakesItsSecond);
+        TempDir dir;
+        const BlogFetchRequest request = RequestFor(BlogApi::V2, fake, dir);
+        std::vector<int32_t> told;
+        const std::atomic<bool> cancel{false};
+        InstantClock clock;
+        const Result<BlogFetchReport> fetched = FetchBlog(
+            request, cancel, [&](const BlogFetchProgress& progress) { told.push_back(progress.calls); },
+            clock.Clock());
+        ASSERT_TRUE(fetched) << fetched.ErrorText();
+        EXPECT_EQ(PostIds(request.output, BlogApi::V2), IdsOf(blog)) << "newest first, each once";
+        EXPECT_LE(fake.Calls(), (95 + 19) / 20 + 2);
+        if (!c.beforeTakesItsSecond)
+            EXPECT_EQ(fake.Calls(), 5);
+        for (int32_t call = 1; call <= fake.Calls(); ++call)
+            EXPECT_NE(std::find(told.begin(), told.end(), call), told.end()) << "told after call " << call;
+        const std::vector<std::string> targets = fake.Targets();
+        EXPECT_EQ(targets.front().find("before="), std::string::npos);
+        EXPECT_NE(targets.back().find("&before="), std::string::npos);
+        EXPECT_EQ(Generated(request.output), GeneratedFromOneFile(fake, BlogApi::V2, dir));
+    }
+}
+
+// Where before= takes its second again and more posts share one second than a page holds, a page
+// with nothing new moves a second back instead of asking for it again and again.
+TEST(BlogFetchV2Test, ASecondSharedByMoreThanAPageIsLeftAfterOnePageOfIt) {
+    std::vector<FakePost> blog = V2Blog(60);
+    for (size_t k = 10; k < 35; ++k)
+        blog[k] = Redated(blog[k], blog[k].id, blog[10].timestamp);
+    FakeTumblrApi fake("blog.example", blog);
+    TempDir dir;
+    const BlogFetchRequest request = RequestFor(BlogApi::V2, fake, dir);
+    const Result<BlogFetchReport> fetched = Fetch(request);
+    ASSERT_TRUE(fetched) << fetched.ErrorText();
+    std::vector<uint64_t> expected = Slice(blog, 0, 30);
+    for (const uint64_t id : Slice(blog, 35, 60))
+        expected.push_back(id);
+    EXPECT_EQ(PostIds(request.output, BlogApi::V2), expected);
+    EXPECT_EQ(fake.Calls(), 5);
 }
 
 } // namespace
