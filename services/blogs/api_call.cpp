@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include <fcntl.h>
@@ -142,6 +143,8 @@ FetchSession::FetchSession(const BlogFetchRequest& request, const std::atomic<bo
     : request_(request), cancel_(cancel), progress_fn_(progress), clock_(clock) {
     if (!clock_.wait)
         clock_.wait = RealWait;
+    if (!clock_.now)
+        clock_.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
 }
 
 void FetchSession::Report() const {
@@ -161,6 +164,10 @@ bool FetchSession::Wait(int64_t seconds) {
     progress_.waitSeconds = 0;
     Report();
     return !cancel_.load();
+}
+
+int64_t FetchSession::Now() const {
+    return clock_.now();
 }
 
 std::string FetchSession::KeptText() const {

@@ -27,6 +27,7 @@ class FetchSession {
     void Report() const;
     // Waits this many seconds, telling what is left once a second; false when cancelled.
     bool Wait(int64_t seconds);
+    int64_t Now() const;
 
     // The error a fetch ends with: the reason, then what is kept for the next fetch.
     Error Failure(const std::string& reason) const;

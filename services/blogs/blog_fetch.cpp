@@ -1,6 +1,7 @@
 #include "services/blogs/blog_fetch.h"
 
 #include "services/blogs/api_call.h"
+#include "services/blogs/blog_copies.h"
 #include "services/blogs/kept_backup.h"
 #include "services/blogs/v1_fetch.h"
 #include "services/blogs/v2_fetch.h"
@@ -119,6 +120,11 @@ Result<BlogFetchReport> Fetch(BlogFetchRequest request, const std::atomic<bool>&
                             : blogs::WriteV2Backup(work, keptBackup, request.output, posts);
         !written)
         return session.Failure(written.ErrorText());
+    if (!request.infoFile.empty()) {
+        // The backup is whole already; a copy whose info could not be written is listed without
+        // its count and time.
+        [[maybe_unused]] const Status info = WriteBlogCopyInfo(request.infoFile, posts, session.Now());
+    }
     work.Remove();
 
     BlogFetchReport report;

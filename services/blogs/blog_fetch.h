@@ -49,6 +49,9 @@ struct BlogFetchRequest {
     // Adds only the posts newer than the newest one output holds (output must exist). An update
     // pages from the blog's newest post whatever start and count say.
     bool update = false;
+    // A kept copy's info file (BlogCopyInfoFile): written after each finished fetch with the
+    // posts count and the time; "" writes none.
+    std::string infoFile;
 
     ProxyConfig proxy;
     int32_t timeoutMs = 30000; // each call's time-out without enough progress, as for Get XML
@@ -77,6 +80,8 @@ struct BlogFetchClock {
     // Waits for the time given or until cancel is set; false when cancelled. Empty: a real wait
     // that looks at the flag every 100 ms.
     std::function<bool(std::chrono::milliseconds, const std::atomic<bool>& cancel)> wait;
+    // The time now in Unix seconds, for the info file; empty: the system's clock.
+    std::function<int64_t()> now;
 };
 
 // Fetches a whole blog (or one tag of it) into request.output, page after page, each post once

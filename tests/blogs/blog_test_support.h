@@ -78,7 +78,7 @@ inline BlogFetchRequest RequestFor(BlogApi api, const FakeTumblrApi& fake, const
     return request;
 }
 
-// A clock whose waits end at once, each recorded (in seconds).
+// A clock whose waits end at once, each recorded (in seconds); the time now is fixed.
 struct InstantClock {
     std::vector<int64_t> waited;
     BlogFetchClock Clock() {
@@ -87,6 +87,7 @@ struct InstantClock {
             waited.push_back(std::chrono::duration_cast<std::chrono::seconds>(time).count());
             return !cancel.load();
         };
+        clock.now = [] { return int64_t{1700000000}; };
         return clock;
     }
     int64_t Total() const {
