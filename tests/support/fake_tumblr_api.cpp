@@ -291,6 +291,12 @@ LoopbackServer::Answer FakeTumblrApi::Answer(const std::string& request) {
     std::string target = RequestLine(request);
     target = target.substr(target.find(' ') + 1);
     target = target.substr(0, target.rfind(' '));
+    // Through a proxy the target is a whole address: its path and query are what count.
+    for (const char* scheme : {"http://", "https://"})
+        if (target.starts_with(scheme)) {
+            const size_t path = target.find('/', std::string_view(scheme).size());
+            target = path == std::string::npos ? "/" : target.substr(path);
+        }
     targets_.push_back(target);
     if (const auto arriving = arriving_.find(call); arriving != arriving_.end()) {
         posts_.insert(posts_.begin(), arriving->second.begin(), arriving->second.end());
