@@ -46,8 +46,12 @@ struct BlogFetchRequest {
     // Where the fetch keeps what it fetched so far, for a resume (created when missing). A fetch
     // that finds an unfinished fetch of the same request there goes on from where it stopped.
     std::string workFolder;
-    // Adds only the posts newer than the newest one output holds (output must exist).
+    // Adds only the posts newer than the newest one output holds (output must exist). An update
+    // pages from the blog's newest post whatever start and count say.
     bool update = false;
+    // A kept copy's info file (BlogCopyInfoFile): written after each finished fetch with the
+    // posts count and the time; "" writes none.
+    std::string infoFile;
 
     ProxyConfig proxy;
     int32_t timeoutMs = 30000; // each call's time-out without enough progress, as for Get XML
@@ -73,8 +77,11 @@ struct BlogFetchReport {
 // The clock and the waiting a fetch uses: the real ones by default, a test's stand-ins to wait
 // out a rate limit at once.
 struct BlogFetchClock {
-    // Waits for the time given or until cancel is set; false when cancelled.
+    // Waits for the time given or until cancel is set; false when cancelled. Empty: a real wait
+    // that looks at the flag every 100 ms.
     std::function<bool(std::chrono::milliseconds, const std::atomic<bool>& cancel)> wait;
+    // The time now in Unix seconds, for the info file; empty: the system's clock.
+    std::function<int64_t()> now;
 };
 
 // Fetches a whole blog (or one tag of it) into request.output, page after page, each post once
@@ -83,9 +90,13 @@ struct BlogFetchClock {
 // next fetch of the same request and leaves output as it was; the error then says so in our
 // words (never a server's text, never the key). A rate limit's hourly reset is waited for
 // (progress tells the wait; cancel stops it). Runs on the calling thread; progress is called
-// there.
+// there. A cancel gives a cancelled error whose text says what is kept.
 Result<BlogFetchReport> FetchBlog(const BlogFetchRequest& request, const std::atomic<bool>& cancel,
                                   const std::function<void(const BlogFetchProgress&)>& progress,
                                   const BlogFetchClock& clock = {});
+
+// Whether workFolder holds an unfinished fetch that the next fetch of the same request goes on
+// with.
+bool HasUnfinishedFetch(const std::string& workFolder);
 
 } // namespace ql
