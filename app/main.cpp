@@ -24,8 +24,8 @@ bool IsOnly(const std::vector<std::string>& arguments, std::initializer_list<con
 
 } // namespace
 
-// With arguments the program runs one batch generation and ends; without, it starts the
-// window's program in its place.
+// With arguments the program runs one batch generation (or a crop) and ends; with --fetch it
+// starts the fetch's program in its place, and without arguments the window's.
 int main(int argc, char* argv[]) {
     using namespace ql;
     std::string programPath = argc > 0 ? argv[0] : kProgramName;
@@ -42,6 +42,8 @@ int main(int argc, char* argv[]) {
     }
     if (!arguments.empty() && arguments[0] == "--crop")
         return RunCropCommand({arguments.begin() + 1, arguments.end()}, programPath);
+    if (!arguments.empty() && arguments[0] == "--fetch")
+        return StartFetch(argv);
     if (!arguments.empty())
         return RunCommandLine(arguments, programPath);
 

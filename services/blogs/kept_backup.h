@@ -34,29 +34,42 @@ struct KeptBackup {
     std::shared_ptr<const JsonPostIndex> json; // API v2
 };
 
-// A backup written through an atomic file in pieces of a megabyte, not a call per post.
+// A backup written through an atomic file in pieces of a megabyte, not a call per post. The first
+// failure is kept, and what is written after it is dropped: Commit tells it.
 class BackupWriter {
   public:
-    explicit BackupWriter(const std::string& path) : file_(path) {}
-    Status Open() { return file_.Open(); }
-    Status Write(std::string_view bytes) {
+    explicit BackupWriter(const std::string& path) : file_(path) { status_ = file_.Open(); }
+    bool Ok() const { return status_.Ok(); }
+    void Write(std::string_view bytes) {
+        if (!status_)
+            return;
         buffer_.append(bytes);
-        return buffer_.size() < kPiece ? Status() : Flush();
+        if (buffer_.size() >= kPiece)
+            Flush();
+    }
+    // Keeps a failure of the caller's own, which Commit tells.
+    void Fail(Status failure) {
+        if (status_ && !failure)
+            status_ = std::move(failure);
     }
     Status Commit() {
-        if (Status flushed = Flush(); !flushed)
-            return flushed;
-        return file_.Commit();
+        Flush();
+        if (status_)
+            status_ = file_.Commit();
+        if (!status_ && !status_.ErrorText().ends_with('.'))
+            return Error{status_.ErrorText() + "."};
+        return status_;
     }
 
   private:
     static constexpr size_t kPiece = 1 << 20;
-    Status Flush() {
-        Status written = file_.Write(buffer_.data(), buffer_.size());
+    void Flush() {
+        if (status_)
+            status_ = file_.Write(buffer_.data(), buffer_.size());
         buffer_.clear();
-        return written;
     }
     AtomicFile file_;
+    Status status_;
     std::string buffer_;
 };
 

@@ -177,43 +177,28 @@ Status WriteV1Backup(WorkFolder& work, const KeptBackup* kept, const std::string
         posts += fresh(post) ? 1 : 0;
 
     BackupWriter out(output);
-    if (Status opened = out.Open(); !opened)
-        return Error{opened.ErrorText() + "."};
-    Status status = out.Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tumblr version=\"1.0\">");
-    if (status)
-        status = out.Write(head.Value());
-    if (status)
-        status = out.Write("<posts start=\"0\" total=\"" + std::to_string(posts) + "\">");
+    out.Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tumblr version=\"1.0\">");
+    out.Write(head.Value());
+    out.Write("<posts start=\"0\" total=\"" + std::to_string(posts) + "\">");
     std::string text;
     for (const KeptPost& post : work.Posts()) {
-        if (!status)
+        if (!out.Ok())
             break;
-        if (!fresh(post))
-            continue;
-        if (Status read = work.ReadPost(post, text); !read)
-            return read;
-        status = out.Write(text);
-        if (status)
-            status = out.Write("\n");
+        if (fresh(post)) {
+            out.Fail(work.ReadPost(post, text));
+            out.Write(text);
+            out.Write("\n");
+        }
     }
     if (kept) {
         for (const PostRange& post : kept->xml->Posts()) {
-            if (!status)
-                break;
-            status = out.Write(kept->xml->PostText(post));
-            if (status)
-                status = out.Write("\n");
+            out.Write(kept->xml->PostText(post));
+            out.Write("\n");
         }
-        if (status)
-            status = kept->xml->Unchanged();
+        out.Fail(kept->xml->Unchanged());
     }
-    if (status)
-        status = out.Write("</posts></tumblr>\n");
-    if (status)
-        status = out.Commit();
-    if (!status)
-        return Error{status.ErrorText() + (status.ErrorText().ends_with('.') ? "" : ".")};
-    return {};
+    out.Write("</posts></tumblr>\n");
+    return out.Commit();
 }
 
 } // namespace ql::blogs

@@ -237,44 +237,29 @@ Status WriteV2Backup(WorkFolder& work, const KeptBackup* kept, const std::string
     posts = static_cast<int64_t>(order.size()) + (kept ? kept->posts : 0);
 
     BackupWriter out(output);
-    if (Status opened = out.Open(); !opened)
-        return Error{opened.ErrorText() + "."};
-    Status status = out.Write("{\"meta\":{\"status\":200,\"msg\":\"OK\"},\"response\":{\"blog\":");
-    if (status)
-        status = out.Write(head.Value());
-    if (status)
-        status = out.Write(",\"posts\":[\n");
+    out.Write("{\"meta\":{\"status\":200,\"msg\":\"OK\"},\"response\":{\"blog\":");
+    out.Write(head.Value());
+    out.Write(",\"posts\":[\n");
     const char* separator = "";
     std::string text;
     for (const uint32_t k : order) {
-        if (!status)
+        if (!out.Ok())
             break;
-        if (Status read = work.ReadPost(fetched[k], text); !read)
-            return read;
-        status = out.Write(separator);
-        if (status)
-            status = out.Write(text);
+        out.Fail(work.ReadPost(fetched[k], text));
+        out.Write(separator);
+        out.Write(text);
         separator = ",\n";
     }
     if (kept) {
         for (const PostRange& post : kept->json->Posts()) {
-            if (!status)
-                break;
-            status = out.Write(separator);
-            if (status)
-                status = out.Write(kept->json->Text().substr(post.begin, post.end - post.begin));
+            out.Write(separator);
+            out.Write(kept->json->Text().substr(post.begin, post.end - post.begin));
             separator = ",\n";
         }
-        if (status)
-            status = kept->json->Unchanged();
+        out.Fail(kept->json->Unchanged());
     }
-    if (status)
-        status = out.Write("\n],\"total_posts\":" + std::to_string(posts) + "}}\n");
-    if (status)
-        status = out.Commit();
-    if (!status)
-        return Error{status.ErrorText() + (status.ErrorText().ends_with('.') ? "" : ".")};
-    return {};
+    out.Write("\n],\"total_posts\":" + std::to_string(posts) + "}}\n");
+    return out.Commit();
 }
 
 } // namespace ql::blogs

@@ -1,4 +1,5 @@
-// `quiverleaf` without arguments starts the window's own program in its place.
+// `quiverleaf` without arguments starts the window's own program in its place, and with --fetch
+// the fetch's.
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
 
@@ -42,7 +43,7 @@ TEST(WindowStartTest, TheWindowsProgramIsStartedAndSaysWhenThereIsNoDisplay) {
     EXPECT_NE(run.err.find("Quiverleaf's window needs a display"), std::string::npos) << run.err;
 }
 
-TEST(WindowStartTest, AProgramWithoutItsWindowSaysWhereItLooked) {
+TEST(WindowStartTest, AProgramWithoutItsWindowOrItsFetchSaysWhereItLooked) {
     TempDir home;
     const std::string lonely = home.File("quiverleaf");
     std::filesystem::copy_file(QUIVERLEAF_PROGRAM, lonely);
@@ -51,6 +52,12 @@ TEST(WindowStartTest, AProgramWithoutItsWindowSaysWhereItLooked) {
     RunResult run = RunProgram(lonely, {}, home);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("Can't start Quiverleaf's window: quiverleaf-window is neither beside " + lonely),
+              std::string::npos)
+        << run.err;
+
+    run = RunProgram(lonely, {"--fetch", "blog.example", home.File("blog.xml")}, home);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Can't start Quiverleaf's fetch: quiverleaf-fetch is neither beside " + lonely),
               std::string::npos)
         << run.err;
 

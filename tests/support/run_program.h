@@ -100,7 +100,8 @@ class ProgramsForNobody {
     }
 
     // What the program loads from its own folder.
-    static constexpr const char* kLoadedBeside[] = {"quiverleaf-window", "plugins", "quiverleaf-guide.html"};
+    static constexpr const char* kLoadedBeside[] = {"quiverleaf-window", "quiverleaf-fetch", "plugins",
+                                                    "quiverleaf-guide.html"};
 
     std::map<std::string, std::string> paths_;
     std::vector<std::string> folders_;
@@ -120,20 +121,26 @@ inline std::string WhyNobodyCannotRun(const std::string& program, const std::vec
     return {};
 }
 
-// Runs program with arguments, its settings and data folders below home (where its standard
+// A program started by StartProgram, until WaitForProgram.
+struct StartedProgram {
+    pid_t pid = -1;
+    std::string outPath;
+    std::string errPath;
+};
+
+// Starts program with arguments, its settings and data folders below home (where its standard
 // output and error are also caught). With asOrdinaryUser, a test run by root runs the program
 // as the user nobody, for whom file permissions count, from a copy nobody can reach where the
 // program itself lies out of their reach (WhyNobodyCannotRun says whether there is one).
-inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                            const TempDir& home, bool asOrdinaryUser = false) {
-    const std::string outPath = home.File("stdout");
-    const std::string errPath = home.File("stderr");
+inline StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                   const TempDir& home, bool asOrdinaryUser = false) {
+    StartedProgram started{-1, home.File("stdout"), home.File("stderr")};
     const bool asNobody = asOrdinaryUser && geteuid() == 0;
     const std::string path = asNobody ? ProgramsForNobody::Instance().PathFor(program) : program;
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    started.pid = fork();
+    if (started.pid == 0) {
+        const int out = open(started.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(started.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         setenv("XDG_CONFIG_HOME", (home.Path() + "/config").c_str(), 1);
@@ -148,9 +155,21 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
         execv(path.c_str(), argv.data());
         _exit(127);
     }
+    return started;
+}
+
+// Waits for the program to end: its exit status (-1 when a signal ended it) and what it wrote.
+inline RunResult WaitForProgram(const StartedProgram& started) {
     int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outPath), ReadFile(errPath)};
+    waitpid(started.pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(started.outPath),
+            ReadFile(started.errPath)};
+}
+
+// Runs program as StartProgram starts it and waits for its end.
+inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            const TempDir& home, bool asOrdinaryUser = false) {
+    return WaitForProgram(StartProgram(program, arguments, home, asOrdinaryUser));
 }
 
 } // namespace ql::test
