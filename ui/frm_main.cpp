@@ -129,6 +129,9 @@ void frmMain::LoadQueryParameters() {
     if (method < 0 || method >= ui_->cboGenerationMethod->count())
         method = 0;
     ui_->cboGenerationMethod->setCurrentIndex(method);
+    if (const ql::Result<int32_t> api = store.ReadNumber(keys::kBlogApi);
+        api && (api.Value() == 0 || api.Value() == 1))
+        ui_->cboBlogApi->setCurrentIndex(api.Value());
 
     if (const ql::Result<int32_t> tab = store.ReadNumber(keys::kCurrentTab))
         tabs_->ShowTab(tab.Value());
@@ -160,6 +163,7 @@ void frmMain::SaveQueryParameters() {
         keep(store.SetText(setting, ToStd(box->text())));
     keep(store.SetNumber(keys::kGenerationMethod, ui_->cboGenerationMethod->currentIndex()));
     keep(store.SetNumber(keys::kCurrentTab, tabs_->CurrentTab()));
+    keep(store.SetNumber(keys::kBlogApi, ui_->cboBlogApi->currentIndex()));
     // A chosen backup is remembered; the received XML is not, as the next fetch replaces it.
     const bool chosen = !xmlFileName_.isEmpty() && xmlFileName_ == ui_->txtXMLFileName->text();
     keep(store.SetText(keys::kCurrentXmlFile, chosen ? ToStd(xmlFileName_) : std::string()));

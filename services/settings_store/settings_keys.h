@@ -40,6 +40,8 @@ inline constexpr TextSetting kHostName{kQueryParametersSection, "Host Name", ""}
 inline constexpr TextSetting kTagName{kQueryParametersSection, "Tag Name", ""};
 inline constexpr TextSetting kStartFrom{kQueryParametersSection, "Start From", ""};
 inline constexpr TextSetting kNumRead{kQueryParametersSection, "Num Read", ""};
+// The API of Whole blog: 0 API v1, 1 API v2.
+inline constexpr NumberSetting kBlogApi{kQueryParametersSection, "Blog API", 0};
 // Tools > Include pictures of text posts: 1 checked, 0 not.
 inline constexpr NumberSetting kTextPostPictures{kMainSection, "Include Pictures Of Text Posts", 0};
 // Tools > Show progress while fetching: 1 checked (a fetch shows the progress display with the

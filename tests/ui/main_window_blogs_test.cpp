@@ -19,10 +19,13 @@
 namespace ql::test {
 namespace {
 
-// count photo posts made of a real backup's, newest first: ids down from firstId, a minute apart.
-std::vector<FakePost> PhotoPosts(size_t count, uint64_t firstId, int64_t firstTime) {
+// count photo posts made of a real backup's (API v1) or response's (API v2), newest first: ids
+// down from firstId, a minute apart.
+std::vector<FakePost> PhotoPosts(size_t count, uint64_t firstId, int64_t firstTime, bool v2 = false) {
     std::vector<FakePost> samples;
-    for (FakePost& post : ReadV1Sample(std::string(QUIVERLEAF_TEST_DATA) + "/real/blog-d-photos.xml").posts)
+    const std::string data = QUIVERLEAF_TEST_DATA;
+    for (FakePost& post : v2 ? ReadV2Sample(data + "/v2/peacecorps-2016-response.json").posts
+                             : ReadV1Sample(data + "/real/blog-d-photos.xml").posts)
         if (post.type == "photo")
             samples.push_back(std::move(post));
     std::vector<FakePost> posts;
@@ -61,8 +64,10 @@ class MainWindowBlogsTest : public MainWindowTest {
         ASSERT_TRUE(saved) << saved.ErrorText();
     }
 
-    // Whole blog for blog.example.com by the API given; waits until the window is idle again.
+    // Whole blog for blog.example.com by the API given, its message answered; waits until the
+    // window is idle again.
     void GetWholeBlog(int api) {
+        MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
         Find<QLineEdit>("txtHostName")->setText("blog.example.com");
         Find<QComboBox>("cboBlogApi")->setCurrentIndex(api);
         Find<QPushButton>("cmdGetBlog")->click();
@@ -88,6 +93,7 @@ TEST_F(MainWindowBlogsTest, AWholeBlogIsKeptBecomesCurrentAndAnUpdateAddsOnlyThe
     Serve(PhotoPosts(120, 900000, 1700000000));
     frmMain& window = Open();
     Find<QLineEdit>("txtHostName")->setText("blog.example.com");
+    MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     Find<QPushButton>("cmdGetBlog")->click();
     ASSERT_TRUE(window.IsOnline());
     EXPECT_TRUE(Find("pnlProgress")->isVisible());
@@ -124,7 +130,8 @@ TEST_F(MainWindowBlogsTest, AFailureOffersRetryWhichGoesOnWhereItStopped) {
     Open();
     fake_->CutAtCall(2);
     MessageBoxes::SetNextAnswers({MessageAnswer::Retry, MessageAnswer::Ok});
-    GetWholeBlog(0);
+    Find<QLineEdit>("txtHostName")->setText("blog.example.com");
+    Find<QPushButton>("cmdGetBlog")->click();
     ASSERT_SOON(MessageBoxes::ShownMessages().size() == 2 && !window_->IsOnline());
     const QList<Message> shown = MessageBoxes::ShownMessages();
     EXPECT_TRUE(QString::fromStdString(shown[0].text).startsWith("Can't get the whole blog."))
@@ -153,17 +160,18 @@ TEST_F(MainWindowBlogsTest, EscDuringARateLimitsWaitStopsSilentlyAndKeptBlogsLis
     EXPECT_EQ(list->topLevelItem(0)->text(0), "blog.example.com");
     EXPECT_TRUE(list->topLevelItem(0)->text(4).startsWith("unfinished"));
     // Update goes on with the fetch.
+    MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
     window.findChild<QPushButton*>("cmdUpdateBlog")->click();
     ASSERT_SOON(!window.IsOnline() && !MessageBoxes::ShownMessages().isEmpty());
     EXPECT_EQ(MessageBoxes::ShownMessages().back().text, "The copy of blog.example.com now holds 120 posts.");
 }
 
 TEST_F(MainWindowBlogsTest, ApiV2TakesTheStoredKeyAndSaysWhereToEnterOne) {
-    Serve(PhotoPosts(30, 900000, 1700000000));
+    Serve(PhotoPosts(30, 900000, 1700000000, true));
     StoreText(kMainSection, "API v2 Address", fake_->V2Address());
     Open();
     GetWholeBlog(1);
-    ASSERT_EQ(MessageBoxes::ShownMessages().size(), 1);
+    ASSERT_SOON(MessageBoxes::ShownMessages().size() == 1);
     EXPECT_TRUE(QString::fromStdString(MessageBoxes::ShownMessages()[0].text).contains("Tools > API key..."));
     EXPECT_EQ(fake_->Calls(), 0);
 
