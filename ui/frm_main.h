@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -136,6 +137,18 @@ class frmMain final : public QMainWindow {
     void CancelBusyWork();
     void EndGeneration();
     void CopyPost();
+
+    // The four query fields, trimmed (and written back so), and checked: the host a plain host
+    // name (asciiHost its IDNA form), start and count whole numbers where given. Nothing, after
+    // the message and with the focus on the field at fault, when a field cannot be used.
+    struct QueryRequest {
+        std::string host;
+        std::string asciiHost;
+        std::string tag;
+        std::optional<int32_t> start;
+        std::optional<int32_t> count;
+    };
+    std::optional<QueryRequest> TakeQueryFields(bool withStartAndCount);
 
     // Fetching from the web API (on the fetch runner's thread).
     void GetXml();

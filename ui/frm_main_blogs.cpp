@@ -28,13 +28,6 @@ namespace ql {
 
 namespace {
 
-// A query field's text trimmed, and written back into the field.
-std::string TrimmedField(QLineEdit* field) {
-    const std::string trimmed = ql::TrimEx(field->text().toStdString());
-    field->setText(QString::fromStdString(trimmed));
-    return trimmed;
-}
-
 QString Number(int64_t value) {
     return QLocale().toString(static_cast<qlonglong>(value));
 }
@@ -71,49 +64,25 @@ QString BlogProgressText(const BlogFetchProgress& progress) {
 void frmMain::GetWholeBlog() {
     if (isOnline_)
         return;
-    const std::string host = TrimmedField(ui_->txtHostName);
-    const std::string tag = TrimmedField(ui_->txtTagName);
-    const std::string count = TrimmedField(ui_->txtNumRead);
-    const std::string start = TrimmedField(ui_->txtStartFrom);
-    if (host.empty()) {
-        ql::MessageBox::Show(this, {"Specify host name.", ql::MessageStyle::CriticalOk, {}});
-        ui_->txtHostName->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    const ql::Result<std::string> asciiHost = ql::HostNameToAscii(host);
-    if (!asciiHost || !ql::IsValidHostName(asciiHost.Value())) {
-        MessageBox::ShowFailure(this, "Invalid value.",
-                                "\"" + host +
-                                    "\" is not a host name: use only letters, digits, '-', '.' and '_'.",
-                                ql::MessageStyle::CriticalOk);
-        ui_->txtHostName->setFocus(Qt::OtherFocusReason);
-        return;
-    }
     BlogFetchRequest request;
     request.api = ui_->cboBlogApi->currentIndex() == 1 ? BlogApi::V2 : BlogApi::V1;
-    for (const auto& [text, field, number] : {std::tuple{&start, ui_->txtStartFrom, &request.start},
-                                              std::tuple{&count, ui_->txtNumRead, &request.count}}) {
-        if (text->empty() || request.api == BlogApi::V2) // API v2 copies are whole: no start, no count
-            continue;
-        const ql::Result<int32_t> value = ParseRoundedInt32(*text);
-        if (!value) {
-            MessageBox::ShowFailure(this, "Invalid value.", value.ErrorText(), ql::MessageStyle::CriticalOk);
-            field->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-        *number = value.Value();
-    }
-    request.host = asciiHost.Value();
-    request.tag = tag;
+    // API v2 copies are whole: no start, no count.
+    const std::optional<QueryRequest> fields = TakeQueryFields(request.api == BlogApi::V1);
+    if (!fields)
+        return;
+    request.host = fields->asciiHost;
+    request.tag = fields->tag;
+    request.start = fields->start;
+    request.count = fields->count;
     request.textPosts = mnuTextPostPictures_->isChecked();
-    const std::string folder = BlogCopyFolder(dataFolder_, request.host, tag, request.api);
+    const std::string folder = BlogCopyFolder(dataFolder_, request.host, request.tag, request.api);
     request.output = BlogCopyBackup(folder, request.api);
     request.workFolder = BlogCopyWorkFolder(folder);
     request.infoFile = BlogCopyInfoFile(folder);
     std::error_code missing;
     request.update = std::filesystem::exists(request.output, missing);
-    hostNameHistory_.AddEntry(host);
-    tagNameHistory_.AddEntry(tag);
+    hostNameHistory_.AddEntry(fields->host);
+    tagNameHistory_.AddEntry(fields->tag);
     blogRequest_ = std::move(request);
     if (blogRequest_.api == BlogApi::V1) {
         SendBlogFetch();

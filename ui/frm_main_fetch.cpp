@@ -43,48 +43,55 @@ QString ReceivingText(qint64 receivedBytes) {
 
 } // namespace
 
-void frmMain::GetXml() {
-    if (isOnline_)
-        return;
-    const std::string host = TrimField(ui_->txtHostName);
-    const std::string tag = TrimField(ui_->txtTagName);
+std::optional<frmMain::QueryRequest> frmMain::TakeQueryFields(bool withStartAndCount) {
+    QueryRequest fields;
+    fields.host = TrimField(ui_->txtHostName);
+    fields.tag = TrimField(ui_->txtTagName);
     const std::string count = TrimField(ui_->txtNumRead);
     const std::string start = TrimField(ui_->txtStartFrom);
 
-    if (host.empty()) {
+    if (fields.host.empty()) {
         ql::MessageBox::Show(this, {"Specify host name.", ql::MessageStyle::CriticalOk, {}});
         ui_->txtHostName->setFocus(Qt::OtherFocusReason);
-        return;
+        return std::nullopt;
     }
     // Only a plain host name goes into the request: anything else could change what it asks.
     // One with letters outside ASCII is judged by the ASCII form that is sent.
-    const ql::Result<std::string> asciiHost = ql::HostNameToAscii(host);
+    const ql::Result<std::string> asciiHost = ql::HostNameToAscii(fields.host);
     if (!asciiHost || !ql::IsValidHostName(asciiHost.Value())) {
         MessageBox::ShowFailure(this, "Invalid value.",
-                                "\"" + host +
+                                "\"" + fields.host +
                                     "\" is not a host name: use only letters, digits, '-', '.' and '_'.",
                                 ql::MessageStyle::CriticalOk);
         ui_->txtHostName->setFocus(Qt::OtherFocusReason);
-        return;
+        return std::nullopt;
     }
-    std::optional<int32_t> startNumber;
-    std::optional<int32_t> countNumber;
-    for (const auto& [text, field, number] : {std::tuple{&start, ui_->txtStartFrom, &startNumber},
-                                              std::tuple{&count, ui_->txtNumRead, &countNumber}}) {
-        if (text->empty())
+    fields.asciiHost = asciiHost.Value();
+    for (const auto& [text, field, number] : {std::tuple{&start, ui_->txtStartFrom, &fields.start},
+                                              std::tuple{&count, ui_->txtNumRead, &fields.count}}) {
+        if (text->empty() || !withStartAndCount)
             continue;
         const ql::Result<int32_t> value = ParseRoundedInt32(*text);
         if (!value) {
             MessageBox::ShowFailure(this, "Invalid value.", value.ErrorText(), ql::MessageStyle::CriticalOk);
             field->setFocus(Qt::OtherFocusReason);
-            return;
+            return std::nullopt;
         }
         *number = value.Value();
     }
-    fetchTarget_ = BuildReadTarget(tag, startNumber, countNumber);
+    return fields;
+}
 
-    hostNameHistory_.AddEntry(host);
-    tagNameHistory_.AddEntry(tag);
+void frmMain::GetXml() {
+    if (isOnline_)
+        return;
+    const std::optional<QueryRequest> fields = TakeQueryFields(true);
+    if (!fields)
+        return;
+    fetchTarget_ = BuildReadTarget(fields->tag, fields->start, fields->count);
+
+    hostNameHistory_.AddEntry(fields->host);
+    tagNameHistory_.AddEntry(fields->tag);
     SendFetch();
 }
 
