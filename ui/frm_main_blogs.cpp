@@ -56,7 +56,8 @@ QString BlogProgressText(const BlogFetchProgress& progress) {
     if (progress.waitSeconds > 0)
         return "Waiting " + Duration(progress.waitSeconds) + " for Tumblr's hourly limit...\r\n" + posts +
                " kept so far";
-    return "Fetching the whole blog...\r\n" + posts + ", " + Bytes(progress.bytes);
+    return "Fetching the whole blog...\r\n" + posts + ", " + Number(progress.calls) +
+           (progress.calls == 1 ? " page, " : " pages, ") + Bytes(progress.bytes);
 }
 
 } // namespace
