@@ -263,9 +263,21 @@ def verdicts(results):
     worst = max(measured, key=lambda f: f["anon_kb"])
     per_size = "; ".join(f"{posts:,} posts {max(f['anon_kb'] for f in measured if f['posts'] == posts) / 1024:.1f} MiB"
                          for posts in results["sizes"])
+    growth = ""
+    if len(results["sizes"]) >= 2:
+        # What the blog's size does: the peak's growth per post between the smallest and the largest blog.
+        small, large = results["sizes"][0], results["sizes"][-1]
+        peak = {posts: max(f["anon_kb"] for f in measured if f["posts"] == posts) for posts in (small, large)}
+        per_post_kb = (peak[large] - peak[small]) / (large - small)
+        growth = (f" From {small:,} to {large:,} posts the peak grows by {per_post_kb * 1024:.0f} bytes a post "
+                  f"({per_post_kb * 100_000 / 1024:.1f} MiB per 100,000 posts)")
+        if per_post_kb > 0 and peak[large] < ANON_TARGET_MIB * 1024:
+            reach = large + (ANON_TARGET_MIB * 1024 - peak[large]) / per_post_kb
+            growth += f": at that rate it would pass {ANON_TARGET_MIB} MiB near {round(reach, -4):,.0f} posts (not measured)"
+        growth += "."
     lines.append(f"- {verdict(worst['anon_kb'] / 1024 <= ANON_TARGET_MIB)}: peak anonymous memory of the fetching "
                  f"process at most {ANON_TARGET_MIB} MiB whatever the blog's size: highest {worst['anon_kb'] / 1024:.1f} "
-                 f"MiB ({label_of(worst)}, {worst['posts']:,} posts); highest per size: {per_size}.")
+                 f"MiB ({label_of(worst)}, {worst['posts']:,} posts); highest per size: {per_size}.{growth}")
     for update in (f for f in results["fetches"] if f["kind"] == "update"):
         lines.append(f"- {verdict(update['calls'] <= UPDATE_CALLS_TARGET)}: an update after {NEW_POSTS} new posts "
                      f"(API v1, {update['posts']:,} kept) in at most {UPDATE_CALLS_TARGET} calls: {update['calls']} "
