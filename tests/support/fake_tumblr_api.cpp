@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace ql::test {
 namespace {
@@ -226,6 +228,10 @@ void FakeTumblrApi::SetBeforeTakesItsSecond(bool inclusive) {
     beforeInclusive_ = inclusive;
 }
 
+void FakeTumblrApi::SetDelayMs(int32_t ms) {
+    delayMs_.store(std::max(0, ms));
+}
+
 void FakeTumblrApi::AddNewest(const std::vector<FakePost>& posts) {
     const std::lock_guard lock(mutex_);
     posts_.insert(posts_.begin(), posts.begin(), posts.end());
@@ -286,6 +292,14 @@ std::string FakeTumblrApi::LimitFields(int32_t call) const {
 }
 
 LoopbackServer::Answer FakeTumblrApi::Answer(const std::string& request) {
+    const auto came = std::chrono::steady_clock::now();
+    LoopbackServer::Answer answer = AnswerNow(request);
+    // Outside the lock: the fake's switches and counts stay at hand meanwhile.
+    std::this_thread::sleep_until(came + std::chrono::milliseconds(delayMs_.load()));
+    return answer;
+}
+
+LoopbackServer::Answer FakeTumblrApi::AnswerNow(const std::string& request) {
     const std::lock_guard lock(mutex_);
     const int32_t call = ++calls_;
     std::string target = RequestLine(request);

@@ -2,6 +2,7 @@
 
 #include "tests/http/loopback_server.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -56,6 +57,9 @@ class FakeTumblrApi {
     void SetBlog(std::string blog);
     // Whether before=T takes the posts of time T too (true), or only older ones.
     void SetBeforeTakesItsSecond(bool inclusive);
+    // Every answer goes out no sooner than ms after its request came (0, the default: at once),
+    // as from a server far away; the work of making the answer counts in that time.
+    void SetDelayMs(int32_t ms);
     // Posts published now, newest first, put before every other post.
     void AddNewest(const std::vector<FakePost>& posts);
     // The same just before call number `call` is answered: posts that came between two pages.
@@ -85,6 +89,7 @@ class FakeTumblrApi {
 
   private:
     LoopbackServer::Answer Answer(const std::string& request);
+    LoopbackServer::Answer AnswerNow(const std::string& request);
     LoopbackServer::Answer V1Page(const std::map<std::string, std::string>& query) const;
     LoopbackServer::Answer V2Page(const std::string& kind,
                                   const std::map<std::string, std::string>& query) const;
@@ -109,6 +114,7 @@ class FakeTumblrApi {
     int64_t failCode_ = 0;
     int32_t failFrom_ = 1;
     int32_t calls_ = 0;
+    std::atomic<int32_t> delayMs_{0};
     std::vector<std::string> targets_;
     mutable std::mutex mutex_;
     LoopbackServer server_; // last: it answers from the members above until it is gone
