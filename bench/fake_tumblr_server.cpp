@@ -7,7 +7,8 @@
 // key, host and posts on standard output, one "name value" a line, then "ready", and on
 // standard error how to fetch from it by hand. Then it takes commands on standard input, one a
 // line, each answered with one line: calls (the calls so far), add N (N new posts, newer than
-// every other), before-takes-its-second yes|no, delay MS, quit. Ctrl+C ends it.
+// every other), hourly-limit S (the next call answered 429 with the hourly limit's fields, reset
+// in S seconds), before-takes-its-second yes|no, delay MS, quit. Ctrl+C ends it.
 
 #include "bench/simulated_blog.h"
 #include "tests/support/fake_tumblr_api.h"
@@ -185,7 +186,8 @@ void ShowHowToTry(const Options& options, int port, const std::string& key) {
                  "  then: QUIVERLEAF_TUMBLR_API_KEY=%s quiverleaf --fetch %s --api v2 OUT.json\n"
                  "In the window: the host %s on the Tumblr API v1 page, API v1 or API v2 (the key\n"
                  "under Tools > API key...), Whole blog.\n"
-                 "Commands, one a line: calls, add N, before-takes-its-second yes|no, delay MS, quit.\n",
+                 "Commands, one a line: calls, add N, hourly-limit S, before-takes-its-second yes|no,\n"
+                 "delay MS, quit.\n",
                  options.posts, options.host.c_str(), address.c_str(), options.delayMs, port,
                  options.host.c_str(), address.c_str(), key.c_str(), options.host.c_str(),
                  options.host.c_str());
@@ -211,6 +213,9 @@ void TakeCommands(FakeTumblrApi& fake, const qlbench::BlogSamples& samples, uint
             newestTime += static_cast<int64_t>(count) * 60;
             fake.AddNewest(qlbench::SimulatedPosts(samples, count, newestId, newestTime));
             Say("added " + std::to_string(count));
+        } else if (command == "hourly-limit" && ParseNumber(std::string_view(value), count) && count > 0) {
+            fake.HourlyLimitAtCall(fake.Calls() + 1, static_cast<int64_t>(count));
+            Say("hourly-limit " + value);
         } else if (command == "before-takes-its-second" && (value == "yes" || value == "no")) {
             fake.SetBeforeTakesItsSecond(value == "yes");
             Say("before-takes-its-second " + value);
