@@ -31,7 +31,7 @@ struct KeptBackup {
     std::unordered_set<uint64_t> ids;
     int64_t posts = 0;
     std::shared_ptr<const XmlPostIndex> xml;   // API v1
-    std::shared_ptr<const JsonPostIndex> json; // API v2
+    std::shared_ptr<const JsonTextPosts> json; // API v2
 };
 
 // A backup written through an atomic file in pieces of a megabyte, not a call per post. The first

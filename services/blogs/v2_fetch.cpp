@@ -105,7 +105,7 @@ Result<V2Page> ReadV2Page(std::string_view text, JsonPieceParser& parser, const 
 }
 
 Result<KeptBackup> ReadKeptV2Backup(const std::string& path, const std::atomic<bool>& cancel) {
-    Result<std::shared_ptr<const JsonPostIndex>> index = OpenJsonBackup(path, &cancel, ReadOptions{});
+    Result<std::shared_ptr<const JsonTextPosts>> index = OpenJsonTextPosts(path, &cancel, ReadOptions{});
     if (!index)
         return index.GetError();
     KeptBackup kept;

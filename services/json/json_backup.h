@@ -1,7 +1,6 @@
 #pragma once
 
 #include "services/backup/post_index.h"
-#include "services/json/v2_post_reader.h"
 #include "services/xml/xml_source.h"
 
 #include <atomic>
@@ -12,29 +11,12 @@
 
 namespace ql {
 
-// An API v2 JSON file read and checked once. Its posts stay where they lie in the file's own
-// pages, each read as a v1 post when it is visited.
+// The posts of an API v2 JSON file or of a backup folder's post files, read once into one v1
+// document text: its photo posts lie in that text (the others are listed with an empty range, as
+// nothing generates from them), and nothing of the JSON is kept.
 class JsonPostIndex final : public PostIndex {
   public:
-    std::string_view Text() const { return source_.Text(); }
-    // What each post's reading needs of the response: its blog's address and name.
-    const V2PostSource& Source() const { return v2Source_; }
-
-    uint64_t TextSize() const override { return Text().size(); }
-    std::unique_ptr<PostReader> NewReader() const override;
-    Status Unchanged() const override { return source_.Unchanged(); }
-
-  private:
-    friend struct JsonBackupOpener;
-    XmlSource source_;
-    V2PostSource v2Source_;
-};
-
-// A backup folder's post files, read into one v1 document text: its photo posts lie in that
-// text (the others are listed with an empty range, as nothing generates from them).
-class FolderPostIndex final : public PostIndex {
-  public:
-    // The text of a post; of a folder read in parts at once, the parts' texts follow the first.
+    // The text of a post; of posts read in parts at once, the parts' texts follow the first.
     std::string_view PostText(const PostRange& post) const;
 
     uint64_t TextSize() const override { return textSize_; }
@@ -46,6 +28,26 @@ class FolderPostIndex final : public PostIndex {
     uint64_t textSize_ = 0;
 };
 
+// The posts of an API v2 JSON file where they lie in its text, read and checked as OpenJsonBackup
+// reads them (newest first, each id once): for writing them out again as they are (a kept blog's
+// backup), not for generating from.
+class JsonTextPosts {
+  public:
+    std::string_view Text() const { return source_.Text(); }
+    // Every post, newest first, each a range of Text().
+    const std::vector<PostRange>& Posts() const { return posts_; }
+    // Whether the text is still the file's as it was read (see XmlSource::Unchanged).
+    Status Unchanged() const { return source_.Unchanged(); }
+
+  private:
+    friend struct JsonBackupOpener;
+    XmlSource source_;
+    std::vector<PostRange> posts_;
+};
+
+Result<std::shared_ptr<const JsonTextPosts>>
+OpenJsonTextPosts(const std::string& path, const std::atomic<bool>* cancel, const ReadOptions& options);
+
 // Reads the posts of an API v2 JSON file: a posts or likes response, a bare response, a list of
 // posts or one post. A text that is not JSON, or holds no post, is refused with the fault's place.
 Result<std::shared_ptr<const JsonPostIndex>>
@@ -54,7 +56,7 @@ OpenJsonBackup(const std::string& path, const std::atomic<bool>* cancel, const R
 // Reads the post files of a backup folder: FOLDER/json/*.json when that folder exists, else
 // FOLDER/*.json. A file that is not JSON or holds no post is left out and named in the notes; a
 // folder with no post at all is refused.
-Result<std::shared_ptr<const FolderPostIndex>>
+Result<std::shared_ptr<const JsonPostIndex>>
 OpenFolderBackup(const std::string& path, const std::atomic<bool>* cancel, const ReadOptions& options);
 
 } // namespace ql

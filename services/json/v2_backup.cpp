@@ -8,6 +8,7 @@
 #include "services/files/folder_file_reader.h"
 
 #include "services/support/memory_ahead.h"
+#include "services/support/pages_behind.h"
 #include "services/support/text_ops.h"
 #include "services/support/two_parts.h"
 #include "services/xml/xml_source.h"
@@ -166,8 +167,8 @@ class V2Collector {
             pieces_ += kOpen;
     }
 
-    // Given as the expected size: the posts are not written, each stays where it lies in the text
-    // it was read from, to be read again when it is visited.
+    // Given as the expected size: no v1 text is written, each post stays where it lies in the text
+    // it was read from (for a caller that writes the posts out again as they are).
     static constexpr size_t kPostsStayInText = ~size_t{0};
 
     // Reads the posts of one text; false (and the fault set) when it is not JSON or the
@@ -282,15 +283,17 @@ class V2Collector {
     }
 
     // Reads the posts that lie in the ranges from first to last; found counts the posts among
-    // them (duplicates too).
+    // them (duplicates too). behind (may be null) lets the text's pages go as the posts are read.
     bool AddPosts(std::string_view text, const JsonRange* first, const JsonRange* last,
-                  const V2PostContext& context, const std::atomic<bool>* cancel, V2Read& fault,
-                  size_t& found) {
+                  const V2PostContext& context, const std::atomic<bool>* cancel, V2Read& fault, size_t& found,
+                  PagesBehind* behind = nullptr) {
         for (const JsonRange* range = first; range != last; ++range) {
             if (cancel && cancel->load(std::memory_order_relaxed)) {
                 fault.status = V2ReadStatus::Cancelled;
                 return false;
             }
+            if (behind)
+                behind->Passed(text.data() + range->begin);
             simdjson::dom::element value;
             if (!Parse(text, *range, value, fault))
                 return false;
@@ -367,38 +370,36 @@ class V2Collector {
             likes = likes && r.liked;
             textPostsWithPictures += r.textWithPictures ? 1 : 0;
         });
-        auto newer = [likes](const Record& a, const Record& b) {
-            const int64_t ta = likes ? a.timestamp : a.plainTimestamp;
-            const int64_t tb = likes ? b.timestamp : b.plainTimestamp;
-            if (ta != tb)
-                return ta > tb;
-            if (a.bigId.empty() && b.bigId.empty())
+        // The posts' order is their ranges' order; the text stays in the order it was read. The
+        // kept records are ordered by their keys alone, in a list of their own.
+        struct Order {
+            int64_t time = 0;
+            uint64_t id = 0;
+            bool big = false; // the id is the record's digits (bigId)
+            const Record* record = nullptr;
+        };
+        std::vector<Order> order;
+        order.reserve(kept_);
+        ForEachKept([&](const Record& r) {
+            order.push_back({likes ? r.timestamp : r.plainTimestamp, r.id, !r.bigId.empty(), &r});
+        });
+        auto newer = [](const Order& a, const Order& b) {
+            if (a.time != b.time)
+                return a.time > b.time;
+            if (!a.big && !b.big)
                 return a.id > b.id;
-            const std::string da = a.bigId.empty() ? std::to_string(a.id) : a.bigId;
-            const std::string db = b.bigId.empty() ? std::to_string(b.id) : b.bigId;
+            const std::string da = a.big ? a.record->bigId : std::to_string(a.id);
+            const std::string db = b.big ? b.record->bigId : std::to_string(b.id);
             return da.size() != db.size() ? da.size() > db.size() : da > db;
         };
+        if (!std::is_sorted(order.begin(), order.end(), newer))
+            std::stable_sort(order.begin(), order.end(), newer);
         V2Backup backup;
         backup.textPostsWithPictures = textPostsWithPictures;
         backup.postsLeftOut = std::move(leftOut_);
-        // The posts' order is their ranges' order; the text stays in the order it was read.
-        bool sorted = true;
-        const Record* before = nullptr;
-        ForEachKept([&](const Record& r) {
-            sorted = sorted && !(before && newer(r, *before));
-            before = &r;
-        });
-        if (!sorted) { // into one list, to be sorted there
-            for (std::vector<Record>& records : absorbed_)
-                for (Record& record : records)
-                    if (!record.dropped)
-                        records_.push_back(std::move(record));
-            absorbed_.clear();
-            std::stable_sort(records_.begin(), records_.end(), newer);
-        }
-        backup.posts.reserve(kept_);
-        ForEachKept([&](const Record& r) { backup.posts.push_back({r.begin, r.end, r.photo}); });
-        backup.postsInText = inText_;
+        backup.posts.reserve(order.size());
+        for (const Order& o : order)
+            backup.posts.push_back({o.record->begin, o.record->end, o.record->photo});
         if (inText_)
             return backup;
         (rest_.empty() ? pieces_ : rest_.back()) += kClose;
@@ -551,6 +552,49 @@ Result<std::vector<PostFile>> ListPostFiles(const std::string& folder) {
     return files;
 }
 
+// The post files in the order they are read: numbered names first, the highest number first (a
+// longer run of digits first, then the greater), then the other names in text order. Sorted by
+// keys of their own, so that the names are compared only where the numbers do not tell.
+std::vector<const PostFile*> InReadingOrder(const std::vector<PostFile>& files) {
+    struct Key {
+        uint64_t number = 0; // the name's number, when 64 bits hold it
+        uint32_t file = 0;
+        bool numbered = false;
+        bool held = false; // number holds the name's number
+        size_t stemLength = 0;
+    };
+    std::vector<Key> keys(files.size());
+    for (size_t k = 0; k < files.size(); ++k) {
+        const PostFile& file = files[k];
+        Key& key = keys[k];
+        key.file = static_cast<uint32_t>(k);
+        key.numbered = file.numbered;
+        key.stemLength = file.stemLength;
+        if (file.numbered) {
+            const char* const end = file.name.data() + file.stemLength;
+            const std::from_chars_result read = std::from_chars(file.name.data(), end, key.number);
+            key.held = read.ec == std::errc() && read.ptr == end;
+        }
+    }
+    std::sort(keys.begin(), keys.end(), [&files](const Key& a, const Key& b) {
+        if (a.numbered != b.numbered)
+            return a.numbered;
+        if (!a.numbered)
+            return files[a.file].name < files[b.file].name;
+        if (a.stemLength != b.stemLength)
+            return a.stemLength > b.stemLength;
+        // Runs of as many digits are in the order of their numbers; names only where they are equal.
+        if (a.held && b.held && a.number != b.number)
+            return a.number > b.number;
+        return files[a.file].name > files[b.file].name;
+    });
+    std::vector<const PostFile*> order;
+    order.reserve(files.size());
+    for (const Key& key : keys)
+        order.push_back(&files[key.file]);
+    return order;
+}
+
 std::string WithPlace(const V2Read& fault) {
     if (fault.line <= 0)
         return fault.reason;
@@ -561,8 +605,8 @@ std::string WithPlace(const V2Read& fault) {
 // Reads the post files from first to last into collector; a file that is not read is named in
 // skipped, as printable text (the names are the folder's, and reach messages and terminals). False
 // when the cancel flag was seen.
-bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile* last, V2Collector& collector,
-               std::vector<std::string>& skipped, const std::atomic<bool>* cancel) {
+bool ReadFiles(const std::string& folder, const PostFile* const* first, const PostFile* const* last,
+               V2Collector& collector, std::vector<std::string>& skipped, const std::atomic<bool>* cancel) {
     const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct Closer {
         int fd;
@@ -578,15 +622,15 @@ bool ReadFiles(const std::string& folder, const PostFile* first, const PostFile*
     while (first != last) {
         const size_t count = std::min<size_t>(FolderFileReader::kBatch, static_cast<size_t>(last - first));
         for (size_t i = 0; i < count; ++i) {
-            names[i] = &first[i].name;
-            regular[i] = first[i].regular;
+            names[i] = &first[i]->name;
+            regular[i] = first[i]->regular;
         }
         if (directory >= 0)
             reader.ReadBatch(names, regular, count);
         for (size_t i = 0; i < count; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 return false;
-            const std::string& name = first[i].name;
+            const std::string& name = first[i]->name;
             std::string_view body;
             if (directory < 0 || !reader.Take(i, body)) {
                 skipped.push_back(PrintableName(name) + ": can't be read");
@@ -638,12 +682,17 @@ bool IsJsonFile(const std::string& path) {
 
 namespace {
 
-V2Read ReadText(std::string_view text, const ReadOptions& options, const std::atomic<bool>* cancel) {
+// inPlace: the posts stay where they lie in the text, which is kept, instead of being written as
+// v1 text while the text's pages go.
+V2Read ReadText(std::string_view text, const ReadOptions& options, const std::atomic<bool>* cancel,
+                bool inPlace) {
     // The posts' ranges are of the text as given; a fault's place is counted after the mark.
     const uint64_t mark = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     text.remove_prefix(mark);
     V2Read read;
-    V2Collector first(options, V2Collector::kPostsStayInText);
+    // Each half's photo posts are written as v1 text as they are read (about as many bytes as
+    // their JSON, at most), so that nothing of the JSON text is needed after.
+    V2Collector first(options, inPlace ? V2Collector::kPostsStayInText : text.size());
     JsonPostScan scan;
     std::string blogUrl;
     std::string blogName;
@@ -655,6 +704,9 @@ V2Read ReadText(std::string_view text, const ReadOptions& options, const std::at
     first.Expect(scan.posts.size());
     const bool split = SplitPays(scan.posts.size());
     const JsonRange* middle = split ? begin + scan.posts.size() / 2 : end;
+    // The pages of a file's text go as the halves read past them: a run holds the file's pages
+    // or the posts' v1 text, not both.
+    const bool mapped = !inPlace && begin != end && InFileMapping(text.data(), text.size());
     // The second half's collector is made on its own thread, as is its memory.
     std::optional<V2Collector> second;
     V2Read secondFault;
@@ -665,15 +717,19 @@ V2Read ReadText(std::string_view text, const ReadOptions& options, const std::at
     (void)RunInTwo(
         split,
         [&] {
-            firstOk = first.AddPosts(text, begin, middle, context, cancel, read, found);
+            PagesBehind behind(text.data() + (begin != end ? begin->begin : 0), mapped);
+            firstOk = first.AddPosts(text, begin, middle, context, cancel, read, found, &behind);
             return Status();
         },
         [&] {
             if (middle == end)
                 return Status();
-            second.emplace(options, V2Collector::kPostsStayInText);
+            PagesBehind behind(text.data() + middle->begin, mapped);
+            second.emplace(options, inPlace ? V2Collector::kPostsStayInText : text.size() - middle->begin,
+                           false);
             second->Expect(static_cast<size_t>(end - middle));
-            secondOk = second->AddPosts(text, middle, end, context, cancel, secondFault, secondFound);
+            secondOk =
+                second->AddPosts(text, middle, end, context, cancel, secondFault, secondFound, &behind);
             return Status();
         });
     if (!firstOk) {
@@ -694,11 +750,9 @@ V2Read ReadText(std::string_view text, const ReadOptions& options, const std::at
     read.status = V2ReadStatus::Read;
     read.backup = first.Finish();
     for (PostRange& post : read.backup.posts) {
-        post.begin += mark;
-        post.end += mark;
+        post.begin += inPlace ? mark : 0;
+        post.end += inPlace ? mark : 0;
     }
-    read.backup.blogUrl = blogUrl;
-    read.backup.blogName = blogName;
     return read;
 }
 
@@ -719,15 +773,7 @@ V2Read ReadFolder(const std::string& folder, const ReadOptions& options, const s
     // file by its post's id, so the highest id first is mostly newest first already, which spares
     // the sorting its copy; other names follow as text. The order also decides which of two files
     // holding one post is read first.
-    std::sort(files.begin(), files.end(), [](const PostFile& a, const PostFile& b) {
-        if (a.numbered != b.numbered)
-            return a.numbered;
-        if (!a.numbered)
-            return a.name < b.name;
-        if (a.stemLength != b.stemLength)
-            return a.stemLength > b.stemLength;
-        return a.name > b.name;
-    });
+    const std::vector<const PostFile*> order = InReadingOrder(files);
 
     // Each part of the files is read by a collector of its own, all at once; the first takes what
     // the others read, in order, as if it had read it. Four parts on two cores: a file that is not
@@ -742,7 +788,7 @@ V2Read ReadFolder(const std::string& folder, const ReadOptions& options, const s
         const size_t to = files.size() * (part + 1) / parts;
         V2Collector& collector = collectors[part].emplace(options, (to - from) * 4096, part == 0);
         collector.Expect(part == 0 ? files.size() : to - from);
-        cancelled[part] = !ReadFiles(root.string(), files.data() + from, files.data() + to, collector,
+        cancelled[part] = !ReadFiles(root.string(), order.data() + from, order.data() + to, collector,
                                      skipped[part], cancel);
         return Status();
     };
@@ -781,7 +827,12 @@ V2Read ReadFolder(const std::string& folder, const ReadOptions& options, const s
 
 Result<V2Backup> ReadV2Text(std::string_view text, const ReadOptions& options,
                             const std::atomic<bool>* cancel) {
-    return AsResult(ReadText(text, options, cancel));
+    return AsResult(ReadText(text, options, cancel, false));
+}
+
+Result<V2Backup> ReadV2TextInPlace(std::string_view text, const ReadOptions& options,
+                                   const std::atomic<bool>* cancel) {
+    return AsResult(ReadText(text, options, cancel, true));
 }
 
 Result<V2Backup> ReadV2Folder(const std::string& folder, const ReadOptions& options,

@@ -12,7 +12,7 @@
 namespace ql {
 
 // API v2 posts as the index of a v1 read document: where each post lies, newest first, in the v1
-// text written for them (a folder's) or in the JSON text itself (a response's).
+// text written for them (or, read in place, in the JSON text itself).
 struct V2Backup {
     // <tumblr><posts>...</posts></tumblr>, in pieces where the posts were read in parts at once:
     // the pieces of rest follow xml, each the one before, and a post range past xml's end lies in
@@ -20,11 +20,6 @@ struct V2Backup {
     // listed with an empty range, as nothing generates from them.
     std::string xml;
     std::vector<std::string> rest;
-    // Instead: the posts are ranges of the JSON text read (xml and rest empty), each read as a v1
-    // post when it is visited (V2PostReader), with the response's blog address and name.
-    bool postsInText = false;
-    std::string blogUrl;
-    std::string blogName;
     std::vector<PostRange> posts;          // every post of the text, newest first
     uint64_t textPostsWithPictures = 0;    // text posts with pictures read as text posts
     std::vector<std::string> skippedFiles; // the files of a folder left out, with why; printable names
@@ -41,10 +36,17 @@ bool IsJsonFile(const std::string& path);
 
 // Reads the posts of one JSON text: a posts or likes response, a bare response, a list of posts
 // or one post. A text that is not JSON, or holds no post, is refused: the error's text is the
-// reason, its line and column the fault's place where it has one. The posts stay in the text
-// (postsInText), which must outlive their use.
+// reason, its line and column the fault's place where it has one. Nothing of the text is needed
+// after: where it is a file's mapping, its pages are let go as the posts are read.
 Result<V2Backup> ReadV2Text(std::string_view text, const ReadOptions& options,
                             const std::atomic<bool>* cancel);
+
+// Reads the posts of one JSON text as ReadV2Text does, but leaves them where they lie, for a caller
+// that writes them out again as they are: the posts' ranges are of the text as given (its
+// byte-order mark included), xml and rest stay empty, and the text, which must outlive their use,
+// is not let go.
+Result<V2Backup> ReadV2TextInPlace(std::string_view text, const ReadOptions& options,
+                                   const std::atomic<bool>* cancel);
 
 // Reads the post files of a backup folder: FOLDER/json/*.json when that folder exists, else
 // FOLDER/*.json. A file that is not JSON or holds no post is left out and named; a folder with

@@ -8,7 +8,6 @@
 #include "services/json/json_backup.h"
 #include "services/json/json_post_scan.h"
 #include "services/json/v2_backup.h"
-#include "services/json/v2_post_reader.h"
 #include "services/xml/xml_backup.h"
 #include "services/xml/xml_parse_fault.h"
 #include "services/xml/xml_post_reader.h"
@@ -177,13 +176,15 @@ void CheckJsonScans(std::string_view text) {
               "a quick scan that refuses gives the full scan's fault");
 }
 
-// A JSON index keeps the promises the walk relies on: every post range lies in the text, each
+// A JSON index keeps the promises the walk relies on: every post range lies in its v1 text, each
 // photo post is marked so, and each photo post reads alone into a v1 photo post.
 void CheckJsonIndex(const JsonPostIndex& index) {
-    V2PostReader reader;
+    XmlPostReader reader;
     for (size_t k = 0; k < index.Posts().size(); ++k) {
         const PostRange& range = index.Posts()[k];
-        Check(range.begin < range.end && range.end <= index.Text().size(), "a JSON post lies in the text");
+        Check(range.begin <= range.end && index.PostText(range).size() == range.end - range.begin,
+              "a JSON post lies in the index's text");
+        Check(range.photo || range.begin == range.end, "a JSON post other than a photo post has no text");
     }
     uint32_t before = 0;
     for (size_t n = 0; n < index.PhotoPosts().size(); ++n) {
@@ -192,7 +193,7 @@ void CheckJsonIndex(const JsonPostIndex& index) {
         before = k;
         const PostRange& range = index.Posts()[k];
         Check(range.photo, "a listed photo post is marked as one");
-        const Result<XmlNode> read = reader.Read(index.Text(), range.begin, range.end, index.Source());
+        const Result<XmlNode> read = reader.Read(index.PostText(range));
         const XmlNode post = read ? read.Value() : XmlNode();
         Check(post && std::strcmp(post.Raw().node().name(), "post") == 0 &&
                   std::strcmp(post.Raw().node().attribute("type").value(), "photo") == 0,
@@ -230,7 +231,7 @@ void CheckJsonLoad(std::string_view bytes, const Result<std::shared_ptr<const Js
 // A folder's files are read one by one: the folder is refused only when no file alone holds a
 // post, and every file that alone is refused is named among the files left out.
 void CheckFolderLoad(const std::vector<std::string_view>& files,
-                     const Result<std::shared_ptr<const FolderPostIndex>>& load) {
+                     const Result<std::shared_ptr<const JsonPostIndex>>& load) {
     size_t refused = 0;
     size_t most = 0;
     size_t all = 0;
@@ -249,12 +250,11 @@ void CheckFolderLoad(const std::vector<std::string_view>& files,
         Check(!load.ErrorText().empty(), "a refused folder says why");
         return;
     }
-    const FolderPostIndex& index = *load.Value();
+    const JsonPostIndex& index = *load.Value();
     Check(index.Notes().skippedFiles.size() == refused, "every file refused alone is named as left out");
     Check(index.Posts().size() >= most && index.Posts().size() <= all,
           "a folder holds each file's posts, each post once");
-    for (uint32_t k : index.PhotoPosts())
-        Check(k < index.Posts().size() && index.Posts()[k].photo, "a folder's photo posts are marked so");
+    CheckJsonIndex(index);
 }
 
 // The attributes of an element, as name=value lines.

@@ -6,6 +6,7 @@
 #include "services/backup/open_backup.h"
 #include "services/files/file_mapping.h"
 #include "services/xml/xml_backup.h"
+#include "services/xml/xml_text.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,9 @@ TEST(FileMappingTest, ABackupCutAfterItsIndexWasReadFailsWhenItsPostsAreRead) {
     EXPECT_EQ(index.Unchanged().ErrorText(), "The file changed while it was read.");
 }
 
-TEST(FileMappingTest, AJsonBackupCutAfterItsIndexWasReadFailsToo) {
+// A JSON backup's index holds its posts' v1 text, read from the file once: a cut after the index
+// was read changes nothing the index gives.
+TEST(FileMappingTest, AJsonBackupCutAfterItsIndexWasReadKeepsWhatItRead) {
     TempDir dir;
     const std::string path = dir.File("posts.json");
     std::string text =
@@ -135,8 +138,12 @@ TEST(FileMappingTest, AJsonBackupCutAfterItsIndexWasReadFailsToo) {
     ASSERT_EQ(index.PhotoPosts().size(), 2000u);
 
     std::filesystem::resize_file(path, 10);
-    (void)index.NewReader()->Read(index.PhotoPosts().back());
-    EXPECT_EQ(index.Unchanged().ErrorText(), "The file changed while it was read.");
+    std::unique_ptr<PostReader> reader = index.NewReader();
+    const Result<XmlNode> post = reader->Read(index.PhotoPosts().back());
+    ASSERT_TRUE(post) << post.ErrorText();
+    EXPECT_EQ(NodeText(post.Value().SelectSingleNode("photo-url[@max-width='1280']")),
+              "https://64.media.tumblr.com/0.jpg"); // the oldest: the lowest id, all at one time
+    EXPECT_TRUE(index.Unchanged());
 }
 
 } // namespace
