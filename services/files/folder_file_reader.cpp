@@ -30,7 +30,7 @@ void FolderFileReader::Bytes::Grow() {
 bool FolderFileReader::ReadPlainly(size_t i) {
     Bytes& bytes = plainBytes_;
     bytes.size = 0;
-    const int fd = ::openat(folder_, names_[i]->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::openat(folder_, names_[i], O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};
@@ -107,7 +107,7 @@ struct FolderFileReader::Ring {
 
     // Reads the regular files of the batch; false when the ring failed (the batch is then read
     // the plain way, and so is every later one).
-    bool Run(int folder, const std::string* const* names, const bool* regular, size_t count) {
+    bool Run(int folder, const char* const* names, const bool* regular, size_t count) {
         unsigned queued = 0;
         for (size_t i = 0; i < count; ++i) {
             firstRead[i] = -1;
@@ -122,8 +122,7 @@ struct FolderFileReader::Ring {
             if (!open || !read || !readPastEnd || !close) // cannot be: each batch empties the ring
                 return Fail(0);
             // Not blocking: a file swapped for a pipe since the listing is not waited for.
-            io_uring_prep_openat_direct(open, folder, names[i]->c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK, 0,
-                                        slot);
+            io_uring_prep_openat_direct(open, folder, names[i], O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, slot);
             open->flags |= IOSQE_IO_LINK;
             io_uring_sqe_set_data64(open, Tag(i, kOpen));
             // Offset -1: from the file's position, so the second read goes on where the first
@@ -231,7 +230,7 @@ bool FolderFileReader::UsesRing() const {
 
 FolderFileReader::~FolderFileReader() = default;
 
-void FolderFileReader::ReadBatch(const std::string* const* names, const bool* knownRegular, size_t count) {
+void FolderFileReader::ReadBatch(const char* const* names, const bool* knownRegular, size_t count) {
     names_ = names;
     knownRegular_ = knownRegular;
     count_ = std::min(count, kBatch);

@@ -29,11 +29,11 @@ class FolderFileReader {
     FolderFileReader(const FolderFileReader&) = delete;
     FolderFileReader& operator=(const FolderFileReader&) = delete;
 
-    // Starts a batch of at most kBatch files: names and knownRegular must stay valid until the
-    // batch's last Take. knownRegular: the folder's listing said the file is a regular one, which
-    // spares asking again (a file swapped for a pipe since is not waited for: files are opened
-    // without blocking); any other file is asked first, and read only when it is regular.
-    void ReadBatch(const std::string* const* names, const bool* knownRegular, size_t count);
+    // Starts a batch of at most kBatch files, named in the folder: names and knownRegular must stay
+    // valid until the batch's last Take. knownRegular: the folder's listing said the file is a regular one,
+    // which spares asking again (a file swapped for a pipe since is not waited for: files are opened without
+    // blocking); any other file is asked first, and read only when it is regular.
+    void ReadBatch(const char* const* names, const bool* knownRegular, size_t count);
     // The bytes of the batch's file i, taken in order of i; false when it cannot be read. The
     // bytes stay valid until the next Take or batch.
     bool Take(size_t i, std::string_view& bytes);
@@ -65,7 +65,7 @@ class FolderFileReader {
     // Its deleter comes with the ring, from the one file that knows what a ring is; a build
     // without io_uring has no Ring at all, and this stays empty.
     std::unique_ptr<Ring, void (*)(Ring*)> ring_{nullptr, nullptr};
-    const std::string* const* names_ = nullptr;
+    const char* const* names_ = nullptr;
     const bool* knownRegular_ = nullptr;
     size_t count_ = 0;
 };

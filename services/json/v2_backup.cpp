@@ -496,17 +496,32 @@ class V2Collector {
 // How many parts a big folder's files are read in at once: two pairs.
 constexpr size_t kFolderParts = 4;
 
-// A post file of a folder: its name, and whether the name before ".json" is a number (an id).
+// A post file of a folder: where its name lies in the listing's names, and whether the name
+// before ".json" is a number (an id).
 struct PostFile {
-    std::string name;
+    uint64_t number = 0; // that number, when 64 bits hold it (held)
+    uint32_t nameAt = 0;
+    uint16_t nameLength = 0;
+    uint16_t stemLength = 0;
     bool regular = false; // the listing said so
-    size_t stemLength = 0;
     bool numbered = false;
+    bool held = false;
+};
+
+// The post files of a folder, their names one after another, each ended by a NUL.
+struct PostFiles {
+    std::string names;
+    std::vector<PostFile> files;
+
+    std::string_view Name(const PostFile& file) const {
+        return {names.data() + file.nameAt, file.nameLength};
+    }
+    const char* CName(const PostFile& file) const { return names.data() + file.nameAt; }
 };
 
 // Lists the post files of a folder (names ending in ".json", not hidden, not folders) from its
 // entries as they are, without a path made for each; or says why the folder can't be read.
-Result<std::vector<PostFile>> ListPostFiles(const std::string& folder) {
+Result<PostFiles> ListPostFiles(const std::string& folder) {
     // Why the folder can't be read, in the system's words for the error.
     const auto cantRead = [&folder](int code) {
         return Error{"Can't read the folder " + folder + ": " +
@@ -515,7 +530,7 @@ Result<std::vector<PostFile>> ListPostFiles(const std::string& folder) {
     DIR* listing = ::opendir(folder.c_str());
     if (!listing)
         return cantRead(errno);
-    std::vector<PostFile> files;
+    PostFiles list;
     int failure = 0;
     const int folderFd = ::dirfd(listing);
     for (;;) {
@@ -541,58 +556,40 @@ Result<std::vector<PostFile>> ListPostFiles(const std::string& folder) {
                 file.regular = S_ISREG(info.st_mode);
             }
         }
-        file.stemLength = name.size() - 5;
+        file.nameAt = static_cast<uint32_t>(list.names.size());
+        file.nameLength = static_cast<uint16_t>(name.size());
+        file.stemLength = static_cast<uint16_t>(name.size() - 5);
         file.numbered = AllDigits(name.substr(0, file.stemLength));
-        file.name = name;
-        files.push_back(std::move(file));
+        if (file.numbered) {
+            const char* const end = name.data() + file.stemLength;
+            const std::from_chars_result read = std::from_chars(name.data(), end, file.number);
+            file.held = read.ec == std::errc() && read.ptr == end;
+        }
+        list.names.append(name).push_back('\0');
+        list.files.push_back(file);
     }
     ::closedir(listing);
     if (failure != 0)
         return cantRead(failure);
-    return files;
+    return list;
 }
 
-// The post files in the order they are read: numbered names first, the highest number first (a
-// longer run of digits first, then the greater), then the other names in text order. Sorted by
-// keys of their own, so that the names are compared only where the numbers do not tell.
-std::vector<const PostFile*> InReadingOrder(const std::vector<PostFile>& files) {
-    struct Key {
-        uint64_t number = 0; // the name's number, when 64 bits hold it
-        uint32_t file = 0;
-        bool numbered = false;
-        bool held = false; // number holds the name's number
-        size_t stemLength = 0;
-    };
-    std::vector<Key> keys(files.size());
-    for (size_t k = 0; k < files.size(); ++k) {
-        const PostFile& file = files[k];
-        Key& key = keys[k];
-        key.file = static_cast<uint32_t>(k);
-        key.numbered = file.numbered;
-        key.stemLength = file.stemLength;
-        if (file.numbered) {
-            const char* const end = file.name.data() + file.stemLength;
-            const std::from_chars_result read = std::from_chars(file.name.data(), end, key.number);
-            key.held = read.ec == std::errc() && read.ptr == end;
-        }
-    }
-    std::sort(keys.begin(), keys.end(), [&files](const Key& a, const Key& b) {
+// Puts the post files in the order they are read: numbered names first, the highest number first
+// (a longer run of digits first, then the greater), then the other names in text order. Runs of
+// as many digits are in the order of their numbers, so names are compared only where those are
+// equal or beyond 64 bits.
+void PutInReadingOrder(PostFiles& list) {
+    std::sort(list.files.begin(), list.files.end(), [&list](const PostFile& a, const PostFile& b) {
         if (a.numbered != b.numbered)
             return a.numbered;
         if (!a.numbered)
-            return files[a.file].name < files[b.file].name;
+            return list.Name(a) < list.Name(b);
         if (a.stemLength != b.stemLength)
             return a.stemLength > b.stemLength;
-        // Runs of as many digits are in the order of their numbers; names only where they are equal.
         if (a.held && b.held && a.number != b.number)
             return a.number > b.number;
-        return files[a.file].name > files[b.file].name;
+        return list.Name(a) > list.Name(b);
     });
-    std::vector<const PostFile*> order;
-    order.reserve(files.size());
-    for (const Key& key : keys)
-        order.push_back(&files[key.file]);
-    return order;
 }
 
 std::string WithPlace(const V2Read& fault) {
@@ -605,7 +602,7 @@ std::string WithPlace(const V2Read& fault) {
 // Reads the post files from first to last into collector; a file that is not read is named in
 // skipped, as printable text (the names are the folder's, and reach messages and terminals). False
 // when the cancel flag was seen.
-bool ReadFiles(const std::string& folder, const PostFile* const* first, const PostFile* const* last,
+bool ReadFiles(const std::string& folder, const PostFiles& list, const PostFile* first, const PostFile* last,
                V2Collector& collector, std::vector<std::string>& skipped, const std::atomic<bool>* cancel) {
     const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct Closer {
@@ -617,20 +614,20 @@ bool ReadFiles(const std::string& folder, const PostFile* const* first, const Po
     } closer{directory};
     // The parser reads ahead past a file's bytes, where it lies.
     FolderFileReader reader(directory, simdjson::SIMDJSON_PADDING);
-    const std::string* names[FolderFileReader::kBatch];
+    const char* names[FolderFileReader::kBatch];
     bool regular[FolderFileReader::kBatch];
     while (first != last) {
         const size_t count = std::min<size_t>(FolderFileReader::kBatch, static_cast<size_t>(last - first));
         for (size_t i = 0; i < count; ++i) {
-            names[i] = &first[i]->name;
-            regular[i] = first[i]->regular;
+            names[i] = list.CName(first[i]);
+            regular[i] = first[i].regular;
         }
         if (directory >= 0)
             reader.ReadBatch(names, regular, count);
         for (size_t i = 0; i < count; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 return false;
-            const std::string& name = first[i]->name;
+            const std::string_view name = list.Name(first[i]);
             std::string_view body;
             if (directory < 0 || !reader.Take(i, body)) {
                 skipped.push_back(PrintableName(name) + ": can't be read");
@@ -763,17 +760,17 @@ V2Read ReadFolder(const std::string& folder, const ReadOptions& options, const s
     fs::path root(folder);
     if (fs::is_directory(root / "json", error))
         root /= "json";
-    Result<std::vector<PostFile>> listed = ListPostFiles(root.string());
+    Result<PostFiles> listed = ListPostFiles(root.string());
     if (!listed) {
         read.reason = listed.ErrorText();
         return read;
     }
-    std::vector<PostFile> files = std::move(listed).Value();
+    PostFiles list = std::move(listed).Value();
+    const std::vector<PostFile>& files = list.files;
     // The posts are sorted by their times whatever the files' order. tumblr-backup names each
-    // file by its post's id, so the highest id first is mostly newest first already, which spares
-    // the sorting its copy; other names follow as text. The order also decides which of two files
-    // holding one post is read first.
-    const std::vector<const PostFile*> order = InReadingOrder(files);
+    // file by its post's id, so the highest id first is mostly newest first already; other names
+    // follow as text. The order also decides which of two files holding one post is read first.
+    PutInReadingOrder(list);
 
     // Each part of the files is read by a collector of its own, all at once; the first takes what
     // the others read, in order, as if it had read it. Four parts on two cores: a file that is not
@@ -788,7 +785,7 @@ V2Read ReadFolder(const std::string& folder, const ReadOptions& options, const s
         const size_t to = files.size() * (part + 1) / parts;
         V2Collector& collector = collectors[part].emplace(options, (to - from) * 4096, part == 0);
         collector.Expect(part == 0 ? files.size() : to - from);
-        cancelled[part] = !ReadFiles(root.string(), order.data() + from, order.data() + to, collector,
+        cancelled[part] = !ReadFiles(root.string(), list, files.data() + from, files.data() + to, collector,
                                      skipped[part], cancel);
         return Status();
     };

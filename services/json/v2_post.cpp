@@ -294,8 +294,8 @@ std::string_view ReadAs(std::string_view type) {
     return type;
 }
 
-bool IsNpf(object post) {
-    std::string_view type = StringAt(post, "type");
+// Whether the post, of that type, is an NPF one.
+bool IsNpf(object post, std::string_view type) {
     if (type == "blocks")
         return true;
     array content;
@@ -308,13 +308,13 @@ bool IsNpf(object post) {
     return true;
 }
 
-// url and url-with-slug.
-void PostAddresses(object post, const std::string& id, const V2PostContext& context, std::string& url,
-                   std::string& withSlug) {
+// url and url-with-slug: parts of post_url where the post has one; else made in built.
+void PostAddresses(object post, const std::string& id, const V2PostContext& context, std::string_view& url,
+                   std::string_view& withSlug, std::string& built) {
     std::string_view postUrl = StringAt(post, "post_url");
     if (!postUrl.empty()) {
-        withSlug = std::string(postUrl);
-        url = withSlug;
+        withSlug = postUrl;
+        url = postUrl;
         const size_t scheme = postUrl.find("://");
         size_t path = postUrl.find('/', scheme == std::string_view::npos ? 0 : scheme + 3);
         if (path == std::string_view::npos)
@@ -323,7 +323,7 @@ void PostAddresses(object post, const std::string& id, const V2PostContext& cont
         for (size_t segment = path + 1; segment <= pathEnd;) {
             size_t next = std::min(postUrl.find('/', segment), pathEnd);
             if (postUrl.substr(segment, next - segment) == id) {
-                url = std::string(postUrl.substr(0, next));
+                url = postUrl.substr(0, next);
                 return;
             }
             segment = next + 1;
@@ -347,9 +347,13 @@ void PostAddresses(object post, const std::string& id, const V2PostContext& cont
         return;
     if (base.back() == '/')
         base.pop_back();
-    url = base + "/post/" + id;
+    built = base + "/post/" + id;
+    const size_t urlSize = built.size();
     std::string_view slug = StringAt(post, "slug");
-    withSlug = slug.empty() ? url : url + "/" + std::string(slug);
+    if (!slug.empty())
+        built += "/" + std::string(slug);
+    url = std::string_view(built).substr(0, urlSize);
+    withSlug = built;
 }
 
 void AppendAttribute(std::string& out, std::string_view name, std::string_view value) {
@@ -495,7 +499,7 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
     pictures.Clear();
     std::string_view readAs;
     std::vector<std::string> inlineSources; // the addresses the pictures of a text post point into
-    if (IsNpf(fields)) {
+    if (IsNpf(fields, type)) {
         array trail;
         if (fields["trail"].get(trail) == simdjson::SUCCESS) {
             for (element item : trail) {
@@ -559,9 +563,10 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
         return true; // only photo posts are ever generated from: nothing is written for others
     std::string& out = *xml;
 
-    std::string url;
-    std::string withSlug;
-    PostAddresses(fields, post.id, context, url, withSlug);
+    std::string_view url;
+    std::string_view withSlug;
+    std::string built;
+    PostAddresses(fields, post.id, context, url, withSlug, built);
 
     out += "<post";
     AppendAttribute(out, "id", post.id);

@@ -103,10 +103,10 @@ class FolderFileReaderRingTest : public FolderFileReaderTest {
 void ExpectReadsAsListed(FolderFileReader& reader, const std::vector<FileCase>& cases) {
     for (size_t from = 0; from < cases.size(); from += FolderFileReader::kBatch) {
         const size_t count = std::min(FolderFileReader::kBatch, cases.size() - from);
-        std::vector<const std::string*> names;
+        std::vector<const char*> names;
         bool regular[FolderFileReader::kBatch] = {};
         for (size_t i = 0; i < count; ++i) {
-            names.push_back(&cases[from + i].name);
+            names.push_back(cases[from + i].name.c_str());
             regular[i] = cases[from + i].knownRegular;
         }
         reader.ReadBatch(names.data(), regular, count);
@@ -131,8 +131,7 @@ void ExpectReadsAsListed(FolderFileReader& reader, const std::vector<FileCase>& 
 // now, though its slot held the longer old bytes.
 void ExpectAChangedFileReadAsItIsNow(FolderFileReader& reader, const TempDir& dir) {
     WriteFile(dir.File("post.json"), Filled(5000, 'a'));
-    const std::string name = "post.json";
-    const std::string* names[] = {&name};
+    const char* const names[] = {"post.json"};
     const bool regular[] = {true};
     std::string_view bytes;
     reader.ReadBatch(names, regular, 1);
