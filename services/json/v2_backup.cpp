@@ -72,85 +72,6 @@ bool EndsWithJson(std::string_view name) {
            });
 }
 
-// The post ids held so far: a flat table with open addressing, as a set of a hundred thousand
-// ids would otherwise be as many small allocations to make and free.
-class IdSet {
-  public:
-    void Reserve(size_t ids) {
-        if (ids * 2 > slots_.size())
-            Rehash(std::bit_ceil(ids * 2));
-    }
-
-    // Whether id is new (it is held from now on).
-    bool Insert(uint64_t id) {
-        if (id == 0) { // 0 marks a free slot: the id 0 is held aside
-            const bool fresh = !holdsZero_;
-            holdsZero_ = true;
-            return fresh;
-        }
-        if ((held_ + 1) * 2 > slots_.size())
-            Rehash(std::max<size_t>(slots_.size() * 2, 64));
-        const size_t mask = slots_.size() - 1;
-        for (size_t at = Mix(id) & mask;; at = (at + 1) & mask) {
-            if (slots_[at] == id)
-                return false;
-            if (slots_[at] == 0) {
-                slots_[at] = id;
-                ++held_;
-                return true;
-            }
-        }
-    }
-
-    // Lets an id that was inserted go. The ids that follow it in its run move back into the hole
-    // where their place of first choice allows, so that every id held stays where a lookup finds it.
-    void Erase(uint64_t id) {
-        if (id == 0) {
-            holdsZero_ = false;
-            return;
-        }
-        if (slots_.empty())
-            return;
-        const size_t mask = slots_.size() - 1;
-        size_t hole = Mix(id) & mask;
-        for (; slots_[hole] != id; hole = (hole + 1) & mask)
-            if (slots_[hole] == 0)
-                return;
-        slots_[hole] = 0;
-        --held_;
-        for (size_t next = (hole + 1) & mask; slots_[next] != 0; next = (next + 1) & mask) {
-            const size_t home = Mix(slots_[next]) & mask;
-            // It stays where its first choice lies after the hole, up to where it is now.
-            const bool stays = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
-            if (!stays) {
-                slots_[hole] = slots_[next];
-                slots_[next] = 0;
-                hole = next;
-            }
-        }
-    }
-
-  private:
-    static uint64_t Mix(uint64_t id) { // spreads ids that differ in a few bits over the table
-        id ^= id >> 33;
-        id *= 0xff51afd7ed558ccdULL;
-        return id ^ (id >> 33);
-    }
-
-    void Rehash(size_t size) {
-        std::vector<uint64_t> old(size, 0);
-        old.swap(slots_);
-        held_ = 0;
-        for (const uint64_t id : old)
-            if (id != 0)
-                Insert(id);
-    }
-
-    std::vector<uint64_t> slots_; // a power of two in size, never more than half full
-    size_t held_ = 0;
-    bool holdsZero_ = false;
-};
-
 // Collects posts from texts and files, then writes them as one v1 document.
 class V2Collector {
   public:
@@ -198,15 +119,8 @@ class V2Collector {
         return false;
     }
 
-    // Lets the posts read since records_ and pieces_ had these sizes go, with their ids.
+    // Lets the posts read since records_ and pieces_ had these sizes go.
     void ForgetPostsFrom(size_t records, size_t pieces) {
-        for (size_t k = records; k < records_.size(); ++k) {
-            if (records_[k].bigId.empty())
-                ids_.Erase(records_[k].id);
-            else
-                bigIds_.erase(records_[k].bigId);
-        }
-        kept_ -= records_.size() - records;
         records_.resize(records);
         pieces_.resize(pieces);
     }
@@ -302,8 +216,8 @@ class V2Collector {
         return true;
     }
 
-    // Reads a parsed value as a post (found counts it when it is one) and keeps it unless a post
-    // of its id was read before.
+    // Reads a parsed value as a post (found counts it when it is one) and keeps it; of posts of
+    // one id, the one read first stays (SortIds).
     // inText: where the value lies in its text (null when that text is not kept).
     void AddPost(simdjson::dom::element value, const V2PostContext& context, size_t& found,
                  const JsonRange* inText = nullptr) {
@@ -317,10 +231,6 @@ class V2Collector {
         ++found;
         Record record;
         SetId(record, post_.id);
-        if (!Insert(record)) {
-            pieces_.resize(begin); // the same post again: the first one read stays
-            return;
-        }
         record.timestamp = post_.liked ? post_.likedTimestamp : post_.timestamp;
         record.plainTimestamp = post_.timestamp;
         record.liked = post_.liked;
@@ -329,8 +239,31 @@ class V2Collector {
         record.begin = inText_ ? inText->begin : begin;
         record.end = inText_ ? inText->end : pieces_.size();
         records_.push_back(std::move(record));
-        ++kept_;
         ahead_.Keep(pieces_);
+    }
+
+    // Orders the ids of the posts read, once no more are read: of posts of one id, the first read
+    // stays and the others are dropped (their elements stay in the text, outside every post
+    // range). A collector orders its own ids on its own thread.
+    void SortIds() {
+        if (idsSorted_)
+            return;
+        idsSorted_ = true;
+        ids_.reserve(records_.size());
+        for (size_t k = 0; k < records_.size(); ++k)
+            ids_.push_back(
+                {records_[k].id, static_cast<uint32_t>(k), !records_[k].bigId.empty(), &records_[k]});
+        std::sort(ids_.begin(), ids_.end(), [](const IdKey& a, const IdKey& b) {
+            return IdLess(a, b) || (!IdLess(b, a) && a.read < b.read);
+        });
+        size_t held = 0;
+        for (const IdKey& key : ids_) {
+            if (held > 0 && !IdLess(ids_[held - 1], key))
+                key.record->dropped = true; // read after the post of its id held already
+            else
+                ids_[held++] = key;
+        }
+        ids_.resize(held);
     }
 
     // Takes the posts other read after this one's, as if this one had read them: a post whose
@@ -338,31 +271,48 @@ class V2Collector {
     // (no copy), and so are its records, where other's thread wrote them; this one reads nothing
     // more after.
     void Absorb(V2Collector&& other) {
+        SortIds();
+        other.SortIds();
         size_t shift = pieces_.size();
         for (const std::string& piece : rest_)
             shift += piece.size();
         if (!inText_)
             rest_.push_back(std::move(other.pieces_));
         for (Record& record : other.records_) {
-            record.dropped = !Insert(record); // its element stays in the text, outside every post range
-            kept_ += record.dropped ? 0 : 1;
             record.begin += shift;
             record.end += shift;
         }
-        absorbed_.push_back(std::move(other.records_));
+        // Both lists of ids are in order: merged, an id of other's that this one holds is dropped.
+        std::vector<IdKey> merged;
+        merged.reserve(ids_.size() + other.ids_.size());
+        auto mine = ids_.begin();
+        auto theirs = other.ids_.begin();
+        while (mine != ids_.end() || theirs != other.ids_.end()) {
+            if (theirs == other.ids_.end() || (mine != ids_.end() && IdLess(*mine, *theirs))) {
+                merged.push_back(*mine++);
+            } else if (mine == ids_.end() || IdLess(*theirs, *mine)) {
+                merged.push_back(*theirs++);
+            } else {
+                theirs++->record->dropped = true;
+            }
+        }
+        ids_ = std::move(merged);
+        absorbed_.push_back(std::move(other.records_)); // a move: the records stay where they are
         leftOut_.insert(leftOut_.end(), std::make_move_iterator(other.leftOut_.begin()),
                         std::make_move_iterator(other.leftOut_.end()));
     }
 
     // Makes room for about this many posts at once, instead of growing step by step.
-    void Expect(size_t posts) {
-        records_.reserve(posts);
-        ids_.Reserve(posts);
+    void Expect(size_t posts) { records_.reserve(posts); }
+
+    // Whether no post was read (of posts read, one of each id is always kept).
+    bool Empty() const {
+        return records_.empty() && std::all_of(absorbed_.begin(), absorbed_.end(),
+                                               [](const auto& records) { return records.empty(); });
     }
 
-    bool Empty() const { return kept_ == 0; }
-
     V2Backup Finish() {
+        SortIds();
         // Newest first: by time (the time each was liked, when every post has one), then by id.
         bool likes = true;
         uint64_t textPostsWithPictures = 0;
@@ -379,7 +329,7 @@ class V2Collector {
             const Record* record = nullptr;
         };
         std::vector<Order> order;
-        order.reserve(kept_);
+        order.reserve(ids_.size());
         ForEachKept([&](const Record& r) {
             order.push_back({likes ? r.timestamp : r.plainTimestamp, r.id, !r.bigId.empty(), &r});
         });
@@ -421,7 +371,7 @@ class V2Collector {
         bool liked = false;
         bool photo = false;
         bool textWithPictures = false;
-        bool dropped = false; // absorbed from another collector that read its id after this one
+        bool dropped = false; // a post of its id was read before it
         size_t begin = 0;
         size_t end = 0;
     };
@@ -438,9 +388,24 @@ class V2Collector {
             record.bigId = significant;
     }
 
-    // Whether the record's id is new to this collector (it is held from now on).
-    bool Insert(const Record& record) {
-        return record.bigId.empty() ? ids_.Insert(record.id) : bigIds_.insert(record.bigId).second;
+    // A record's id, and where it was read among this collector's records.
+    struct IdKey {
+        uint64_t id = 0;
+        uint32_t read = 0;
+        bool big = false; // the id is the record's digits (bigId)
+        Record* record = nullptr;
+    };
+
+    // The order of ids: those held in 64 bits first, by their value, then the others, by their
+    // digits (no leading zeros: the longer first is the greater).
+    static bool IdLess(const IdKey& a, const IdKey& b) {
+        if (a.big != b.big)
+            return b.big;
+        if (!a.big)
+            return a.id < b.id;
+        const std::string& da = a.record->bigId;
+        const std::string& db = b.record->bigId;
+        return da.size() != db.size() ? da.size() < db.size() : da < db;
     }
 
     static bool Fail(std::string_view text, uint64_t offset, std::string reason, V2Read& fault) {
@@ -477,20 +442,21 @@ class V2Collector {
     // The records of the collectors absorbed, in order, where their threads wrote them.
     std::vector<std::vector<Record>> absorbed_;
     std::vector<std::string> leftOut_; // the posts left out for their ids, named
-    size_t kept_ = 0;                  // records kept: all of records_ and those absorbed not dropped
+    // The ids of the records kept, in their order (SortIds); of an id read twice, the first read.
+    std::vector<IdKey> ids_;
+    bool idsSorted_ = false;
 
     // Calls visit with every record kept, in the order read.
     template <class Visit> void ForEachKept(Visit visit) const {
         for (const Record& record : records_)
-            visit(record);
+            if (!record.dropped)
+                visit(record);
         for (const std::vector<Record>& records : absorbed_)
             for (const Record& record : records)
                 if (!record.dropped)
                     visit(record);
     }
     MemoryAhead ahead_; // maps the room of pieces_ ahead of the writing
-    IdSet ids_;
-    std::unordered_set<std::string> bigIds_;
 };
 
 // How many parts a big folder's files are read in at once: two pairs.
@@ -716,6 +682,7 @@ V2Read ReadText(std::string_view text, const ReadOptions& options, const std::at
         [&] {
             PagesBehind behind(text.data() + (begin != end ? begin->begin : 0), mapped);
             firstOk = first.AddPosts(text, begin, middle, context, cancel, read, found, &behind);
+            first.SortIds();
             return Status();
         },
         [&] {
@@ -727,6 +694,7 @@ V2Read ReadText(std::string_view text, const ReadOptions& options, const std::at
             second->Expect(static_cast<size_t>(end - middle));
             secondOk =
                 second->AddPosts(text, middle, end, context, cancel, secondFault, secondFound, &behind);
+            second->SortIds();
             return Status();
         });
     if (!firstOk) {
@@ -787,6 +755,7 @@ V2Read ReadFolder(const std::string& folder, const ReadOptions& options, const s
         collector.Expect(part == 0 ? files.size() : to - from);
         cancelled[part] = !ReadFiles(root.string(), list, files.data() + from, files.data() + to, collector,
                                      skipped[part], cancel);
+        collector.SortIds();
         return Status();
     };
     // Parts 2k and 2k + 1 at once, and the two pairs at once.
