@@ -415,9 +415,40 @@ TEST(V2ReadTest, BigFolderReadInPartsGivesEveryPostOnceInOrder) {
     EXPECT_EQ(result.Value().itemCount, kPosts);
 }
 
+// Of files that hold one post, the one read first stays: numbered names first, a longer run of
+// digits first (leading zeros count), then the greater number (by its digits beyond 64 bits), then
+// the later name; the other names after them, in text order.
+TEST(V2ReadTest, OfFilesHoldingOnePostTheOneReadFirstStays) {
+    struct Case {
+        std::vector<std::string> names;
+        std::string first;
+    };
+    const Case cases[] = {
+        {{"12.json", "0012.json"}, "0012.json"},
+        {{"9.json", "12.json"}, "12.json"},
+        {{"12.json", "13.json"}, "13.json"},
+        {{"12.JSON", "12.json"}, "12.json"},
+        {{"18446744073709551614.json", "18446744073709551615.json"}, "18446744073709551615.json"},
+        {{"18446744073709551615.json", "99999999999999999999.json"}, "99999999999999999999.json"},
+        {{"b.json", "1.json", "a.json"}, "1.json"},
+        {{"b.json", "a.json"}, "a.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        TempDir dir;
+        for (const std::string& name : c.names)
+            WriteFile(dir.File(name),
+                      "{\"id\":5,\"type\":\"photo\",\"timestamp\":1,\"photos\":[{\"original_size\":"
+                      "{\"url\":\"http://m/" +
+                          name + "\",\"width\":9}}]}");
+        GenerationResult result = GeneratePost(Request(17, dir.Path(), "", SettingsFor(0)));
+        ASSERT_TRUE(result.Ok()) << MessageTexts(result);
+        EXPECT_EQ(result.Value().text, "[URL=http://m/" + c.first + "]http://m/" + c.first + "[/URL]");
+    }
+}
+
 // A file of several posts that fails at a later post is left out whole: none of the posts read
-// before its fault stay, and their ids are free for the files read after it. Many posts, so the
-// ids that go leave holes in runs of the table of ids held.
+// before its fault stay, and their ids are free for the files read after it.
 TEST(V2ReadTest, FolderFileThatFailsLateGivesNoneOfItsPosts) {
     TempDir dir;
     auto post = [](int id) {

@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include "services/support/pages_behind.h"
 #include "services/support/paths.h"
 #include "services/support/text_ops.h"
 #include "services/support/two_parts.h"
@@ -12,7 +13,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace ql {
 namespace {
@@ -132,6 +136,36 @@ TEST(PathsTest, DataFolderFollowsXdgAndIsCreated) {
 
 // The parts of RunInTwo: where each runs, which failure reaches the caller, and what runs when
 // the first part fails without a split.
+// The pages of a file's mapping that a reading has passed go, and read again they are the file's
+// bytes; memory of the process's own is never taken for a file's mapping, which is all that keeps
+// it from coming back as zeros.
+TEST(PagesBehindTest, AFileMappingsPagesGoAndReadAgainAsTheFile) {
+    test::TempDir dir;
+    std::string bytes(size_t{12} << 20, '\0');
+    for (size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = static_cast<char>('a' + k % 23);
+    test::WriteFile(dir.File("text"), bytes);
+    const int fd = ::open(dir.File("text").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* mapped = ::mmap(nullptr, bytes.size(), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const auto* text = static_cast<const char*>(mapped);
+    EXPECT_TRUE(InFileMapping(text + 100, bytes.size() - 200));
+    EXPECT_FALSE(InFileMapping(bytes.data(), bytes.size()));
+
+    PagesBehind behind(text + 100, true);
+    for (size_t at = 0; at <= bytes.size(); at += 1 << 20)
+        behind.Passed(text + at);
+    EXPECT_TRUE(std::string_view(text, bytes.size()) == bytes); // not EXPECT_EQ: 12 MB on failure
+    ::munmap(mapped, bytes.size());
+
+    std::string own = bytes;
+    PagesBehind never(own.data(), InFileMapping(own.data(), own.size()));
+    never.Passed(own.data() + own.size());
+    EXPECT_TRUE(own == bytes);
+}
+
 TEST(RunInTwoTest, BothPartsRunAndTheFirstFailureInOrderComesBack) {
     struct Case {
         const char* what;
