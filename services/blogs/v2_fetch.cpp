@@ -71,15 +71,13 @@ Result<V2Page> ReadV2Page(std::string_view text, JsonPieceParser& parser, const 
         text.remove_prefix(3);
     V2Page page;
     page.text = text;
-    const JsonPostScan scan = ScanJsonPosts(text, &cancel, JsonScanDepth::Full);
-    if (scan.cancelled)
+    Result<JsonPostRanges> scanned = ScanJsonPosts(text, &cancel, JsonScanDepth::Full);
+    if (scanned.Cancelled())
         return Error::Cancelled();
-    if (!scan.ok) {
-        int64_t line = 0;
-        int64_t column = 0;
-        LocateInText(text, static_cast<size_t>(scan.offset), line, column);
-        return MakeParseError(PageFault(scan.fault), line, column);
-    }
+    if (!scanned)
+        return MakeParseError(PageFault(scanned.ErrorText()), scanned.GetError().line,
+                              scanned.GetError().column);
+    const JsonPostRanges& scan = scanned.Value();
     Result<simdjson::dom::element> root = parser.Parse(text, JsonRange{0, text.size()});
     if (!root)
         return Error{PageFault(root.ErrorText()), root.GetError().line, root.GetError().column};

@@ -3,6 +3,7 @@
 #include "services/json/json_chars.h"
 #include "services/json/json_step_over.h"
 #include "services/support/two_parts.h"
+#include "services/xml/xml_source.h"
 
 #include <array>
 #include <memory>
@@ -14,6 +15,14 @@
 
 namespace ql {
 namespace {
+
+// The scan's own record while it runs: what it found, and where and why it stopped.
+struct JsonPostScan : JsonPostRanges {
+    bool ok = false;
+    bool cancelled = false;
+    std::string fault;   // why the text is not JSON, when not ok
+    uint64_t offset = 0; // where the fault is
+};
 
 // Deeper nesting than this is refused rather than followed (the parser of each post has the
 // same limit).
@@ -550,7 +559,8 @@ class Scanner {
 
 } // namespace
 
-JsonPostScan ScanJsonPosts(std::string_view text, const std::atomic<bool>* cancel, JsonScanDepth depth) {
+Result<JsonPostRanges> ScanJsonPosts(std::string_view text, const std::atomic<bool>* cancel,
+                                     JsonScanDepth depth) {
     JsonPostScan scan;
     const bool quick = depth == JsonScanDepth::Quick;
     scan.ok = Scanner(text, cancel, scan, quick).Run();
@@ -561,7 +571,14 @@ JsonPostScan ScanJsonPosts(std::string_view text, const std::atomic<bool>* cance
     } else if (quick) {
         scan.postsChecked = false;
     }
-    return scan;
+    if (scan.cancelled)
+        return Error::Cancelled();
+    if (!scan.ok) {
+        Error fault{std::move(scan.fault)};
+        LocateInText(text, static_cast<size_t>(scan.offset), fault.line, fault.column);
+        return fault;
+    }
+    return static_cast<JsonPostRanges&&>(std::move(scan));
 }
 
 } // namespace ql

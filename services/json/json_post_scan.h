@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/support/result.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -17,11 +19,7 @@ struct JsonRange {
 // What one pass over a JSON text found: where the values that may be posts lie, and the
 // response's blog object. The pass checks the whole text's syntax (strings, escapes, numbers,
 // literals, nesting); the bytes inside strings are checked as UTF-8 when each piece is parsed.
-struct JsonPostScan {
-    bool ok = false;
-    bool cancelled = false;
-    std::string fault;   // why the text is not JSON, when not ok
-    uint64_t offset = 0; // where the fault is
+struct JsonPostRanges {
     // The elements of the posts list ("posts" or "liked_posts", at the top or in "response"),
     // the elements of a top-level array, or the top-level object itself when it holds no list.
     std::vector<JsonRange> posts;
@@ -39,8 +37,10 @@ enum class JsonScanDepth {
 };
 
 // Scans text (UTF-8, past any byte-order mark). The cancel flag (may be null) is looked at
-// between posts.
-JsonPostScan ScanJsonPosts(std::string_view text, const std::atomic<bool>* cancel = nullptr,
-                           JsonScanDepth depth = JsonScanDepth::Full);
+// between posts; once seen, the scan fails with Error::Cancelled(). A text that is not JSON
+// fails with why as the error's text ("Expected ',' or ']'") and the 1-based line and column
+// (in characters) of the fault.
+Result<JsonPostRanges> ScanJsonPosts(std::string_view text, const std::atomic<bool>* cancel = nullptr,
+                                     JsonScanDepth depth = JsonScanDepth::Full);
 
 } // namespace ql

@@ -100,7 +100,7 @@ class V2Collector {
         found = 0;
         if (AddLonePost(text, found, paddedAfter))
             return true;
-        JsonPostScan scan;
+        JsonPostRanges scan;
         std::string blogUrl;
         std::string blogName;
         if (!ScanText(text, cancel, scan, blogUrl, blogName, fault))
@@ -161,28 +161,29 @@ class V2Collector {
 
     // After a post of text failed to parse: when the scan was a quick one, a fault the full scan
     // finds comes first, as it does when the full scan is made before the posts are read.
-    static void PreferScanFault(std::string_view text, const JsonPostScan& scan,
+    static void PreferScanFault(std::string_view text, const JsonPostRanges& scan,
                                 const std::atomic<bool>* cancel, V2Read& fault) {
         if (fault.status != V2ReadStatus::Failed || scan.postsChecked)
             return;
-        const JsonPostScan full = ScanJsonPosts(text, cancel);
-        if (full.cancelled)
+        const Result<JsonPostRanges> full = ScanJsonPosts(text, cancel);
+        if (full.Cancelled())
             fault.status = V2ReadStatus::Cancelled;
-        else if (!full.ok)
-            Fail(text, full.offset, "Not valid JSON: " + full.fault, fault);
+        else if (!full)
+            NotJson(full.GetError(), fault);
     }
 
     // Checks the text and finds its posts and its response's blog address and name.
-    bool ScanText(std::string_view text, const std::atomic<bool>* cancel, JsonPostScan& scan,
+    bool ScanText(std::string_view text, const std::atomic<bool>* cancel, JsonPostRanges& scan,
                   std::string& blogUrl, std::string& blogName, V2Read& fault) {
         // The posts are parsed (and so checked) one by one anyway: a quick scan finds them.
-        scan = ScanJsonPosts(text, cancel, JsonScanDepth::Quick);
-        if (scan.cancelled) {
+        Result<JsonPostRanges> scanned = ScanJsonPosts(text, cancel, JsonScanDepth::Quick);
+        if (scanned.Cancelled()) {
             fault.status = V2ReadStatus::Cancelled;
             return false;
         }
-        if (!scan.ok)
-            return Fail(text, scan.offset, "Not valid JSON: " + scan.fault, fault);
+        if (!scanned)
+            return NotJson(scanned.GetError(), fault);
+        scan = std::move(scanned).Value();
         if (scan.blog.end > scan.blog.begin) {
             simdjson::dom::element blog;
             if (!Parse(text, scan.blog, blog, fault))
@@ -406,6 +407,15 @@ class V2Collector {
         const std::string& da = a.record->bigId;
         const std::string& db = b.record->bigId;
         return da.size() != db.size() ? da.size() < db.size() : da < db;
+    }
+
+    // The scan's fault, as the reader's: the text is not JSON there.
+    static bool NotJson(const Error& scanFault, V2Read& fault) {
+        fault.status = V2ReadStatus::Failed;
+        fault.reason = "Not valid JSON: " + scanFault.text;
+        fault.line = scanFault.line;
+        fault.column = scanFault.column;
+        return false;
     }
 
     static bool Fail(std::string_view text, uint64_t offset, std::string reason, V2Read& fault) {
@@ -656,7 +666,7 @@ V2Read ReadText(std::string_view text, const ReadOptions& options, const std::at
     // Each half's photo posts are written as v1 text as they are read (about as many bytes as
     // their JSON, at most), so that nothing of the JSON text is needed after.
     V2Collector first(options, inPlace ? V2Collector::kPostsStayInText : text.size());
-    JsonPostScan scan;
+    JsonPostRanges scan;
     std::string blogUrl;
     std::string blogName;
     if (!first.ScanText(text, cancel, scan, blogUrl, blogName, read))

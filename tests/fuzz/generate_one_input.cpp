@@ -163,16 +163,22 @@ bool SameRanges(const std::vector<JsonRange>& a, const std::vector<JsonRange>& b
 void CheckJsonScans(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
-    const JsonPostScan full = ScanJsonPosts(text);
-    const JsonPostScan quick = ScanJsonPosts(text, nullptr, JsonScanDepth::Quick);
-    if (full.ok) {
-        Check(quick.ok, "the quick scan accepts what the full scan accepts");
-        Check(SameRanges(quick.posts, full.posts), "the quick scan finds the full scan's posts");
-        Check(quick.blog.begin == full.blog.begin && quick.blog.end == full.blog.end,
-              "the quick scan finds the full scan's blog");
+    const Result<JsonPostRanges> full = ScanJsonPosts(text);
+    const Result<JsonPostRanges> quick = ScanJsonPosts(text, nullptr, JsonScanDepth::Quick);
+    if (full) {
+        Check(quick.Ok(), "the quick scan accepts what the full scan accepts");
+        if (quick) {
+            Check(SameRanges(quick.Value().posts, full.Value().posts),
+                  "the quick scan finds the full scan's posts");
+            Check(quick.Value().blog.begin == full.Value().blog.begin &&
+                      quick.Value().blog.end == full.Value().blog.end,
+                  "the quick scan finds the full scan's blog");
+        }
     }
-    if (!quick.ok)
-        Check(!full.ok && quick.fault == full.fault && quick.offset == full.offset,
+    if (!quick)
+        Check(!full && quick.ErrorText() == full.ErrorText() &&
+                  quick.GetError().line == full.GetError().line &&
+                  quick.GetError().column == full.GetError().column,
               "a quick scan that refuses gives the full scan's fault");
 }
 
@@ -208,17 +214,16 @@ void CheckJsonLoad(std::string_view bytes, const Result<std::shared_ptr<const Js
     CheckJsonScans(bytes);
     Check(!load.Cancelled(), "without a cancel flag nothing is cancelled");
     std::string_view text = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
-    const JsonPostScan full = ScanJsonPosts(text);
-    if (!full.ok) {
-        int64_t line = 0;
-        int64_t column = 0;
-        LocateInText(text, static_cast<size_t>(full.offset), line, column);
+    const Result<JsonPostRanges> full = ScanJsonPosts(text);
+    if (!full) {
+        const int64_t line = full.GetError().line;
+        const int64_t column = full.GetError().column;
         Check(!load, "a JSON file the scan refuses is refused");
         const Error& error = load.GetError();
         Check(error.line < line || (error.line == line && error.column <= column),
               "a refused JSON file's fault comes no later than the scan's");
         if (error.text.rfind("Not valid JSON: ", 0) == 0)
-            Check(error.text == MakeParseError("Not valid JSON: " + full.fault, line, column).text,
+            Check(error.text == MakeParseError("Not valid JSON: " + full.ErrorText(), line, column).text,
                   "a JSON file the scan refuses is refused with the scan's fault and place");
         return;
     }

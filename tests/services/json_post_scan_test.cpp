@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-using ql::JsonPostScan;
+using ql::JsonPostRanges;
 using ql::JsonScanDepth;
+using ql::Result;
 using ql::ScanJsonPosts;
 
 namespace {
@@ -41,10 +42,13 @@ std::string LongPost() {
     return post + "]}";
 }
 
-std::string Describe(const JsonPostScan& scan) {
-    std::string out = scan.ok ? "ok" : "fault " + scan.fault + " at " + std::to_string(scan.offset);
-    out += " blog " + std::to_string(scan.blog.begin) + "-" + std::to_string(scan.blog.end) + " posts";
-    for (const ql::JsonRange& post : scan.posts)
+std::string Describe(const Result<JsonPostRanges>& scan) {
+    if (!scan)
+        return "fault " + scan.ErrorText() + " at " + std::to_string(scan.GetError().line) + ":" +
+               std::to_string(scan.GetError().column);
+    std::string out = "ok blog " + std::to_string(scan.Value().blog.begin) + "-" +
+                      std::to_string(scan.Value().blog.end) + " posts";
+    for (const ql::JsonRange& post : scan.Value().posts)
         out += " " + std::to_string(post.begin) + "-" + std::to_string(post.end);
     return out;
 }
@@ -102,11 +106,11 @@ TEST(JsonPostScanTest, QuickScanGivesWhatTheFullScanGivesAtEveryBlockOffset) {
     for (const std::string& text : texts) {
         for (int blanks = 0; blanks < 64; ++blanks) {
             const std::string shifted = Shifted(text, blanks);
-            const JsonPostScan full = ScanJsonPosts(shifted);
-            const JsonPostScan quick = ScanJsonPosts(shifted, nullptr, JsonScanDepth::Quick);
+            const Result<JsonPostRanges> full = ScanJsonPosts(shifted);
+            const Result<JsonPostRanges> quick = ScanJsonPosts(shifted, nullptr, JsonScanDepth::Quick);
             ASSERT_EQ(Describe(quick), Describe(full)) << shifted;
-            if (full.ok)
-                ASSERT_FALSE(quick.postsChecked) << "the quick scan was done in full: " << shifted;
+            if (full)
+                ASSERT_FALSE(quick.Value().postsChecked) << "the quick scan was done in full: " << shifted;
         }
     }
 }
@@ -126,18 +130,15 @@ TEST(JsonPostScanTest, FaultSteppedOverIsTheFullScansWhenThePostsAreRead) {
     for (const std::string& text : texts) {
         for (int blanks = 0; blanks < 64; ++blanks) {
             const std::string shifted = Shifted(text, blanks);
-            ASSERT_TRUE(ScanJsonPosts(shifted, nullptr, JsonScanDepth::Quick).ok)
+            ASSERT_TRUE(ScanJsonPosts(shifted, nullptr, JsonScanDepth::Quick).Ok())
                 << "left to the parser: " << shifted;
-            const JsonPostScan full = ScanJsonPosts(shifted);
-            ASSERT_FALSE(full.ok) << shifted;
+            const Result<JsonPostRanges> full = ScanJsonPosts(shifted);
+            ASSERT_FALSE(full.Ok()) << shifted;
             const ql::Result<ql::V2Backup> read = ql::ReadV2Text(shifted, {}, nullptr);
-            int64_t line = 0;
-            int64_t column = 0;
-            ql::LocateInText(shifted, full.offset, line, column);
             ASSERT_FALSE(read.Ok() || read.Cancelled()) << shifted;
-            ASSERT_EQ(read.ErrorText(), "Not valid JSON: " + full.fault) << shifted;
-            ASSERT_EQ(read.GetError().line, line) << shifted;
-            ASSERT_EQ(read.GetError().column, column) << shifted;
+            ASSERT_EQ(read.ErrorText(), "Not valid JSON: " + full.ErrorText()) << shifted;
+            ASSERT_EQ(read.GetError().line, full.GetError().line) << shifted;
+            ASSERT_EQ(read.GetError().column, full.GetError().column) << shifted;
         }
     }
 }
@@ -184,5 +185,5 @@ TEST(JsonPostScanTest, BigListScannedInTwoHalvesGivesTheOneThreadScan) {
             << text->size() << ": " << quick.substr(differ > 40 ? differ - 40 : 0, 80) << " against "
             << full.substr(differ > 40 ? differ - 40 : 0, 80);
     }
-    EXPECT_TRUE(ScanJsonPosts(response, nullptr, JsonScanDepth::Quick).ok);
+    EXPECT_TRUE(ScanJsonPosts(response, nullptr, JsonScanDepth::Quick).Ok());
 }

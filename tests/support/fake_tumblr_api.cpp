@@ -141,10 +141,11 @@ V1Sample ReadV1Sample(const std::string& path) {
 
 V2Sample ReadV2Sample(const std::string& path) {
     const std::string text = ReadWhole(path);
-    const JsonPostScan scan = ScanJsonPosts(text);
+    const Result<JsonPostRanges> scanned = ScanJsonPosts(text);
     V2Sample sample;
-    if (!scan.ok)
+    if (!scanned)
         return sample; // the test finds no posts
+    const JsonPostRanges& scan = scanned.Value();
     if (scan.blog.end > scan.blog.begin)
         sample.blog = text.substr(scan.blog.begin, scan.blog.end - scan.blog.begin);
     simdjson::dom::parser parser;
