@@ -185,6 +185,15 @@ Error FetchSession::Cancelled() const {
     return error;
 }
 
+Error FetchSession::WritingCancelled() const {
+    Error error = Error::Cancelled();
+    const int64_t posts = progress_.posts;
+    error.text = posts > 0 ? "Every page is in: the " + Plural(posts, "post", "posts") + " fetched " +
+                                 (posts == 1 ? "is" : "are") + " kept; fetch again to write the backup."
+                           : "Every page is in; fetch again to write the backup.";
+    return error;
+}
+
 std::string WithoutKey(std::string text, const std::string& key) {
     if (key.empty())
         return text;

@@ -33,6 +33,9 @@ class FetchSession {
     Error Failure(const std::string& reason) const;
     // A cancel, whose text says what is kept.
     Error Cancelled() const;
+    // A cancel once every page is in, while the backup is written: the same, with nothing left
+    // to fetch.
+    Error WritingCancelled() const;
     // "The N posts fetched so far are kept; fetch again to go on.", or "" while none is.
     std::string KeptText() const;
 

@@ -103,7 +103,7 @@ Result<BlogFetchReport> Fetch(BlogFetchRequest request, const std::atomic<bool>&
         start.next = request.start.value_or(0);
     if (Status opened = work.Open(RequestLine(request), start); !opened)
         return opened.GetError();
-    session.Progress().posts = static_cast<int64_t>(work.Posts().size());
+    session.Progress().posts = work.PostCount();
     session.Progress().totalPosts = work.Position().earlierTotal + work.Position().total;
 
     if (Status fetched = v1 ? blogs::FetchV1Pages(session, work, keptBackup)
@@ -111,15 +111,18 @@ Result<BlogFetchReport> Fetch(BlogFetchRequest request, const std::atomic<bool>&
         !fetched)
         return fetched.GetError();
 
-    if (!kept && work.Posts().empty()) {
+    if (!kept && work.PostCount() == 0) {
         work.Remove(); // nothing to go on with
         return Error{NoPosts(request)};
     }
+    // Every page is in and recorded: the backup is written from the work folder's files, which
+    // a cancel or a failure leaves whole for the next fetch to write from without a call.
+    work.ForgetIds();
     int64_t posts = 0;
-    if (Status written = v1 ? blogs::WriteV1Backup(work, keptBackup, request.output, posts)
-                            : blogs::WriteV2Backup(work, keptBackup, request.output, posts);
+    if (Status written = v1 ? blogs::WriteV1Backup(work, keptBackup, request.output, cancel, posts)
+                            : blogs::WriteV2Backup(work, keptBackup, request.output, cancel, posts);
         !written)
-        return session.Failure(written.ErrorText());
+        return written.Cancelled() ? session.WritingCancelled() : session.Failure(written.ErrorText());
     if (!request.infoFile.empty()) {
         // The backup is whole already; a copy whose info could not be written is listed without
         // its count and time.

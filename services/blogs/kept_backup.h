@@ -1,17 +1,18 @@
 #pragma once
 
+#include "services/blogs/post_id_set.h"
 #include "services/files/atomic_file.h"
 #include "services/json/json_backup.h"
 #include "services/support/result.h"
 #include "services/xml/xml_backup.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 namespace ql::blogs {
 
@@ -28,17 +29,21 @@ inline std::optional<uint64_t> ParsePostId(std::string_view text) {
 // The backup an update adds to: the ids of its posts, and the backup itself, whose posts follow
 // the new ones.
 struct KeptBackup {
-    std::unordered_set<uint64_t> ids;
+    PostIdSet ids;
     int64_t posts = 0;
     std::shared_ptr<const XmlPostIndex> xml;   // API v1
     std::shared_ptr<const JsonTextPosts> json; // API v2
 };
 
 // A backup written through an atomic file in pieces of a megabyte, not a call per post. The first
-// failure is kept, and what is written after it is dropped: Commit tells it.
+// failure is kept, and what is written after it is dropped: Commit tells it. A cancel (the flag
+// is looked at every few hundred writes and every piece) is such a failure: the temporary file
+// is then discarded and the file at path stays as it was.
 class BackupWriter {
   public:
-    explicit BackupWriter(const std::string& path) : file_(path) { status_ = file_.Open(); }
+    BackupWriter(const std::string& path, const std::atomic<bool>& cancel) : file_(path), cancel_(cancel) {
+        status_ = file_.Open();
+    }
     bool Ok() const { return status_.Ok(); }
     void Write(std::string_view bytes) {
         if (!status_)
@@ -46,6 +51,8 @@ class BackupWriter {
         buffer_.append(bytes);
         if (buffer_.size() >= kPiece)
             Flush();
+        else if (++writes_ % kWritesPerLook == 0)
+            LookAtCancel();
     }
     // Keeps a failure of the caller's own, which Commit tells.
     void Fail(Status failure) {
@@ -56,21 +63,29 @@ class BackupWriter {
         Flush();
         if (status_)
             status_ = file_.Commit();
-        if (!status_ && !status_.ErrorText().ends_with('.'))
+        if (!status_ && !status_.Cancelled() && !status_.ErrorText().ends_with('.'))
             return Error{status_.ErrorText() + "."};
         return status_;
     }
 
   private:
     static constexpr size_t kPiece = 1 << 20;
+    static constexpr uint32_t kWritesPerLook = 256;
+    void LookAtCancel() {
+        if (status_ && cancel_.load())
+            status_ = Error::Cancelled();
+    }
     void Flush() {
+        LookAtCancel();
         if (status_)
             status_ = file_.Write(buffer_.data(), buffer_.size());
         buffer_.clear();
     }
     AtomicFile file_;
+    const std::atomic<bool>& cancel_;
     Status status_;
     std::string buffer_;
+    uint32_t writes_ = 0;
 };
 
 } // namespace ql::blogs

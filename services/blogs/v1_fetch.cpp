@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <unordered_set>
 
 namespace ql::blogs {
 namespace {
@@ -16,6 +15,8 @@ namespace {
 constexpr int64_t kPageSize = 50;
 // A page without posts is parsed whole for its head only when it is this small.
 constexpr size_t kMaxHeadParse = 4 * 1024 * 1024;
+// How many records are counted between two looks at the cancel flag.
+constexpr uint32_t kRecordsPerLook = 4096;
 
 // A post's id attribute as a number; none when it has none that is a number.
 std::optional<uint64_t> PostId(XmlPostReader& reader, std::string_view text) {
@@ -76,22 +77,18 @@ Result<KeptBackup> ReadKeptV1Backup(const std::string& path, const std::atomic<b
     XmlPostReader reader;
     for (const PostRange& post : kept.xml->Posts())
         if (const std::optional<uint64_t> id = PostId(reader, kept.xml->PostText(post)))
-            kept.ids.insert(*id);
+            kept.ids.Insert(*id);
     return kept;
 }
 
 Status FetchV1Pages(FetchSession& session, WorkFolder& work, const KeptBackup* kept) {
     const BlogFetchRequest& request = session.Request();
     FetchPosition position = work.Position();
-    std::unordered_set<uint64_t> seen;
-    for (const KeptPost& post : work.Posts())
-        if (post.hasId)
-            seen.insert(post.id);
     BlogFetchProgress& progress = session.Progress();
     ApiCaller caller(session, work.PagePath());
     XmlPostReader reader;
     while (!position.done) {
-        const auto fetched = static_cast<int64_t>(work.Posts().size());
+        const int64_t fetched = work.PostCount();
         int64_t num = kPageSize;
         if (kept) {
             // The blog's total less the posts kept is what is new, as far as the last page told.
@@ -136,11 +133,11 @@ Status FetchV1Pages(FetchSession& session, WorkFolder& work, const KeptBackup* k
         for (const PostRange& range : posts) {
             const std::string_view text = index.PostText(range);
             const std::optional<uint64_t> id = PostId(reader, text);
-            if (id && kept && kept->ids.contains(*id)) {
+            if (id && kept && kept->ids.Contains(*id)) {
                 reachedKept = true;
                 continue;
             }
-            if (id && !seen.insert(*id).second)
+            if (id && work.Holds(*id))
                 continue; // an earlier page had it: posts moved down as new ones came
             KeptPost post;
             post.id = id.value_or(0);
@@ -149,7 +146,7 @@ Status FetchV1Pages(FetchSession& session, WorkFolder& work, const KeptBackup* k
                 return session.Failure(appended.ErrorText());
         }
         position.next += static_cast<int64_t>(posts.size());
-        const auto now = static_cast<int64_t>(work.Posts().size());
+        const int64_t now = work.PostCount();
         position.done = posts.empty() || reachedKept ||
                         (head.Value().total ? position.next >= position.total
                                             : static_cast<int64_t>(posts.size()) < num) ||
@@ -164,26 +161,44 @@ Status FetchV1Pages(FetchSession& session, WorkFolder& work, const KeptBackup* k
     return {};
 }
 
-Status WriteV1Backup(WorkFolder& work, const KeptBackup* kept, const std::string& output, int64_t& posts) {
+Status WriteV1Backup(WorkFolder& work, const KeptBackup* kept, const std::string& output,
+                     const std::atomic<bool>& cancel, int64_t& posts) {
     Result<std::string> head = work.Head();
     if (!head)
         return head.AsStatus();
     // A post fetched and kept both is one an update wrote already before it could end.
     const auto fresh = [kept](const KeptPost& post) {
-        return !kept || !post.hasId || !kept->ids.contains(post.id);
+        return !kept || !post.hasId || !kept->ids.Contains(post.id);
     };
+    // The posts element gives their count before them: a first pass over the records counts.
     posts = kept ? kept->posts : 0;
-    for (const KeptPost& post : work.Posts())
-        posts += fresh(post) ? 1 : 0;
+    {
+        RecordReader records = work.Records();
+        KeptPost post;
+        for (uint32_t read = 1;; ++read) {
+            const Result<bool> next = records.Next(post);
+            if (!next)
+                return next.AsStatus();
+            if (!next.Value())
+                break;
+            posts += fresh(post) ? 1 : 0;
+            if (read % kRecordsPerLook == 0 && cancel.load())
+                return Error::Cancelled();
+        }
+    }
 
-    BackupWriter out(output);
+    BackupWriter out(output, cancel);
     out.Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tumblr version=\"1.0\">");
     out.Write(head.Value());
     out.Write("<posts start=\"0\" total=\"" + std::to_string(posts) + "\">");
+    RecordReader records = work.Records();
     std::string text;
-    for (const KeptPost& post : work.Posts()) {
-        if (!out.Ok())
+    for (KeptPost post; out.Ok();) {
+        const Result<bool> next = records.Next(post);
+        if (!next || !next.Value()) {
+            out.Fail(next.AsStatus());
             break;
+        }
         if (fresh(post)) {
             out.Fail(work.ReadPost(post, text));
             out.Write(text);
@@ -192,6 +207,8 @@ Status WriteV1Backup(WorkFolder& work, const KeptBackup* kept, const std::string
     }
     if (kept) {
         for (const PostRange& post : kept->xml->Posts()) {
+            if (!out.Ok())
+                break;
             out.Write(kept->xml->PostText(post));
             out.Write("\n");
         }

@@ -30,7 +30,10 @@ Result<KeptBackup> ReadKeptV1Backup(const std::string& path, const std::atomic<b
 Status FetchV1Pages(FetchSession& session, WorkFolder& work, const KeptBackup* kept);
 
 // Writes the API v1 backup: the declaration, the tumblr element with the first page's tumblelog,
-// the posts fetched (then those kept), and the count of them in the posts element.
-Status WriteV1Backup(WorkFolder& work, const KeptBackup* kept, const std::string& output, int64_t& posts);
+// the posts fetched (then those kept), and the count of them in the posts element. The records
+// are read from the work folder twice, to count and to write. A cancel stops the writing and
+// leaves output as it was, with a cancelled error.
+Status WriteV1Backup(WorkFolder& work, const KeptBackup* kept, const std::string& output,
+                     const std::atomic<bool>& cancel, int64_t& posts);
 
 } // namespace ql::blogs

@@ -1,5 +1,6 @@
 #include "services/blogs/v2_fetch.h"
 
+#include "services/blogs/post_order.h"
 #include "services/files/read_to_end.h"
 #include "services/http/read_request.h"
 #include "services/json/v2_post.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <unordered_set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -116,7 +116,7 @@ Result<KeptBackup> ReadKeptV2Backup(const std::string& path, const std::atomic<b
         if (!value)
             return value.GetError();
         if (const std::optional<V2PagePost> read = ReadPost(value.Value()))
-            kept.ids.insert(read->id);
+            kept.ids.Insert(read->id);
     }
     return kept;
 }
@@ -127,9 +127,6 @@ Status FetchV2Pages(FetchSession& session, WorkFolder& work, const KeptBackup* k
     if (request.textPosts)
         kinds.push_back("text");
     FetchPosition position = work.Position();
-    std::unordered_set<uint64_t> seen;
-    for (const KeptPost& post : work.Posts())
-        seen.insert(post.id);
     BlogFetchProgress& progress = session.Progress();
     ApiCaller caller(session, work.PagePath());
     JsonPieceParser parser;
@@ -164,11 +161,11 @@ Status FetchV2Pages(FetchSession& session, WorkFolder& work, const KeptBackup* k
         int64_t oldest = INT64_MAX;
         for (const V2PagePost& post : page.posts) {
             oldest = std::min(oldest, post.timestamp);
-            if (kept && kept->ids.contains(post.id)) {
+            if (kept && kept->ids.Contains(post.id)) {
                 reachedKept = true;
                 continue;
             }
-            if (!seen.insert(post.id).second)
+            if (work.Holds(post.id))
                 continue;
             KeptPost record;
             record.id = post.id;
@@ -209,52 +206,51 @@ Status FetchV2Pages(FetchSession& session, WorkFolder& work, const KeptBackup* k
         }
         if (Status committed = work.Commit(position); !committed)
             return session.Failure(committed.ErrorText());
-        progress.posts = static_cast<int64_t>(work.Posts().size());
+        progress.posts = work.PostCount();
         progress.totalPosts = position.earlierTotal + position.total;
         session.Report();
     }
     return {};
 }
 
-Status WriteV2Backup(WorkFolder& work, const KeptBackup* kept, const std::string& output, int64_t& posts) {
+Status WriteV2Backup(WorkFolder& work, const KeptBackup* kept, const std::string& output,
+                     const std::atomic<bool>& cancel, int64_t& posts) {
     Result<std::string> head = work.Head();
     if (!head)
         return head.AsStatus();
-    const std::vector<KeptPost>& fetched = work.Posts();
     // A post fetched and kept both is one an update wrote already before it could end.
-    std::vector<uint32_t> order;
-    order.reserve(fetched.size());
-    for (uint32_t k = 0; k < fetched.size(); ++k)
-        if (!kept || !kept->ids.contains(fetched[k].id))
-            order.push_back(k);
-    std::sort(order.begin(), order.end(), [&fetched](uint32_t a, uint32_t b) {
-        if (fetched[a].timestamp != fetched[b].timestamp)
-            return fetched[a].timestamp > fetched[b].timestamp;
-        return fetched[a].id > fetched[b].id;
-    });
-    posts = static_cast<int64_t>(order.size()) + (kept ? kept->posts : 0);
+    NewestFirst order(work, kept ? &kept->ids : nullptr, cancel);
+    if (Status sorted = order.Open(); !sorted)
+        return sorted;
 
-    BackupWriter out(output);
+    BackupWriter out(output, cancel);
     out.Write("{\"meta\":{\"status\":200,\"msg\":\"OK\"},\"response\":{\"blog\":");
     out.Write(head.Value());
     out.Write(",\"posts\":[\n");
     const char* separator = "";
     std::string text;
-    for (const uint32_t k : order) {
-        if (!out.Ok())
+    posts = 0;
+    for (KeptPost post; out.Ok(); ++posts) {
+        const Result<bool> next = order.Next(post);
+        if (!next || !next.Value()) {
+            out.Fail(next.AsStatus());
             break;
-        out.Fail(work.ReadPost(fetched[k], text));
+        }
+        out.Fail(work.ReadPost(post, text));
         out.Write(separator);
         out.Write(text);
         separator = ",\n";
     }
     if (kept) {
         for (const PostRange& post : kept->json->Posts()) {
+            if (!out.Ok())
+                break;
             out.Write(separator);
             out.Write(kept->json->Text().substr(post.begin, post.end - post.begin));
             separator = ",\n";
         }
         out.Fail(kept->json->Unchanged());
+        posts += kept->posts;
     }
     out.Write("\n],\"total_posts\":" + std::to_string(posts) + "}}\n");
     return out.Commit();

@@ -44,7 +44,9 @@ Result<KeptBackup> ReadKeptV2Backup(const std::string& path, const std::atomic<b
 Status FetchV2Pages(FetchSession& session, WorkFolder& work, const KeptBackup* kept);
 
 // Writes one combined posts response: the first page's blog, the posts fetched newest first (by
-// time, then id), then those kept, and their count as total_posts.
-Status WriteV2Backup(WorkFolder& work, const KeptBackup* kept, const std::string& output, int64_t& posts);
+// time, then id; put in that order on disk, NewestFirst), then those kept, and their count as
+// total_posts. A cancel stops the writing and leaves output as it was, with a cancelled error.
+Status WriteV2Backup(WorkFolder& work, const KeptBackup* kept, const std::string& output,
+                     const std::atomic<bool>& cancel, int64_t& posts);
 
 } // namespace ql::blogs

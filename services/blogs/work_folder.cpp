@@ -23,6 +23,7 @@ constexpr const char* kPostsFileName = "posts";
 constexpr const char* kRecordsFileName = "records";
 constexpr const char* kHeadFileName = "head";
 constexpr const char* kPageFileName = "page";
+constexpr const char* kOrderFileName = "order";
 constexpr const char* kLockFileName = "lock";
 // A state file is a few lines; anything larger is not one of ours.
 constexpr size_t kMaxStateBytes = 64 * 1024;
@@ -90,6 +91,51 @@ Status WriteAll(int fd, std::string_view bytes, const std::string& path) {
 
 } // namespace
 
+RecordReader::RecordReader(std::string path, uint64_t length) : path_(std::move(path)), left_(length) {}
+
+RecordReader::~RecordReader() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+Result<bool> RecordReader::Next(KeptPost& post) {
+    for (;;) {
+        const size_t end = buffer_.find('\n', from_);
+        if (end != std::string::npos) {
+            if (!ParseRecord(std::string_view(buffer_).substr(from_, end - from_), post))
+                return Error{"Can't read " + path_ + ": a record in it is damaged."};
+            from_ = end + 1;
+            return true;
+        }
+        buffer_.erase(0, from_);
+        from_ = 0;
+        if (left_ == 0) {
+            if (!buffer_.empty())
+                return Error{"Can't read " + path_ + ": its last record is cut short."};
+            return false;
+        }
+        if (fd_ < 0) {
+            fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd_ < 0)
+                return Error{SystemError("read", path_)};
+        }
+        constexpr size_t kPiece = 64 * 1024;
+        const size_t had = buffer_.size();
+        buffer_.resize(had + static_cast<size_t>(std::min<uint64_t>(kPiece, left_)));
+        const ssize_t got = ::read(fd_, buffer_.data() + had, buffer_.size() - had);
+        if (got < 0 && errno == EINTR) {
+            buffer_.resize(had);
+            continue;
+        }
+        if (got < 0)
+            return Error{SystemError("read", path_)};
+        if (got == 0)
+            return Error{"Can't read " + path_ + ": it is shorter than recorded."};
+        buffer_.resize(had + static_cast<size_t>(got));
+        left_ -= static_cast<uint64_t>(got);
+    }
+}
+
 WorkFolder::WorkFolder(std::string path) : path_(std::move(path)) {}
 
 WorkFolder::~WorkFolder() {
@@ -104,6 +150,14 @@ std::string WorkFolder::File(const char* name) const {
 
 std::string WorkFolder::PagePath() const {
     return File(kPageFileName);
+}
+
+std::string WorkFolder::OrderPath() const {
+    return File(kOrderFileName);
+}
+
+RecordReader WorkFolder::Records() const {
+    return RecordReader(File(kRecordsFileName), recordsBytes_);
 }
 
 Status WorkFolder::Open(const std::string& request, const FetchPosition& start) {
@@ -195,48 +249,29 @@ bool WorkFolder::TakeUp(const std::string& request) {
     if (head != 0 && (::lstat(File(kHeadFileName).c_str(), &info) != 0 || !S_ISREG(info.st_mode)))
         return false;
 
-    // The records, read a piece at a time: only the posts' ids and places stay.
-    std::vector<KeptPost> kept;
-    // A record takes 8 bytes at least, whatever a damaged state says of the posts.
-    kept.reserve(static_cast<size_t>(
-        std::min<uint64_t>(posts > 0 ? static_cast<uint64_t>(posts) : 0, recordsBytes / 8)));
-    const int fd = ::open(File(kRecordsFileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    std::string buffer;
-    char piece[64 * 1024];
-    bool whole = true;
-    for (;;) {
-        const ssize_t got = ::read(fd, piece, sizeof piece);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            whole = false;
+    // The records, read a piece at a time: only the posts' ids stay in memory.
+    PostIdSet ids;
+    int64_t count = 0;
+    uint64_t lastEnd = 0;
+    RecordReader records(File(kRecordsFileName), recordsBytes);
+    for (KeptPost post;;) {
+        const Result<bool> next = records.Next(post);
+        if (!next)
+            return false;
+        if (!next.Value())
             break;
-        }
-        if (got == 0)
-            break;
-        buffer.append(piece, static_cast<size_t>(got));
-        size_t from = 0;
-        for (size_t end; (end = buffer.find('\n', from)) != std::string::npos; from = end + 1) {
-            KeptPost post;
-            if (!ParseRecord(std::string_view(buffer).substr(from, end - from), post) ||
-                post.end > postsBytes || (!kept.empty() && post.begin < kept.back().end)) {
-                whole = false;
-                break;
-            }
-            kept.push_back(post);
-        }
-        if (!whole)
-            break;
-        buffer.erase(0, from);
+        if (post.end > postsBytes || post.begin < lastEnd || ++count > posts)
+            return false;
+        lastEnd = post.end;
+        if (post.hasId)
+            ids.Insert(post.id);
     }
-    ::close(fd);
-    if (!whole || !buffer.empty() || static_cast<int64_t>(kept.size()) != posts)
+    if (count != posts)
         return false;
 
     position_ = position;
-    posts_ = std::move(kept);
+    postCount_ = count;
+    ids_ = std::move(ids);
     hasHead_ = head != 0;
     postsBytes_ = postsBytes;
     recordsBytes_ = recordsBytes;
@@ -246,10 +281,11 @@ bool WorkFolder::TakeUp(const std::string& request) {
 
 Status WorkFolder::Afresh(const FetchPosition& start) {
     ::unlink(File(kStateFileName).c_str());
-    for (const char* name : {kHeadFileName, kPageFileName})
+    for (const char* name : {kHeadFileName, kPageFileName, kOrderFileName})
         ::unlink(File(name).c_str());
     position_ = start;
-    posts_.clear();
+    postCount_ = 0;
+    ids_.Clear();
     hasHead_ = false;
     postsBytes_ = 0;
     recordsBytes_ = 0;
@@ -299,7 +335,9 @@ Status WorkFolder::Append(std::string_view text, KeptPost post) {
         return written;
     postsBytes_ = post.end + 1;
     AppendRecord(pendingRecords_, post);
-    posts_.push_back(post);
+    if (post.hasId)
+        ids_.Insert(post.id);
+    ++postCount_;
     return {};
 }
 
@@ -332,7 +370,7 @@ Status WorkFolder::WriteState() const {
     line("earlierTotal", std::to_string(position_.earlierTotal));
     line("done", position_.done ? "1" : "0");
     line("head", hasHead_ ? "1" : "0");
-    line("posts", std::to_string(posts_.size()));
+    line("posts", std::to_string(postCount_));
     line("postsBytes", std::to_string(postsBytes_));
     line("recordsBytes", std::to_string(recordsBytes_));
     if (Status written = WriteFileAtomically(File(kStateFileName), state); !written)
@@ -364,7 +402,7 @@ Status WorkFolder::ReadPost(const KeptPost& post, std::string& out) {
 void WorkFolder::Remove() {
     CloseFiles();
     ::unlink(File(kStateFileName).c_str());
-    for (const char* name : {kPostsFileName, kRecordsFileName, kHeadFileName, kPageFileName})
+    for (const char* name : {kPostsFileName, kRecordsFileName, kHeadFileName, kPageFileName, kOrderFileName})
         ::unlink(File(name).c_str());
 }
 

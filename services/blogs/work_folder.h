@@ -1,12 +1,12 @@
 #pragma once
 
+#include "services/blogs/post_id_set.h"
 #include "services/support/result.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace ql::blogs {
 
@@ -30,10 +30,32 @@ struct FetchPosition {
     bool done = false;             // every page is in: only the backup is left to write
 };
 
+// Reads the records of a work folder one after the other, 64 KiB of the file at a time.
+class RecordReader {
+  public:
+    // The records in the first `length` bytes of the file at path.
+    RecordReader(std::string path, uint64_t length);
+    ~RecordReader();
+    RecordReader(const RecordReader&) = delete;
+    RecordReader& operator=(const RecordReader&) = delete;
+
+    // The next record; false after the last one.
+    Result<bool> Next(KeptPost& post);
+
+  private:
+    std::string path_;
+    uint64_t left_; // bytes of the file not read yet
+    int fd_ = -1;
+    std::string buffer_;
+    size_t from_ = 0; // where the next record begins in buffer_
+};
+
 // The state of an unfinished fetch in its work folder, kept so that a crash at any point leaves
 // a state to go on from: the posts of a page are appended to the posts file and their records to
 // the records file, and only then does the state file (replaced atomically) take their lengths
-// and the new position. Taking a state up cuts both files back to the lengths it recorded.
+// and the new position. Taking a state up cuts both files back to the lengths it recorded. The
+// records stay on disk, read back one after the other when the backup is written; memory holds
+// the ids of the posts kept, in a PostIdSet.
 class WorkFolder {
   public:
     explicit WorkFolder(std::string path);
@@ -47,9 +69,14 @@ class WorkFolder {
     Status Open(const std::string& request, const FetchPosition& start);
 
     const FetchPosition& Position() const { return position_; }
-    // Every post kept so far, the ones appended since the last Commit included, in the order
-    // they came.
-    const std::vector<KeptPost>& Posts() const { return posts_; }
+    // How many posts are kept so far, the ones appended since the last Commit included.
+    int64_t PostCount() const { return postCount_; }
+    // Whether a post with this id is kept already.
+    bool Holds(uint64_t id) const { return ids_.Contains(id); }
+    // The ids are needed only while pages come: this frees them for writing the backup.
+    void ForgetIds() { ids_.Clear(); }
+    // The records of the posts up to the last Commit, in the order the posts came.
+    RecordReader Records() const;
 
     // The blog's own part of the backup (API v1: the tumblelog element; API v2: the blog
     // object), from the first page.
@@ -58,12 +85,15 @@ class WorkFolder {
     Result<std::string> Head() const;
 
     // Appends a post's text (and a line end) to the posts file; post's begin and end are set.
+    // Its id is held from then on.
     Status Append(std::string_view text, KeptPost post);
     // Records the posts appended since the last Commit and the new position, at once.
     Status Commit(const FetchPosition& position);
 
     // The file each answer's body streams into.
     std::string PagePath() const;
+    // A scratch file for putting the records in another order while the backup is written.
+    std::string OrderPath() const;
     // Reads the text of a kept post (begin to end of the posts file) into out.
     Status ReadPost(const KeptPost& post, std::string& out);
 
@@ -81,7 +111,8 @@ class WorkFolder {
     std::string path_;
     std::string request_;
     FetchPosition position_;
-    std::vector<KeptPost> posts_;
+    int64_t postCount_ = 0;
+    PostIdSet ids_; // of the posts with an id
     bool hasHead_ = false;
     uint64_t postsBytes_ = 0;    // the posts file's length, appended posts included
     uint64_t recordsBytes_ = 0;  // the same for the records file

@@ -50,10 +50,11 @@ struct Reference {
     int32_t calls = 0;
 };
 Reference Uninterrupted(BlogApi api, const std::vector<FakePost>& posts,
-                        const std::string& host = "blog.example") {
+                        const std::string& host = "blog.example", bool textPosts = false) {
     FakeTumblrApi fake(host, posts);
     TempDir dir;
-    const BlogFetchRequest request = RequestFor(api, fake, dir);
+    BlogFetchRequest request = RequestFor(api, fake, dir);
+    request.textPosts = textPosts;
     const Result<BlogFetchReport> fetched = Fetch(request);
     EXPECT_TRUE(fetched) << fetched.ErrorText();
     return {ReadFile(request.output), fake.Calls()};
@@ -311,6 +312,49 @@ TEST(BlogFetchTest, AnInterruptedFetchKeepsItsPostsAndGoesOnWhereItStopped) {
         EXPECT_FALSE(HasUnfinishedFetch(request.workFolder));
         EXPECT_EQ(resumed.Value().posts, 130);
         EXPECT_LE(fake.Calls(), reference.calls + 1) << "the first fetch made " << firstCalls;
+    }
+}
+
+// A cancel once every page is in stops the writing of the backup: the backup stays as it was,
+// the work folder keeps every post, and the next fetch of the same request writes, without a
+// call, what an uninterrupted fetch writes. API v2's photo and text posts, sharing seconds, are
+// merged newest first from the work folder.
+TEST(BlogFetchTest, ACancelWhileTheBackupIsWrittenKeepsEveryPageForTheNextFetch) {
+    for (const BlogApi api : {BlogApi::V1, BlogApi::V2}) {
+        SCOPED_TRACE(api == BlogApi::V1 ? "v1" : "v2");
+        std::vector<FakePost> blog = api == BlogApi::V1 ? V1Blog(130) : V2Blog(130, 3);
+        if (api == BlogApi::V2)
+            for (size_t k = 1; k < blog.size(); k += 3)
+                blog[k].type = "text";
+        const bool textPosts = api == BlogApi::V2;
+        const Reference reference = Uninterrupted(api, blog, "blog.example", textPosts);
+        FakeTumblrApi fake("blog.example", blog);
+        TempDir dir;
+        BlogFetchRequest request = RequestFor(api, fake, dir);
+        request.textPosts = textPosts;
+        WriteFile(request.output, kEarlierBackup);
+        std::atomic<bool> cancel{false};
+        InstantClock clock;
+        const Result<BlogFetchReport> stopped = FetchBlog(
+            request, cancel, [&cancel](const BlogFetchProgress& now) { cancel = cancel || now.posts == 130; },
+            clock.Clock());
+        ASSERT_TRUE(stopped.Cancelled()) << stopped.ErrorText();
+        EXPECT_EQ(stopped.ErrorText(),
+                  "Every page is in: the 130 posts fetched are kept; fetch again to write "
+                  "the backup.");
+        EXPECT_EQ(fake.Calls(), reference.calls);
+        EXPECT_EQ(ReadFile(request.output), kEarlierBackup);
+        EXPECT_TRUE(HasUnfinishedFetch(request.workFolder));
+
+        cancel = false;
+        const Result<BlogFetchReport> written = FetchBlog(request, cancel, {}, clock.Clock());
+        ASSERT_TRUE(written) << written.ErrorText();
+        EXPECT_EQ(fake.Calls(), reference.calls) << "no call";
+        EXPECT_EQ(written.Value().calls, 0);
+        EXPECT_EQ(written.Value().posts, 130);
+        EXPECT_EQ(ReadFile(request.output), reference.backup);
+        EXPECT_EQ(PostIds(request.output, api), IdsOf(blog));
+        EXPECT_FALSE(HasUnfinishedFetch(request.workFolder));
     }
 }
 
