@@ -476,12 +476,13 @@ void AppendXmlEscaped(std::string& out, std::string_view text, bool attribute) {
 }
 
 bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::string* xml) {
+    // Nothing of the post read before may stay: a value that is no post has no unusable id.
+    post = V2Post{};
     object fields;
     if (value.get(fields) != simdjson::SUCCESS || !Has(fields, "id"))
         return false;
     if (!Has(fields, "type") && !Has(fields, "post_url") && !Has(fields, "content"))
         return false;
-    post = V2Post{};
     post.id = IdOf(fields);
     if (post.id.empty()) {
         element id;

@@ -381,6 +381,10 @@ TEST(V2ReadTest, NumbersBeyondWhatAMachineHoldsAndIdsThatAreNoWholeNumber) {
          "the post with the id -5: its id is no whole number\r\nthe post with the id \"abc\": its id is no "
          "whole "
          "number\n"},
+        {"values that are no post after a post left out for its id",
+         "[" + post("2.5", "1") + ",42,{\"title\":\"no post\"}," + post("4", "4") + "]", "http://b/4",
+         "Some posts of the backup were left out:\r\n\r\nthe post with the id 2.5: its id is no whole "
+         "number\n"},
     };
     for (const Case& c : cases) {
         const std::string path = dir.File("numbers.json");
