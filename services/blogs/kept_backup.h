@@ -42,6 +42,8 @@ struct KeptBackup {
 class BackupWriter {
   public:
     BackupWriter(const std::string& path, const std::atomic<bool>& cancel) : file_(path), cancel_(cancel) {
+        // A kept backup is still read while its successor is written: never truncated in place.
+        file_.RefuseInPlace();
         status_ = file_.Open();
     }
     bool Ok() const { return status_.Ok(); }

@@ -205,7 +205,7 @@ Status AtomicFile::Open() {
         }
         if (fd_ < 0) {
             // A folder the user may not write, holding a file they may: written in place.
-            if (exists && (createError == EACCES || createError == EPERM))
+            if (exists && (createError == EACCES || createError == EPERM) && !refuseInPlace_)
                 return OpenInPlace(target);
             errno = createError;
             return Fail(SystemError("Can't create " + targetPath_));

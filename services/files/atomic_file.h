@@ -28,6 +28,11 @@ class AtomicFile {
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
+    // A regular file whose folder cannot hold a temporary file is refused instead of written in
+    // place: for a file that must never be seen half written (a backup another read still
+    // reads). Before Open.
+    void RefuseInPlace() { refuseInPlace_ = true; }
+
     Status Open();
     Status Write(const char* data, size_t size);
     // Flushes the data to disk, names an unnamed temporary file and renames it over the target.
@@ -47,6 +52,7 @@ class AtomicFile {
     std::string tempPath_;     // the temporary file's name while it has one
     int fd_ = -1;
     bool inPlace_ = false;
+    bool refuseInPlace_ = false;
     bool unnamed_ = false; // fd_ is a file made with O_TMPFILE, not yet linked
     int cleanupSlot_ = -1;
     std::string lastError_; // the first failure, which a later Commit reports
