@@ -97,11 +97,13 @@ Status WriteCroppedText(const XmlPostIndex& index, const std::vector<uint8_t>& r
         ok = writer.Append(text.substr(from));
     if (ok)
         ok = writer.Flush();
-    if (!ok)
-        return ok;
-    // A copy of pages cut or rewritten meanwhile is no crop of the file: nothing is kept.
+    // A copy of pages cut or rewritten meanwhile is no crop of the file: nothing is kept. Asked
+    // before a write failure is told, since a write straight from lost pages fails (EFAULT)
+    // without the signal that marks them.
     if (Status unchanged = index.Unchanged(); !unchanged)
         return unchanged;
+    if (!ok)
+        return ok;
     return file.Commit();
 }
 

@@ -8,7 +8,8 @@ Error MakeParseError(std::string reason, int64_t line, int64_t column) {
     Error error{std::move(reason), line, column};
     if (line > 0)
         error.text += " at line " + std::to_string(line) + ", column " + std::to_string(column);
-    error.text += ".";
+    if (error.text.empty() || error.text.back() != '.') // a reason that is a whole sentence already
+        error.text += ".";
     return error;
 }
 
