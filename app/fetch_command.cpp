@@ -170,17 +170,6 @@ Result<std::string> FindApiKey() {
     return std::move(stored).Value();
 }
 
-// text with every appearance of the key replaced, should a layer below ever have named it.
-std::string WithoutKey(std::string text, const std::string& key) {
-    constexpr size_t kShortest = 4; // shorter keys would blank out ordinary words, and tell little
-    if (key.size() < kShortest)
-        return text;
-    const std::string stand = "(the API key)";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + stand.size()))
-        text.replace(at, key.size(), stand);
-    return text;
-}
-
 // The keyring client runs its jobs on a thread that needs an application object.
 std::unique_ptr<QCoreApplication> ApplicationForKeyring(const std::string& programPath) {
     if (QCoreApplication::instance())

@@ -194,16 +194,6 @@ Error FetchSession::WritingCancelled() const {
     return error;
 }
 
-std::string WithoutKey(std::string text, const std::string& key) {
-    if (key.empty())
-        return text;
-    for (const std::string& form : {key, PercentEncode(key)}) {
-        for (size_t at = 0; (at = text.find(form, at)) != std::string::npos; at += kKeyStandIn.size())
-            text.replace(at, form.size(), kKeyStandIn);
-    }
-    return text;
-}
-
 RateLimits ReadRateLimits(const HttpAnswer& answer) {
     RateLimits limits;
     limits.hourRemaining = HeaderNumber(answer, "x-ratelimit-perhour-remaining");
@@ -312,3 +302,17 @@ Error ApiCaller::ErrorAnswer(const HttpAnswer& answer) const {
 }
 
 } // namespace ql::blogs
+
+namespace ql {
+
+std::string WithoutKey(std::string text, const std::string& key) {
+    if (key.empty())
+        return text;
+    for (const std::string& form : {key, PercentEncode(key)}) {
+        for (size_t at = 0; (at = text.find(form, at)) != std::string::npos; at += blogs::kKeyStandIn.size())
+            text.replace(at, form.size(), blogs::kKeyStandIn);
+    }
+    return text;
+}
+
+} // namespace ql

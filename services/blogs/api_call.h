@@ -47,10 +47,6 @@ class FetchSession {
     BlogFetchProgress progress_;
 };
 
-// The request's key taken out of a text that may hold it (an address in a library's words), as a
-// guard: "(the API key)" stands in its place.
-std::string WithoutKey(std::string text, const std::string& key);
-
 // One call: API v1 calls go to the blog's host and port, API v2 calls to a whole address.
 struct ApiCall {
     std::string url;  // API v2

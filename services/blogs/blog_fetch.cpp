@@ -156,7 +156,7 @@ Result<BlogFetchReport> FetchBlog(const BlogFetchRequest& request, const std::at
     if (!result) {
         // A guard: whatever a library said, the key never reaches a message.
         Error error = result.GetError();
-        error.text = blogs::WithoutKey(std::move(error.text), request.apiKey);
+        error.text = WithoutKey(std::move(error.text), request.apiKey);
         return error;
     }
     return result;

@@ -99,4 +99,9 @@ Result<BlogFetchReport> FetchBlog(const BlogFetchRequest& request, const std::at
 // with.
 bool HasUnfinishedFetch(const std::string& workFolder);
 
+// An API key taken out of a text that may hold it (an address in a library's words), as a guard
+// wherever a fetch's text is shown: "(the API key)" stands in its place, the key's percent-encoded
+// form too.
+std::string WithoutKey(std::string text, const std::string& key);
+
 } // namespace ql
