@@ -51,8 +51,8 @@ PhotoPostWalk::PhotoPostWalk(const GenerationRequest& request, const GenerationW
 PhotoPostWalk::PhotoPostWalk(const PhotoPostWalk& whole, WalkOutcome& result, const GenerationWatch& watch)
     : request_(whole.request_), result_(result), markup_(whole.markup_),
       progress_(watch, whole.request_.groupSeparator),
-      search_(whole.request_.searchFor, whole.request_.settings.SearchWhere), index_(whole.index_),
-      format_(whole.format_), first_(0), last_(whole.first_), shared_(whole.shared_), isOtherHalf_(true) {}
+      search_(whole.request_.searchFor, whole.request_.settings.SearchWhere), index_(whole.index_), first_(0),
+      last_(whole.first_), shared_(whole.shared_), isOtherHalf_(true) {}
 
 PhotoPostWalk::~PhotoPostWalk() = default;
 
@@ -90,7 +90,6 @@ bool PhotoPostWalk::Begin(std::string& text) {
         return true;
     }
     const ReadOptions options{request_.textPostPictures};
-    format_ = FormatOf(request_.xmlFileName);
     Result<std::shared_ptr<const PostIndex>> load =
         request_.indexes ? request_.indexes->Load(request_.xmlFileName, progress_.Cancel(), options)
                          : OpenBackup(request_.xmlFileName, progress_.Cancel(), options);
@@ -101,7 +100,7 @@ bool PhotoPostWalk::Begin(std::string& text) {
     }
     if (!load) {
         result_.status = WalkOutcome::Status::Failed;
-        result_.messages.push_back(BackupFailure(format_, load.ErrorText()));
+        result_.messages.push_back(BackupFailure(FormatOf(request_.xmlFileName), load.ErrorText()));
         return false;
     }
     index_ = std::move(load).Value();
@@ -128,7 +127,7 @@ bool PhotoPostWalk::End(std::string& text, bool ran) {
         // Posts read from pages cut or rewritten meanwhile are no post of the backup.
         if (Status unchanged = index_->Unchanged(); !unchanged) {
             result_.status = WalkOutcome::Status::Failed;
-            result_.messages.push_back(BackupFailure(format_, unchanged.ErrorText()));
+            result_.messages.push_back(BackupFailure(index_->Format(), unchanged.ErrorText()));
             return false;
         }
         AddReadingNotes();
@@ -222,7 +221,7 @@ bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {
     // A fault in pages cut from under the read is the file's change, not its text's.
     const Status unchanged = index_->Unchanged();
     result_.messages.push_back(
-        BackupFailure(format_, unchanged ? read.ErrorText() + "." : unchanged.ErrorText()));
+        BackupFailure(index_->Format(), unchanged ? read.ErrorText() + "." : unchanged.ErrorText()));
     return false;
 }
 

@@ -165,9 +165,6 @@ class PhotoPostWalk {
     ProgressReporter progress_;
     SearchFilter search_;
     std::shared_ptr<const PostIndex> index_;
-    // The backup's format as it was when the walk began, for the lead of a failure's message: a
-    // file cut meanwhile may no longer show what it was.
-    BackupFormat format_ = BackupFormat::Xml;
     // This walk's share of the photo posts (positions in PhotoPosts()), and its part in the run.
     size_t first_ = 0;
     size_t last_ = 0;

@@ -8,13 +8,6 @@
 
 namespace ql {
 
-// The formats of a backup, each read by a reader of its own.
-enum class BackupFormat {
-    Xml,      // a file of the API v1 read format
-    JsonText, // a file of API v2 JSON: a posts response, a list of posts or one post
-    Folder,   // a backup folder of API v2 post files (FOLDER/json/*.json, or FOLDER/*.json)
-};
-
 // Which reader opens path, decided by what it is and holds: a folder, a file whose text opens
 // as JSON (past blanks and a UTF-8 byte-order mark), or else XML. The one place that decides.
 BackupFormat FormatOf(const std::string& path);

@@ -11,6 +11,13 @@
 
 namespace ql {
 
+// The formats of a backup, each read by a reader of its own.
+enum class BackupFormat {
+    Xml,      // a file of the API v1 read format
+    JsonText, // a file of API v2 JSON: a posts response, a list of posts or one post
+    Folder,   // a backup folder of API v2 post files (FOLDER/json/*.json, or FOLDER/*.json)
+};
+
 // Where one post of a backup lies in the text it was read from: from its first byte to just past
 // its last, whether it is a photo post, and whether its element has no type attribute at all.
 struct PostRange {
@@ -67,6 +74,8 @@ class PostIndex {
     // another program cut or rewrote under its mapped pages fails with kFileChangedWhileRead. A
     // walk asks when it ends, or fails, before it trusts what it read.
     virtual Status Unchanged() const { return {}; }
+    // The format the backup was read as (for the lead of a message about it).
+    virtual BackupFormat Format() const = 0;
 
   protected:
     // Takes the posts, and lists the photo posts among them.

@@ -33,8 +33,9 @@ std::unique_ptr<PostReader> JsonPostIndex::NewReader() const {
 
 struct JsonBackupOpener {
     // The index of what a reading gave.
-    static std::shared_ptr<const JsonPostIndex> Indexed(V2Backup& backup) {
+    static std::shared_ptr<const JsonPostIndex> Indexed(V2Backup& backup, BackupFormat format) {
         auto index = std::make_shared<JsonPostIndex>();
+        index->format_ = format;
         index->pieces_.push_back(std::move(backup.xml));
         for (std::string& piece : backup.rest)
             index->pieces_.push_back(std::move(piece));
@@ -61,7 +62,7 @@ struct JsonBackupOpener {
             return unchanged.GetError();
         if (!read)
             return Placed(read.GetError());
-        return Indexed(read.Value());
+        return Indexed(read.Value(), BackupFormat::JsonText);
     }
 
     static Result<std::shared_ptr<const JsonTextPosts>>
@@ -85,7 +86,7 @@ struct JsonBackupOpener {
         Result<V2Backup> read = ReadV2Folder(path, options, cancel);
         if (!read)
             return Placed(read.GetError());
-        return Indexed(read.Value());
+        return Indexed(read.Value(), BackupFormat::Folder);
     }
 };
 

@@ -21,11 +21,13 @@ class JsonPostIndex final : public PostIndex {
 
     uint64_t TextSize() const override { return textSize_; }
     std::unique_ptr<PostReader> NewReader() const override;
+    BackupFormat Format() const override { return format_; }
 
   private:
     friend struct JsonBackupOpener;
     std::vector<std::string> pieces_; // the first part's text, then each other part's
     uint64_t textSize_ = 0;
+    BackupFormat format_ = BackupFormat::JsonText;
 };
 
 // The posts of an API v2 JSON file where they lie in its text, read and checked as OpenJsonBackup

@@ -25,6 +25,7 @@ class XmlPostIndex final : public PostIndex {
     uint64_t TextSize() const override { return Text().size(); }
     std::unique_ptr<PostReader> NewReader() const override;
     Status Unchanged() const override { return source_.Unchanged(); }
+    BackupFormat Format() const override { return BackupFormat::Xml; }
 
   private:
     friend struct XmlBackupOpener;
