@@ -19,7 +19,12 @@ namespace {
 constexpr int32_t kLastPostFormat = post_format::LiveJournal;
 
 struct BatchArguments {
-    bool inlineImages = false; // --inline-images before the five
+    bool inlineImages = false;    // --inline-images
+    bool largestPictures = false; // --largest-pictures
+    int32_t formatOption = -1;    // --format NAME, in place of PostFormat; -1: none
+    std::string templateFile;     // --template FILE, in place of the method's layout
+    int32_t splitPictures = 0;    // --split-pictures N
+    int32_t splitChars = 0;       // --split-chars N
     std::string inFileName;
     int32_t methodIndex = 0;
     std::string searchFor;
@@ -39,26 +44,101 @@ int ShowUsage(const std::string& programPath) {
     return kExitUsage;
 }
 
-// The option that may come before the five arguments: text posts with pictures of a JSON
-// backup are read as photo posts.
-constexpr const char* kInlineImages = "--inline-images";
-
-bool ParseArguments(std::vector<std::string> arguments, BatchArguments& parsed) {
-    if (!arguments.empty() && arguments.front() == kInlineImages) {
-        parsed.inlineImages = true;
-        arguments.erase(arguments.begin());
+// The post formats by the names --format takes.
+bool FormatByName(const std::string& name, int32_t& format) {
+    static const std::pair<const char*, int32_t> kNames[] = {
+        {"bbcode", post_format::BBCode},     {"html", post_format::HtmlMarkup},
+        {"xhtml", post_format::XhtmlMarkup}, {"livejournal", post_format::LiveJournal},
+        {"markdown", post_format::Markdown},
+    };
+    for (const auto& [known, number] : kNames) {
+        if (name == known) {
+            format = number;
+            return true;
+        }
     }
-    if (arguments.size() != 5)
+    return false;
+}
+
+// A limit of a split: a whole number from 1 on.
+bool ParseLimit(const std::string& text, int32_t& limit) {
+    return ParseInt32(text, limit) && limit >= 1;
+}
+
+// The options before the five arguments, then the five. An option given twice, an unknown one
+// or a value that is no use gives the usage text.
+bool ParseArguments(const std::vector<std::string>& arguments, BatchArguments& parsed) {
+    size_t at = 0;
+    auto value = [&](std::string& out) {
+        if (at + 1 >= arguments.size())
+            return false;
+        out = arguments[++at];
+        return true;
+    };
+    std::vector<std::string> seen;
+    for (; at < arguments.size() && arguments[at].rfind("--", 0) == 0; ++at) {
+        const std::string& option = arguments[at];
+        if (option == "--") { // the end of the options: the five follow, whatever they start with
+            ++at;
+            break;
+        }
+        for (const std::string& earlier : seen)
+            if (earlier == option)
+                return false;
+        seen.push_back(option);
+        std::string text;
+        if (option == "--inline-images")
+            parsed.inlineImages = true;
+        else if (option == "--largest-pictures")
+            parsed.largestPictures = true;
+        else if (option == "--format") {
+            if (!value(text) || !FormatByName(text, parsed.formatOption))
+                return false;
+        } else if (option == "--template") {
+            if (!value(parsed.templateFile) || parsed.templateFile.empty())
+                return false;
+        } else if (option == "--split-pictures") {
+            if (!value(text) || !ParseLimit(text, parsed.splitPictures))
+                return false;
+        } else if (option == "--split-chars") {
+            if (!value(text) || !ParseLimit(text, parsed.splitChars))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    if (parsed.splitPictures > 0 && parsed.splitChars > 0)
+        return false; // one limit a run
+    if (parsed.formatOption >= 0 && !parsed.templateFile.empty())
+        return false; // a template declares its own markup
+    if (arguments.size() - at != 5)
         return false;
-    parsed.inFileName = arguments[0];
-    parsed.searchFor = arguments[2];
-    parsed.outFileName = arguments[4];
-    if (!ParseInt32(arguments[1], parsed.methodIndex) || !ParseInt32(arguments[3], parsed.postFormat))
+    parsed.inFileName = arguments[at];
+    parsed.searchFor = arguments[at + 2];
+    parsed.outFileName = arguments[at + 4];
+    if (!ParseInt32(arguments[at + 1], parsed.methodIndex) ||
+        !ParseInt32(arguments[at + 3], parsed.postFormat))
         return false;
     int32_t methodCount = static_cast<int32_t>(GetMethodList().size());
     if (parsed.methodIndex < 0 || parsed.methodIndex > methodCount - 1)
         return false;
     return parsed.postFormat >= 0 && parsed.postFormat <= kLastPostFormat;
+}
+
+// The settings of this run: the stored ones, with the post format, the picture size, the
+// template and the split of the command line. Choices the window keeps for itself (the picture
+// size, a template, a split) count only when the command line names them, so a batch run gives
+// the same post whatever was chosen in the window.
+void ApplyArguments(const BatchArguments& parsed, GenerationSettings& settings) {
+    settings.PostFormat = parsed.formatOption >= 0 ? parsed.formatOption : parsed.postFormat;
+    settings.PictureSize = parsed.largestPictures ? picture_size::Largest : picture_size::AsNamed;
+    settings.PostTemplateFile = parsed.templateFile;
+    if (!parsed.templateFile.empty())
+        settings.PostFormat = post_format::Template;
+    settings.SplitPost = parsed.splitPictures > 0 ? split_post::Pictures
+                         : parsed.splitChars > 0  ? split_post::Characters
+                                                  : split_post::None;
+    settings.SplitLimit = parsed.splitPictures > 0 ? parsed.splitPictures : parsed.splitChars;
 }
 
 Status WriteToStandardOutput(const std::string& text) {
@@ -124,7 +204,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, const std::string&
     // A setting that cannot be read keeps its initial value; the run goes on.
     if (Status loaded = LoadSettings(request.settings); !loaded)
         WarnAboutSettings(loaded.ErrorText());
-    request.settings.PostFormat = parsed.postFormat; // for this run only; nothing is stored
+    ApplyArguments(parsed, request.settings); // for this run only; nothing is stored
 
     GenerationResult result = GeneratePost(request);
     for (const Message& message : MessagesToShow(result))

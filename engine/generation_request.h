@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/generation_settings.h"
+#include "engine/post_pictures.h"
 #include "engine/status_sink.h"
 
 #include "services/backup/open_backup.h"
@@ -30,13 +31,19 @@ struct GenerationRequest {
     // Put between groups of three digits in the counts of the progress texts (the window gives
     // its locale's); "" leaves them ungrouped, as the batch mode has them.
     std::string groupSeparator;
+    // Pictures and posts the user left out: the post is written without them, and a post left
+    // with no picture is not counted.
+    LeftOutPictures leftOut;
+    // Whether the result lists the post's pictures (the window's preview); a batch run does not.
+    bool listPictures = false;
 };
 
 // What a finished generation gives.
 struct GeneratedPost {
-    std::string text;           // the whole post
-    int32_t itemCount = 0;      // posts that passed the search filter
-    std::vector<Message> notes; // what reading the backup left out, to show beside the post
+    std::string text;                  // the whole post
+    int32_t itemCount = 0;             // posts that passed the search filter
+    std::vector<Message> notes;        // what reading the backup left out, to show beside the post
+    std::vector<PostPicture> pictures; // the post's pictures in its order, when the request asks
 };
 
 // A generation's outcome: the post, or why there is none (the message to show; a cancelled run

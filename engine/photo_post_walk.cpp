@@ -39,7 +39,7 @@ GenerationResult WalkOutcome::AsResult() && {
         return Error::Cancelled();
     if (status == Status::Failed)
         return Error{messages.empty() ? std::string() : std::move(messages.front().text)};
-    return GeneratedPost{std::move(postText), itemCount, std::move(messages)};
+    return GeneratedPost{std::move(postText), itemCount, std::move(messages), {}};
 }
 
 PhotoPostWalk::PhotoPostWalk(const GenerationRequest& request, const GenerationWatch& watch,

@@ -7,10 +7,10 @@
 
 namespace ql {
 
-// The six generation settings are stored under the keys of services' settings table
+// The generation settings are stored under the keys of services' settings table
 // (settings_store/settings_keys.h), in the section "" of the settings store.
 
-// Reads the six settings into settings, with defaults for missing keys and fallbacks for
+// Reads the generation settings into settings, with defaults for missing keys and fallbacks for
 // values out of range. Stops at the first value that cannot be read (a number that is not one,
 // a label that is not text); the settings read before it keep their new values, the others
 // their old ones. A settings file that cannot be read at all (not a regular file, a dangling
@@ -19,7 +19,7 @@ namespace ql {
 // because a failure keeps what was read before it.
 Status LoadSettings(GenerationSettings& settings);
 
-// Writes the six settings as they are.
+// Writes the generation settings as they are.
 Status SaveSettings(const GenerationSettings& settings);
 
 } // namespace ql

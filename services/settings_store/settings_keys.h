@@ -23,13 +23,24 @@ inline constexpr const char* kOfnPathsSection = "OFN Paths";
 
 namespace settings_keys {
 
-// The six generation settings (settings/settings.cpp reads and writes them, with their ranges).
+// The generation settings (settings/settings.cpp reads and writes them, with their ranges).
 inline constexpr NumberSetting kSearchWhere{kMainSection, "Search Where", 2};
 inline constexpr NumberSetting kPostFormat{kMainSection, "Post Format", 0};
 inline constexpr NumberSetting kLineBreaks{kMainSection, "Line Breaks", 0};
 inline constexpr NumberSetting kLinkToPostFormat{kMainSection, "Link To Post Format", 0};
 inline constexpr NumberSetting kCopyPostAs{kMainSection, "Copy Post As", 0};
 inline constexpr TextSetting kDefaultMoreLabel{kMainSection, "Default MORE Label", ""};
+// Where a method names its 1280-pixel picture: 0 that size, 1 the widest the post lists.
+inline constexpr NumberSetting kPictureSize{kMainSection, "Picture Size", 0};
+// The user's own template file, used when "Post Format" is 5.
+inline constexpr TextSetting kPostTemplate{kMainSection, "Post Template", ""};
+// Parts that fit a forum: 0 none, 1 at most "Split Post Limit" pictures a part, 2 at most that
+// many characters a part.
+inline constexpr NumberSetting kSplitPost{kMainSection, "Split Post", 0};
+inline constexpr NumberSetting kSplitPostLimit{kMainSection, "Split Post Limit", 10000};
+// The window's preview beside the post: 1 shown, 0 hidden; its thumbnails' disk cache in MB.
+inline constexpr NumberSetting kShowPreview{kMainSection, "Show Preview", 1};
+inline constexpr NumberSetting kThumbnailCacheMB{kMainSection, "Thumbnail Cache Size", 200};
 
 // The window: the chosen method, the page shown, and the four query fields.
 inline constexpr NumberSetting kGenerationMethod{kMainSection, "Generation Method", 0};

@@ -56,7 +56,8 @@ TEST_F(SettingsTest, OutOfRangeValuesFallBack) {
         {"Search Where", "3", &GenerationSettings::SearchWhere, 2},
         {"Search Where", "-1", &GenerationSettings::SearchWhere, 2},
         {"Search Where", "0", &GenerationSettings::SearchWhere, 0},
-        {"Post Format", "4", &GenerationSettings::PostFormat, 0},
+        {"Post Format", "6", &GenerationSettings::PostFormat, 0},
+        {"Post Format", "4", &GenerationSettings::PostFormat, 4},
         {"Post Format", "-1", &GenerationSettings::PostFormat, 0},
         {"Post Format", "3", &GenerationSettings::PostFormat, 3},
         {"Line Breaks", "3", &GenerationSettings::LineBreaks, 0},
@@ -64,6 +65,12 @@ TEST_F(SettingsTest, OutOfRangeValuesFallBack) {
         {"Link To Post Format", "2", &GenerationSettings::LinkToPostFormat, 0},
         {"Copy Post As", "2", &GenerationSettings::CopyPostAs, 0},
         {"Copy Post As", "1", &GenerationSettings::CopyPostAs, 1},
+        {"Picture Size", "2", &GenerationSettings::PictureSize, 0},
+        {"Picture Size", "1", &GenerationSettings::PictureSize, 1},
+        {"Split Post", "3", &GenerationSettings::SplitPost, 0},
+        {"Split Post", "2", &GenerationSettings::SplitPost, 2},
+        {"Split Post Limit", "0", &GenerationSettings::SplitLimit, 10000},
+        {"Split Post Limit", "2000", &GenerationSettings::SplitLimit, 2000},
     };
     for (const auto& c : cases) {
         Store(c.key, c.stored);
