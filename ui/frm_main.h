@@ -127,8 +127,11 @@ class frmMain final : public QMainWindow {
     void ShowFormatMenu();
     void ShowFormatMenuAtButton();
 
-    // Generating (on the runner's thread) and copying.
-    void RunGeneration(bool useFormat, int32_t format);
+    // Generating (on the runner's thread) and copying. A one-off format (useFormat) is this
+    // run's only, as is its templateFile (for post_format::Template).
+    void RunGeneration(bool useFormat, int32_t format, const std::string& templateFile = {});
+    // The one-off "Template of my own...": asks for the template, then runs once with it.
+    void RunWithChosenTemplate();
     void OnGenerationStatus(GenerationRunner::RunId id, bool showIt, const QString& text);
     void OnGenerationFinished(GenerationRunner::RunId id,
                               const std::shared_ptr<ql::GenerationResult>& result);
@@ -219,7 +222,7 @@ class frmMain final : public QMainWindow {
 
     // The post-format menu of Generate!, never in the menu bar.
     QMenu* mnuFormat_ = nullptr;
-    std::array<QAction*, 4> mnuContext_{};
+    std::array<QAction*, 6> mnuContext_{};   // at the positions of their post formats
     QAction* mnuTextPostPictures_ = nullptr; // Tools > Include pictures of text posts
     QAction* mnuFetchProgress_ = nullptr;    // Tools > Show progress while fetching
 };

@@ -9,6 +9,7 @@
 #include "ui/widgets/clipboard_writer.h"
 #include "ui/widgets/message_box.h"
 #include "ui/widgets/select_all_on_focus.h"
+#include "ui/widgets/template_file_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +38,7 @@ std::string GroupSeparator() {
 
 } // namespace
 
-void frmMain::RunGeneration(bool useFormat, int32_t format) {
+void frmMain::RunGeneration(bool useFormat, int32_t format, const std::string& templateFile) {
     if (isOnline_)
         return;
     const std::string searchFor = ui_->txtSearchFor->text().toStdString();
@@ -53,6 +54,8 @@ void frmMain::RunGeneration(bool useFormat, int32_t format) {
     request.settings = settings_;
     if (useFormat)
         request.settings.PostFormat = format;
+    if (!templateFile.empty())
+        request.settings.PostTemplateFile = templateFile;
 
     const bool hasFile = !request.xmlFileName.empty();
     SetIsOnline(true);
@@ -61,6 +64,13 @@ void frmMain::RunGeneration(bool useFormat, int32_t format) {
     // behind one that was given up; the engine then shows the same text.
     if (hasFile)
         ShowStatus(true, "Loading XML file...");
+}
+
+void frmMain::RunWithChosenTemplate() {
+    // The choice is this run's only: the stored template stays the settings dialog's.
+    const QString chosen = ql::AskForTemplateFile(this, QString::fromStdString(settings_.PostTemplateFile));
+    if (!chosen.isEmpty())
+        RunGeneration(true, ql::post_format::Template, chosen.toStdString());
 }
 
 void frmMain::OnGenerationStatus(GenerationRunner::RunId id, bool showIt, const QString& text) {

@@ -23,7 +23,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <iterator>
 #include <limits>
+#include <tuple>
 
 // The built-in resources (the icon) of this static library, which the linker would otherwise
 // leave out of the program. Outside any namespace, as the resource's initializer is.
@@ -221,11 +223,17 @@ void frmMain::BuildMenus() {
     // The one-off post formats of Generate!; never in the menu bar.
     mnuFormat_ = new QMenu("Context!", this);
     mnuFormat_->setObjectName("mnuMain_100");
-    const char* formats[] = {"BB code", "HTML markup", "XHTML markup", "Live Journal"};
+    const char* formats[] = {"BB code",      "HTML markup", "XHTML markup",
+                             "Live Journal", "Markdown",    "Template of my own..."};
+    static_assert(std::size(formats) == std::tuple_size_v<decltype(mnuContext_)>);
     for (size_t i = 0; i < mnuContext_.size(); ++i) {
         mnuContext_[i] = mnuFormat_->addAction(formats[i]);
         mnuContext_[i]->setObjectName(QString("mnuContext_%1").arg(i));
-        connect(mnuContext_[i], &QAction::triggered, this, [this, i] { RunGeneration(true, int32_t(i)); });
+        if (int32_t(i) == ql::post_format::Template)
+            connect(mnuContext_[i], &QAction::triggered, this, &frmMain::RunWithChosenTemplate);
+        else
+            connect(mnuContext_[i], &QAction::triggered, this,
+                    [this, i] { RunGeneration(true, int32_t(i)); });
     }
 }
 

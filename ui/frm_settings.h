@@ -14,8 +14,10 @@ class frmSettings;
 
 namespace ql {
 
-// The dialog in which the user edits the six generation settings. OK copies the dialog's
-// values into settings and saves them; Cancel, Esc and the close box leave them as they were.
+// The dialog in which the user edits the generation settings and the size of the preview's
+// thumbnail cache. OK checks that a chosen template file can be read (a message at the dialog
+// says when not, and it stays open), then copies the dialog's values into settings and saves
+// them; Cancel, Esc and the close box leave them as they were.
 // The labels the user confirmed are kept in "Default MORE Label History.DAT" in the data
 // folder, which is written whenever the dialog closes.
 //
@@ -34,6 +36,14 @@ class frmSettings final : public QDialog {
     void LoadHistory(const std::string& dataFolder);
     void SaveHistoryOnce();
     void ShowSettings();
+    // The template line and Browse... serve only the template format; the limit only a split.
+    void EnableDependentControls();
+    void BrowseForTemplate();
+    void FillInPreset(int preset);
+    // A preset no longer shown once the kind or the limit differ from it.
+    void ForgetPresetIfChanged();
+    // False, after the message, when OK must not close the dialog.
+    bool CheckBeforeOk();
     void ApplyAndSave();
 
     std::unique_ptr<Ui::frmSettings> ui_;

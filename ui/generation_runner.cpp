@@ -3,9 +3,17 @@
 #include "engine/generate_post.h"
 #include "services/backup/post_index_cache.h"
 
+#include <utility>
+
 namespace ql {
 
 namespace {
+
+// Used on the GUI thread only, as Start is.
+std::function<void(const ql::GenerationRequest&)>& StartObserver() {
+    static std::function<void(const ql::GenerationRequest&)> observer;
+    return observer;
+}
 
 // The engine's progress interface on the runner's thread: every status goes to the window as
 // a queued signal. The window keeps the busy state itself, from start to result.
@@ -39,7 +47,13 @@ GenerationRunner::~GenerationRunner() {
         flag->store(true);
 }
 
+void GenerationRunner::SetStartObserver(std::function<void(const ql::GenerationRequest&)> observer) {
+    StartObserver() = std::move(observer);
+}
+
 GenerationRunner::RunId GenerationRunner::Start(ql::GenerationRequest request) {
+    if (StartObserver())
+        StartObserver()(request);
     const RunId id = ++lastId_;
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     cancelFlags_[id] = cancel;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -37,6 +38,10 @@ class GenerationRunner final : public QObject {
     void Cancel(RunId id);
     // Forgets the kept index of the last file (freed on the runner's thread, not the window's).
     void DropIndex();
+
+    // Called on the GUI thread with each request as Start queues it. Only tests set one, to see
+    // what a run was asked whatever the engine makes of it; the program has none (empty).
+    static void SetStartObserver(std::function<void(const ql::GenerationRequest&)> observer);
 
   signals:
     // The run's progress display: shown or hidden, with its text.
