@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <vector>
 
 namespace ql::test {
 namespace {
@@ -106,6 +108,24 @@ class StuckFile {
     int fd_ = -1;
     bool made_ = false;
     bool released_ = false;
+};
+
+// The requests the window hands its runner, as it hands them, whatever the engine makes of them.
+class SeenRequests {
+  public:
+    SeenRequests() {
+        GenerationRunner::SetStartObserver(
+            [this](const GenerationRequest& request) { seen_.push_back(request); });
+    }
+    ~SeenRequests() { GenerationRunner::SetStartObserver({}); }
+    SeenRequests(const SeenRequests&) = delete;
+    SeenRequests& operator=(const SeenRequests&) = delete;
+
+    const std::vector<GenerationRequest>& All() const { return seen_; }
+    const GenerationSettings& LastSettings() const { return seen_.back().settings; }
+
+  private:
+    std::vector<GenerationRequest> seen_;
 };
 
 class MainWindowGenerationTest : public MainWindowTest {
@@ -359,6 +379,80 @@ TEST_F(MainWindowGenerationTest, OneOffFormatAppliesToThatGenerationOnly) {
     Result<int32_t> stored = store.ReadNumber(kMainSection, settings_keys::kPostFormat.key, -1);
     ASSERT_TRUE(stored) << stored.ErrorText();
     EXPECT_EQ(stored.Value(), post_format::BBCode);
+}
+
+TEST_F(MainWindowGenerationTest, TheFormatMenuOffersMarkdownForOneRunAndStoresNothing) {
+    StoreNumber(kMainSection, settings_keys::kPostFormat.key, post_format::BBCode);
+    frmMain& window = Open();
+    UseFile(WriteXml("posts.xml", {{.pictures = {Pic("P")}}}));
+    SelectMethod(DirectLinks);
+    QStringList items;
+    for (QAction* action : Find<QMenu>("mnuMain_100")->actions())
+        items << action->text();
+    EXPECT_EQ(items, QStringList({"BB code", "HTML markup", "XHTML markup", "Live Journal", "Markdown",
+                                  "Template of my own..."}));
+
+    SeenRequests requests;
+    Find<QAction>("mnuContext_4")->trigger();
+    EXPECT_TRUE(window.IsOnline());
+    ASSERT_SOON(!window.IsOnline());
+    ASSERT_EQ(requests.All().size(), 1u);
+    EXPECT_EQ(requests.LastSettings().PostFormat, post_format::Markdown);
+    Generate();
+    ASSERT_EQ(requests.All().size(), 2u);
+    EXPECT_EQ(requests.LastSettings().PostFormat, post_format::BBCode) << "Generate! keeps the stored format";
+
+    ASSERT_TRUE(Close());
+    GenerationSettings stored;
+    Status status;
+    ASSERT_TRUE((status = LoadSettings(stored))) << status.ErrorText();
+    EXPECT_EQ(stored.PostFormat, post_format::BBCode);
+}
+
+// "Template of my own..." asks for the template, starting at the stored one, and runs once with
+// the chosen file; a cancelled choice runs nothing. The stored template stays as it was.
+TEST_F(MainWindowGenerationTest, TheFormatMenuRunsOnceWithATemplateChosenForIt) {
+    const std::string storedTemplate = dataDir_.File("stored.tpl");
+    const std::string chosenTemplate = dataDir_.File("chosen.tpl");
+    WriteFile(storedTemplate, "stored");
+    WriteFile(chosenTemplate, "chosen");
+    StoreNumber(kMainSection, settings_keys::kPostFormat.key, post_format::HtmlMarkup);
+    StoreText(kMainSection, settings_keys::kPostTemplate.key, storedTemplate);
+    frmMain& window = Open();
+    UseFile(WriteXml("posts.xml", {{.pictures = {Pic("P")}}}));
+    SelectMethod(DirectLinks);
+    SeenRequests requests;
+
+    test::FileDialogs::SetNextFileName("");
+    Find<QAction>("mnuContext_5")->trigger();
+    ASSERT_EQ(test::FileDialogs::AskedOptions().size(), 1);
+    EXPECT_EQ(test::FileDialogs::LastOptions().initialFileName.toStdString(), storedTemplate);
+    EXPECT_FALSE(window.IsOnline());
+    EXPECT_TRUE(requests.All().empty()) << "a cancelled choice runs nothing";
+
+    test::FileDialogs::SetNextFileName(QString::fromStdString(chosenTemplate));
+    Find<QAction>("mnuContext_5")->trigger();
+    EXPECT_TRUE(window.IsOnline());
+    ASSERT_SOON(!window.IsOnline());
+    ASSERT_EQ(requests.All().size(), 1u);
+    EXPECT_EQ(requests.LastSettings().PostFormat, post_format::Template);
+    EXPECT_EQ(requests.LastSettings().PostTemplateFile, chosenTemplate);
+
+    Generate();
+    ASSERT_EQ(requests.All().size(), 2u);
+    EXPECT_EQ(requests.LastSettings().PostFormat, post_format::HtmlMarkup);
+    EXPECT_EQ(requests.LastSettings().PostTemplateFile, storedTemplate);
+    // The next one-off choice starts at the stored template again.
+    test::FileDialogs::SetNextFileName("");
+    Find<QAction>("mnuContext_5")->trigger();
+    EXPECT_EQ(test::FileDialogs::LastOptions().initialFileName.toStdString(), storedTemplate);
+
+    ASSERT_TRUE(Close());
+    GenerationSettings stored;
+    Status status;
+    ASSERT_TRUE((status = LoadSettings(stored))) << status.ErrorText();
+    EXPECT_EQ(stored.PostFormat, post_format::HtmlMarkup);
+    EXPECT_EQ(stored.PostTemplateFile, storedTemplate);
 }
 
 TEST_F(MainWindowGenerationTest, OneOffGenerationLeavesTheCaretAtTheStartAlsoWhenTheWindowWasNotActive) {
