@@ -20,7 +20,7 @@ QString AskForTemplateFile(QWidget* owner, const QString& current) {
 
 Status CheckTemplateFile(const QString& path) {
     if (path.isEmpty())
-        return Error{"No template file is named."};
+        return Error{"No template file is named: choose one, or another post format."};
     const QFileInfo info(path);
     const std::string shown = path.toStdString();
     if (!info.exists())
