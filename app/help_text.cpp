@@ -16,14 +16,31 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-// The post formats as the window's Generate! menu names them.
-const std::vector<std::pair<int32_t, const char*>>& PostFormatNames() {
-    static const std::vector<std::pair<int32_t, const char*>> names = {
-        {post_format::BBCode, "BB code"},
-        {post_format::HtmlMarkup, "HTML markup"},
-        {post_format::XhtmlMarkup, "XHTML markup"},
-        {post_format::LiveJournal, "Live Journal"},
+// A post format as the window's Generate! menu names it, and by the name --format takes.
+struct PostFormatName {
+    int32_t number;
+    const char* name;
+    const char* optionName;
+};
+
+// PostFormat gives the first four by number; Markdown has a name only, so the number of each
+// earlier format keeps its meaning.
+const std::vector<PostFormatName>& PostFormatNames() {
+    static const std::vector<PostFormatName> names = {
+        {post_format::BBCode, "BB code", "bbcode"},
+        {post_format::HtmlMarkup, "HTML markup", "html"},
+        {post_format::XhtmlMarkup, "XHTML markup", "xhtml"},
+        {post_format::LiveJournal, "Live Journal", "livejournal"},
+        {post_format::Markdown, "Markdown", "markdown"},
     };
+    return names;
+}
+
+// "bbcode html ...": the names --format takes.
+std::string FormatOptionNames() {
+    std::string names;
+    for (const PostFormatName& format : PostFormatNames())
+        names += (names.empty() ? "" : " ") + std::string(format.optionName);
     return names;
 }
 
@@ -58,8 +75,9 @@ std::string HelpText(const std::string& programPath) {
         AddLines(text, {NumberedLine(index, methods[index].caption)});
 
     AddLines(text, {"", "Post formats (PostFormat):"});
-    for (const auto& [number, name] : PostFormatNames())
-        AddLines(text, {NumberedLine(static_cast<size_t>(number), name)});
+    for (const PostFormatName& format : PostFormatNames())
+        if (format.number <= post_format::LiveJournal)
+            AddLines(text, {NumberedLine(static_cast<size_t>(format.number), format.name)});
 
     AddLines(text, {"",
                     "Other options:",
@@ -67,6 +85,14 @@ std::string HelpText(const std::string& programPath) {
                     "      As the five arguments alone, but the text posts of a JSON backup whose",
                     "      text holds pictures of Tumblr's servers count as photo posts (each",
                     "      picture has one size only, so every width links the same address).",
+                    "  --format NAME InFileName MethodIndex SearchFor PostFormat OutFileName",
+                    "      As the five arguments alone, but the post is written in the format NAME",
+                    "      in place of PostFormat's; markdown (Markdown) has no PostFormat number.",
+                    "      Format names: " + FormatOptionNames(),
+                    "  --largest-pictures InFileName MethodIndex SearchFor PostFormat OutFileName",
+                    "      As the five arguments alone, but where a method writes its 1280-pixel",
+                    "      picture it takes the widest size the post lists (an API v2 backup's",
+                    "      original size; a v1 backup lists 1280 pixels at most).",
                     "  --crop InFileName [OutFileName]",
                     "      Keeps only the photo posts of a saved backup that carry a GUID in their",
                     "      caption or a tag, and writes the result to OutFileName (by default the",

@@ -5,7 +5,8 @@
 
 namespace ql {
 
-// The two addresses of one picture: where it is shown from and where it links to.
+// The two addresses of one picture, where it is shown from and where it links to, and its alt
+// text ("" when it has none).
 class CValue {
   public:
     bool IsEqual() const { return isEqual_; }
@@ -22,10 +23,14 @@ class CValue {
     }
     const std::string& URLElement() const { return urlElement_; }
 
+    void SetAltText(std::string_view value) { altText_.assign(value); }
+    const std::string& AltText() const { return altText_; }
+
   private:
     bool isEqual_ = true;
     std::string imgElement_;
     std::string urlElement_;
+    std::string altText_;
 };
 
 } // namespace ql

@@ -82,10 +82,151 @@ std::string Join(std::string_view a, std::string_view b, std::string_view c) {
     return joined;
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsHexDigit(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsLetterOrDigit(char c) {
+    return IsLetter(c) || IsDigit(c);
+}
+
+// Whether text holds a character reference at at ("&amp;", "&#8217;", "&#x2019;"), in the
+// lengths Markdown reads as one.
+bool IsCharacterReference(std::string_view text, size_t at) {
+    size_t k = at + 1;
+    size_t maxLength = 31;
+    bool (*accepts)(char) = IsLetterOrDigit;
+    if (k < text.size() && text[k] == '#') {
+        ++k;
+        const bool hex = k < text.size() && (text[k] == 'x' || text[k] == 'X');
+        k += hex ? 1 : 0;
+        maxLength = hex ? 6 : 7;
+        accepts = hex ? IsHexDigit : IsDigit;
+    } else if (k >= text.size() || !IsLetter(text[k])) {
+        return false;
+    }
+    const size_t start = k;
+    while (k < text.size() && k - start < maxLength && accepts(text[k]))
+        ++k;
+    return k > start && k < text.size() && text[k] == ';';
+}
+
+// The characters that open or close inline markup anywhere in a line: CommonMark's emphasis,
+// code, links, images, raw HTML and escapes, the original Markdown's { } and #, and the common
+// extensions' tables, strikethrough, superscript and maths.
+bool IsMarkdownInlineMarkup(char c) {
+    switch (c) {
+    case '\\':
+    case '`':
+    case '*':
+    case '_':
+    case '{':
+    case '}':
+    case '[':
+    case ']':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '#':
+    case '!':
+    case '|':
+    case '~':
+    case '^':
+    case '$':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a byte cannot stand in a Markdown link destination as it is.
+bool NeedsPercentEncoding(unsigned char c) {
+    switch (c) {
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '\\':
+    case '"':
+    case '`':
+        return true;
+    default:
+        return c <= 0x20 || c == 0x7F;
+    }
+}
+
+void AppendPercentEncoded(std::string& out, unsigned char c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 0x0F];
+}
+
+// An absolute address's scheme ("https:"): what a Markdown autolink must start with.
+bool HasAutolinkScheme(std::string_view url) {
+    if (url.empty() || !IsLetter(url[0]))
+        return false;
+    size_t k = 1;
+    while (k < url.size() && k <= 32 &&
+           (IsLetterOrDigit(url[k]) || url[k] == '+' || url[k] == '.' || url[k] == '-'))
+        ++k;
+    return k >= 2 && k <= 32 && k < url.size() && url[k] == ':';
+}
+
 } // namespace
+
+void AppendMarkdownText(std::string& out, std::string_view text) {
+    // Where the text starts a line, a leading + - = or the dot after leading digits ("1.")
+    // would start a list, a rule or a heading underline.
+    size_t digits = 0;
+    while (digits < text.size() && IsDigit(text[digits]))
+        ++digits;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out += ' '; // a line end inside a link's text could start a block
+        } else if (c == '&' && IsCharacterReference(text, i)) {
+            const size_t end = text.find(';', i);
+            out.append(text.substr(i, end + 1 - i));
+            i = end;
+        } else if (c == '&') {
+            out += "\\&";
+        } else if (IsMarkdownInlineMarkup(c) || (i == 0 && (c == '+' || c == '-' || c == '=')) ||
+                   (i == digits && digits > 0 && c == '.')) {
+            out += '\\';
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+}
+
+void AppendMarkdownAddress(std::string& out, std::string_view url) {
+    for (size_t i = 0; i < url.size(); ++i) {
+        const auto c = static_cast<unsigned char>(url[i]);
+        if (NeedsPercentEncoding(c))
+            AppendPercentEncoded(out, c);
+        else if (c == '&' && IsCharacterReference(url, i))
+            out += "&amp;";
+        else
+            out += static_cast<char>(c);
+    }
+}
 
 void AppendEscapedAddress(const MarkupFormat& markup, std::string& out, std::string_view url) {
     int32_t format = markup.postFormat;
+    if (format == Markdown) {
+        AppendMarkdownAddress(out, url);
+        return;
+    }
     bool bbCode = format == BBCode;
     if (!bbCode && !IsHtmlFamily(format)) {
         out += url;
@@ -114,7 +255,30 @@ std::string EscapeAddress(const MarkupFormat& format, std::string_view url) {
     return escaped;
 }
 
+namespace {
+
+// [text](destination); without a text the address shows itself, as text.
+void AppendMarkdownLink(std::string& out, std::string_view url, std::string_view text) {
+    out += '[';
+    if (text.empty()) {
+        std::string destination;
+        AppendMarkdownAddress(destination, url);
+        AppendMarkdownText(out, destination);
+        out += "](";
+        out += destination;
+    } else {
+        out += text;
+        out += "](";
+        AppendMarkdownAddress(out, url);
+    }
+    out += ')';
+}
+
+} // namespace
+
 void AppendLink(const MarkupFormat& format, std::string& out, std::string_view url, std::string_view text) {
+    if (format.postFormat == Markdown)
+        return AppendMarkdownLink(out, url, text);
     const LinkPieces* pieces = LinkPiecesFor(format.postFormat);
     if (!pieces)
         return;
@@ -138,7 +302,16 @@ std::string FormatLink(const MarkupFormat& format, std::string_view url, std::st
     return link;
 }
 
-void AppendImage(const MarkupFormat& format, std::string& out, std::string_view url) {
+void AppendImage(const MarkupFormat& format, std::string& out, std::string_view url,
+                 std::string_view altText) {
+    if (format.postFormat == Markdown) {
+        out += "![";
+        AppendMarkdownText(out, altText);
+        out += "](";
+        AppendMarkdownAddress(out, url);
+        out += ')';
+        return;
+    }
     const ImagePieces* pieces = ImagePiecesFor(format.postFormat);
     if (!pieces)
         return;
@@ -147,10 +320,36 @@ void AppendImage(const MarkupFormat& format, std::string& out, std::string_view 
     out += pieces->close;
 }
 
-std::string FormatImage(const MarkupFormat& format, std::string_view url) {
+std::string FormatImage(const MarkupFormat& format, std::string_view url, std::string_view altText) {
     std::string image;
-    AppendImage(format, image, url);
+    AppendImage(format, image, url, altText);
     return image;
+}
+
+void AppendText(const MarkupFormat& format, std::string& out, std::string_view text) {
+    if (format.postFormat == Markdown)
+        AppendMarkdownText(out, text);
+    else
+        out += text;
+}
+
+std::string FormatText(const MarkupFormat& format, std::string_view text) {
+    std::string formatted;
+    AppendText(format, formatted, text);
+    return formatted;
+}
+
+void AppendBareAddress(const MarkupFormat& format, std::string& out, std::string_view url) {
+    if (format.postFormat != Markdown)
+        return AppendEscapedAddress(format, out, url);
+    std::string address;
+    AppendMarkdownAddress(address, url);
+    if (HasAutolinkScheme(address)) {
+        out.append("<").append(address).append(">");
+        return;
+    }
+    // Not absolute: as an autolink it would be read as an HTML tag, so it is shown as text.
+    AppendMarkdownText(out, address);
 }
 
 void AppendLineBreak(const MarkupFormat& format, std::string& out, std::string_view line) {
@@ -181,6 +380,14 @@ void AppendLineBreak(const MarkupFormat& format, std::string& out, std::string_v
             return;
         }
     }
+    case Markdown:
+        // Two spaces before the line end are the hard line break of the original Markdown,
+        // and so of every Markdown since (CommonMark's backslash form and an HTML <br> are not
+        // read by all of them); an empty line is a paragraph break.
+        if (!line.empty())
+            out.append(line).append("  ");
+        out.append("\r\n");
+        return;
     default:
         return;
     }
@@ -215,6 +422,8 @@ Wrapping MoreCutWrapping(const MarkupFormat& format, std::string_view label) {
         return title.empty()
                    ? Wrapping{"<lj-cut>", "</lj-cut>"}
                    : Wrapping{Join("<lj-cut text=\"", EscapeAddress(format, title), "\">"), "</lj-cut>"};
+    case Markdown:
+        return {}; // Markdown has no cut: the content stands as it is
     default:
         return {{}, {}, false};
     }
@@ -227,6 +436,7 @@ Wrapping LeftAlignedWrapping(const MarkupFormat& format) {
         return {"<div align=\"left\">", "</div>"};
     case HtmlMarkup:
     case XhtmlMarkup:
+    case Markdown: // nor an aligned block
         return {};
     default:
         return {{}, {}, false};

@@ -4,22 +4,61 @@
 #include "engine/photo_post_walk.h"
 #include "engine/queries.h"
 
+#include "services/support/text_ops.h"
 #include "services/xml/xml_text.h"
 
 namespace ql {
 
+// Reads the address of a picture's widest listed size (picture_size::Largest): the photo-url
+// with the greatest max-width, the first of equal ones; the 1280-pixel one where no size gives a
+// width. A v1 backup lists 1280 pixels at most; a post read from API v2 JSON adds its widest.
+class WidestPictureReader {
+  public:
+    // The view lasts until the next Read.
+    std::string_view Read(const XmlNode& photo) {
+        const XmlNodeList sizes = photo.SelectNodes(PictureSizesQuery());
+        XmlNode widest;
+        int32_t widestWidth = 0;
+        for (int32_t k = 0; k < sizes.Length(); ++k) {
+            const XmlNode size = sizes.Item(k);
+            int32_t width = 0;
+            if (ParseInt32(NodeTextView(size.SelectSingleNode(PictureWidthQuery()), scratch_), width) &&
+                width > widestWidth) {
+                widest = size;
+                widestWidth = width;
+            }
+        }
+        if (widest.IsNull())
+            widest = photo.SelectSingleNode(PictureUrlQuery(0));
+        return NodeTextView(widest, scratch_);
+    }
+
+  private:
+    std::string scratch_;
+};
+
 // Reads a picture's two addresses into a CValue: the picture at the chosen width, and what it
-// links to, its 1280-pixel version or (linkToPost) the page of its post.
+// links to, its 1280-pixel version (its widest with picture_size::Largest) or (linkToPost) the
+// page of its post; in Markdown also its alt text.
 class PictureAddressReader {
   public:
     PictureAddressReader(const PhotoPostWalk& walk, int32_t sizeCode, bool linkToPost)
         : atWidth_(PictureUrlQuery(sizeCode)), picture1280_(PictureUrlQuery(0)),
-          postLink_(PostLinkQuery(walk.Request().settings.LinkToPostFormat)), linkToPost_(linkToPost) {}
+          postLink_(PostLinkQuery(walk.Request().settings.LinkToPostFormat)), linkToPost_(linkToPost),
+          largest_(walk.Request().settings.PictureSize == picture_size::Largest),
+          altText_(walk.Markup().postFormat == post_format::Markdown) {}
 
     void Read(const XmlNode& post, const XmlNode& photo, CValue& value) {
         value.SetIMGElement(NodeTextView(photo.SelectSingleNode(atWidth_), scratch_));
-        value.SetURLElement(NodeTextView(
-            linkToPost_ ? post.SelectSingleNode(postLink_) : photo.SelectSingleNode(picture1280_), scratch_));
+        if (linkToPost_)
+            value.SetURLElement(NodeTextView(post.SelectSingleNode(postLink_), scratch_));
+        else if (largest_)
+            value.SetURLElement(widest_.Read(photo));
+        else
+            value.SetURLElement(NodeTextView(photo.SelectSingleNode(picture1280_), scratch_));
+        // Only Markdown shows alt texts: the other formats never read them.
+        if (altText_)
+            value.SetAltText(NodeTextView(photo.SelectSingleNode(PictureAltTextQuery()), scratch_));
     }
 
   private:
@@ -27,6 +66,9 @@ class PictureAddressReader {
     const XmlQuery& picture1280_;
     const XmlQuery& postLink_;
     bool linkToPost_;
+    bool largest_;
+    bool altText_;
+    WidestPictureReader widest_;
     std::string scratch_;
 };
 

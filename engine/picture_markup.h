@@ -16,11 +16,11 @@ class PictureMarkup {
     // A picture's image, wrapped in a link to its other address when the two differ.
     void AppendLinkedImage(std::string& out, const CValue& value) {
         if (value.IsEqual()) {
-            AppendImage(format_, out, value.IMGElement());
+            AppendImage(format_, out, value.IMGElement(), value.AltText());
             return;
         }
         image_.clear();
-        AppendImage(format_, image_, value.IMGElement());
+        AppendImage(format_, image_, value.IMGElement(), value.AltText());
         AppendLink(format_, out, value.URLElement(), image_);
     }
 

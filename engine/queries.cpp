@@ -14,6 +14,21 @@ const XmlQuery& PictureUrlQuery(int32_t sizeCode) {
     return sizeCode >= 0 && sizeCode <= 3 ? byCode[sizeCode] : byCode[4];
 }
 
+const XmlQuery& PictureSizesQuery() {
+    static const XmlQuery sizes("photo-url");
+    return sizes;
+}
+
+const XmlQuery& PictureWidthQuery() {
+    static const XmlQuery width("@max-width");
+    return width;
+}
+
+const XmlQuery& PictureAltTextQuery() {
+    static const XmlQuery altText("photo-alt-text");
+    return altText;
+}
+
 const XmlQuery& PostLinkQuery(int32_t linkToPostFormat) {
     static const XmlQuery withSlug("@url-with-slug");
     static const XmlQuery noSlug("@url");

@@ -18,7 +18,7 @@ void GenerateDebugPicturesList(PhotoPostWalk& walk, int32_t sizeCode) {
         [&](std::string& text, const XmlNode& post, const XmlNode& photo) {
             addresses.Read(post, photo, value);
             ++pictureNumber;
-            AppendLineBreak(format, text, std::to_string(pictureNumber) + ".");
+            AppendLineBreak(format, text, FormatText(format, std::to_string(pictureNumber) + "."));
             AppendLineBreak(format, text, "");
             pictures.AppendPictureLine(text, value);
         },

@@ -13,6 +13,7 @@ void GenerateWallpapersList(PhotoPostWalk& walk, int32_t sizeCode) {
     PictureMarkup pictures(format);
     const XmlQuery& postLink = PostLinkQuery(walk.Request().settings.LinkToPostFormat);
     CValue value;
+    std::string captionText;
     std::string captionLink;
     walk.WritePictures(
         [&](std::string& text, const XmlNode& post, const XmlNode& photo) {
@@ -20,8 +21,10 @@ void GenerateWallpapersList(PhotoPostWalk& walk, int32_t sizeCode) {
             // Read for every picture, so each picture of a photoset gets the caption line.
             std::string caption = GetLineOnly(walk.Text(post, CaptionQuery()));
             if (!caption.empty()) {
+                captionText.clear();
+                AppendText(format, captionText, caption);
                 captionLink.clear();
-                AppendLink(format, captionLink, walk.TextView(post, postLink), caption);
+                AppendLink(format, captionLink, walk.TextView(post, postLink), captionText);
                 AppendLineBreak(format, text, captionLink);
                 AppendLineBreak(format, text, "");
             }

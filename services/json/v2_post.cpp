@@ -97,6 +97,9 @@ class PictureList {
     Picture& Add() {
         if (count_ == items_.size())
             items_.emplace_back();
+        if (count_ == altTexts_.size())
+            altTexts_.emplace_back();
+        altTexts_[count_] = {};
         Picture& picture = items_[count_++];
         picture.clear();
         return picture;
@@ -106,12 +109,16 @@ class PictureList {
         if (count_ > 0 && items_[count_ - 1].empty())
             --count_;
     }
+    // The alt text of the last picture added ("" unless set).
+    void SetAltText(std::string_view text) { altTexts_[count_ - 1] = text; }
+    std::string_view AltText(size_t i) const { return altTexts_[i]; }
     bool Empty() const { return count_ == 0; }
     size_t Size() const { return count_; }
     const Picture& operator[](size_t i) const { return items_[i]; }
 
   private:
     std::vector<Picture> items_;
+    std::vector<std::string_view> altTexts_; // views into the post's parsed tree
     size_t count_ = 0;
 };
 
@@ -186,6 +193,7 @@ void ReadBlocks(element content, PictureList& pictures, std::string* caption) {
             element media;
             if (block["media"].get(media) == simdjson::SUCCESS)
                 AddCandidates(media, picture);
+            pictures.SetAltText(StringAt(block, "alt_text"));
             pictures.KeepIfAny();
         } else if (type == "text" && caption) {
             std::string& text = *caption;
@@ -364,11 +372,37 @@ void AppendAttribute(std::string& out, std::string_view name, std::string_view v
     out += '"';
 }
 
-void AppendPictureUrls(std::string& out, const Picture& picture) {
+// The widest size of a picture, the first of equal ones; null when no size has a width.
+const Candidate* Widest(const Picture& picture) {
+    const Candidate* widest = nullptr;
+    for (const Candidate& candidate : picture)
+        if (candidate.width > 0 && (!widest || candidate.width > widest->width))
+            widest = &candidate;
+    return widest;
+}
+
+// The picture at the four widths a v1 post gives; then, where the picture is wider than the
+// widest of them, that size with its own width (what picture_size::Largest takes; queries for
+// the four widths never select it), and its alt text. So the four widths, and every generation
+// from them, are what v1 would give.
+void AppendPictureUrls(std::string& out, const Picture& picture, std::string_view altText) {
     for (size_t k = 0; k < kWidths.size(); ++k) {
         out += kOpenTags[k];
         AppendXmlEscaped(out, AddressFor(picture, kWidths[k]), false);
         out += "</photo-url>";
+    }
+    const Candidate* widest = Widest(picture);
+    if (widest && widest->width > kWidths.front()) {
+        out += "<photo-url max-width=\"";
+        out += std::to_string(widest->width);
+        out += "\">";
+        AppendXmlEscaped(out, widest->url, false);
+        out += "</photo-url>";
+    }
+    if (!altText.empty()) {
+        out += "<photo-alt-text>";
+        AppendXmlEscaped(out, altText, false);
+        out += "</photo-alt-text>";
     }
 }
 
@@ -582,14 +616,14 @@ bool ReadV2Post(element value, const V2PostContext& context, V2Post& post, std::
     }
     // A photoset's pictures are its photos alone (v1 posts repeated the first one).
     if (pictures.Size() == 1)
-        AppendPictureUrls(out, pictures[0]);
+        AppendPictureUrls(out, pictures[0], pictures.AltText(0));
     if (pictures.Size() > 1) {
         out += "<photoset>";
         for (size_t k = 0; k < pictures.Size(); ++k) {
             out += "<photo offset=\"";
             out += std::to_string(k + 1);
             out += "\">";
-            AppendPictureUrls(out, pictures[k]);
+            AppendPictureUrls(out, pictures[k], pictures.AltText(k));
             out += "</photo>";
         }
         out += "</photoset>";

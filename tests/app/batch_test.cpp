@@ -114,6 +114,33 @@ TEST_F(BatchTest, WritesTheExactUtf8TextAndNeverStoresSettings) {
     EXPECT_EQ(result.out, "http://m/b_1280.jpg\r\nhttp://m/c_1280.jpg\r\nhttp://m/a_1280.jpg");
 }
 
+// --format NAME in place of PostFormat's number (Markdown has a name only), and
+// --largest-pictures, which takes a v2 post's widest size.
+TEST_F(BatchTest, FormatByNameAndTheLargestPictures) {
+    const std::string in = Fixture();
+    RunResult result = Run({"--format", "markdown", in, "17", "", "0", "-"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "[http://m/b\\_1280.jpg](http://m/b_1280.jpg)  \r\n"
+                          "[http://m/c\\_1280.jpg](http://m/c_1280.jpg)  \r\n"
+                          "[http://m/a\\_1280.jpg](http://m/a_1280.jpg)  ");
+    // The name wins over the number; the number keeps its meaning.
+    const char* names[] = {"bbcode", "html", "xhtml", "livejournal"};
+    for (int32_t number = 0; number < 4; ++number)
+        EXPECT_EQ(Run({"--format", names[number], in, "13", "", "3", "-"}).out,
+                  Run({in, "13", "", std::to_string(number), "-"}).out)
+            << names[number];
+    EXPECT_EQ(Run({"--format", "Markdown", in, "17", "", "0", "-"}).exitCode, 2);
+
+    const std::string json = work_.File("in.json");
+    WriteFile(json,
+              R"({"id":1,"type":"photo","post_url":"https://b.tumblr.com/post/1","photos":[{"alt_sizes":[
+        {"url":"http://m/d_1280.jpg","width":1280}],"original_size":{"url":"http://m/d_4000.jpg","width":4000}}]})");
+    EXPECT_EQ(Run({json, "18", "", "0", "-"}).out, "http://m/d_1280.jpg");
+    EXPECT_EQ(Run({"--largest-pictures", json, "18", "", "0", "-"}).out, "http://m/d_4000.jpg");
+    EXPECT_EQ(Run({"--largest-pictures", "--format", "markdown", json, "18", "", "0", "-"}).out,
+              "<http://m/d_4000.jpg>  ");
+}
+
 // JSON backups: a tumblr-backup folder, text posts with pictures on request, refusals.
 TEST_F(BatchTest, ReadsJsonFilesAndBackupFolders) {
     const std::string folder = work_.File("blog");

@@ -55,12 +55,16 @@ TEST_F(HelpTest, StartsWithTheUsageAndListsMethodsFormatsOptionsStatusesAndFiles
         size_t format = 0;
         for (const char* name : {"BB code", "HTML markup", "XHTML markup", "Live Journal"})
             EXPECT_TRUE(HasLine(help.out, NumberedLine(format++, name))) << name;
+        // Markdown has no number: PostFormat's numbers keep their meaning.
+        EXPECT_FALSE(HasLine(help.out, NumberedLine(4, "Markdown")));
+        EXPECT_TRUE(HasLine(help.out, "      Format names: bbcode html xhtml livejournal markdown"));
 
         for (const char* piece :
              {"an OutFileName of - writes it to standard output", "  --crop InFileName [OutFileName]",
               "  --version", "  0  done", "  1  the generation", "  2  wrong arguments",
               "\n  --fetch HOST [--tag TAG] [--api v1|v2] [--update] [--text-posts] OUT\n",
-              "QUIVERLEAF_TUMBLR_API_KEY"})
+              "QUIVERLEAF_TUMBLR_API_KEY", "\n  --format NAME InFileName",
+              "\n  --largest-pictures InFileName"})
             EXPECT_NE(help.out.find(piece), std::string::npos) << piece;
         EXPECT_TRUE(HasLine(help.out, "  Settings file: " + ConfigHome() + "/Fernhollow/Quiverleaf.ini"));
         EXPECT_TRUE(HasLine(help.out, "  Data folder:   " + DataHome() + "/Fernhollow/Quiverleaf"));

@@ -726,10 +726,11 @@ TEST(RubyHashTest, EntriesForAdsPhotosetsMissingAndEqualAddresses) {
               RubyDocument(Lines({"  { \"thumb\" => \"B1280\" },", "  { \"thumb\" => \"A1280\" },"})));
 }
 
+// Ruby source is no markup: Markdown leaves it as every other format does.
 TEST(RubyHashTest, OutputIsTheSameInEveryFormatAndLineBreakSetting) {
     const std::vector<TestPost> posts = {PostWith("A"), PostWith("B")};
     std::string first;
-    for (int32_t format : {kBB, kHtml, kXhtml, kLJ}) {
+    for (int32_t format : {kBB, kHtml, kXhtml, kLJ, post_format::Markdown}) {
         for (int32_t lineBreaks : {0, 1, 2}) {
             const GenerationSettings settings =
                 test::SettingsFor(format, lineBreaks, format == kBB ? "" : "Label");

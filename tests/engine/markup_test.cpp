@@ -40,8 +40,14 @@ TEST(MarkupTest, LineBreakInEveryFormatAndSetting) {
         {3, 0, "", "\r\n"},
         {3, 1, "", "\r\n"},
         {3, 2, "", "\r\n"},
+        // Markdown: a hard break of two spaces whatever the setting; an empty line parts paragraphs.
+        {4, 0, "x", "x  \r\n"},
+        {4, 1, "x", "x  \r\n"},
+        {4, 2, "x", "x  \r\n"},
+        {4, 0, "", "\r\n"},
+        {4, 1, "", "\r\n"},
         // Out-of-range settings give nothing at all.
-        {4, 0, "x", ""},
+        {6, 0, "x", ""},
         {1, 3, "x", ""},
     };
     for (const auto& c : cases) {
@@ -67,6 +73,8 @@ TEST(MarkupTest, LinkImageCutAndLeftAlignedPerFormat) {
         {2, "<a href=\"u\">T</a>", "<a href=\"u\">u</a>", "<img src=\"u\" />", "C", "C", "B"},
         {3, "<a href=\"u\">T</a>", "<a href=\"u\">u</a>", "<img src=\"u\" border=\"0\">",
          "<lj-cut text=\"L\">C</lj-cut>", "<lj-cut>C</lj-cut>", "<div align=\"left\">B</div>"},
+        // Markdown has no cut and no aligned block: the content stands as it is.
+        {4, "[T](u)", "[u](u)", "![](u)", "C", "C", "B"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);

@@ -3,6 +3,7 @@
 #include "bench/whole_document.h"
 
 #include "engine/generate_post.h"
+#include "engine/generation_settings.h"
 #include "engine/method_catalogue.h"
 #include "services/backup/open_backup.h"
 #include "services/json/json_backup.h"
@@ -349,6 +350,9 @@ void GenerateFromInput(const uint8_t* data, size_t size, Coverage coverage) {
         request.settings.SearchWhere = static_cast<int32_t>(pick / 12 % 3);
         request.settings.LinkToPostFormat = static_cast<int32_t>(pick / 36 % 2);
         request.searchFor = kSearchTexts[pick / 72 % 3];
+        request.settings.PictureSize = static_cast<int32_t>(pick / 216 % 2);
+        if (pick / 432 % 5 == 0)
+            request.settings.PostFormat = post_format::Markdown;
         GenerateEveryMethod(request);
         return;
     }
@@ -363,6 +367,11 @@ void GenerateFromInput(const uint8_t* data, size_t size, Coverage coverage) {
                 GenerateEveryMethod(request);
             }
         }
+        // Markdown, which has no line-break setting, with the widest pictures.
+        request.settings.PostFormat = post_format::Markdown;
+        request.settings.PictureSize = picture_size::Largest;
+        GenerateEveryMethod(request);
+        request.settings.PictureSize = picture_size::AsNamed;
     }
 }
 
