@@ -115,6 +115,15 @@ constexpr std::array<std::pair<std::string_view, TemplateMarkup>, 4> kMarkups = 
     {"plain", TemplateMarkup::Plain},
 }};
 
+// Appends text to the part, joining it to a literal that ends the part.
+void AppendLiteral(TemplatePart& part, std::string_view text) {
+    if (text.empty())
+        return;
+    if (part.pieces.empty() || part.pieces.back().placeholder != Placeholder::Literal)
+        part.pieces.push_back({Placeholder::Literal, {}});
+    part.pieces.back().text.append(text);
+}
+
 // Compiles one template, line by line.
 class Compiler {
   public:
@@ -286,14 +295,6 @@ class Compiler {
             return std::nullopt;
         }
         return Fault(reason::UnknownPlaceholder(Shown(name)), line, offset);
-    }
-
-    static void AppendLiteral(TemplatePart& part, std::string_view text) {
-        if (text.empty())
-            return;
-        if (part.pieces.empty() || part.pieces.back().placeholder != Placeholder::Literal)
-            part.pieces.push_back({Placeholder::Literal, {}});
-        part.pieces.back().text.append(text);
     }
 
     Result<CompiledTemplate> Finish() {
