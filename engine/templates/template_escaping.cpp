@@ -51,6 +51,33 @@ void AppendPercentEncoded(std::string& out, unsigned char c) {
     out += kHex[c & 0x0F];
 }
 
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether a link to the address could do more than open a page: it names a scheme other than
+// http or https (javascript:, data:, vbscript: ...). Browsers skip blanks and controls before
+// the scheme and tabs and line ends within it, so the scheme is read as they read it.
+bool RunsSomething(std::string_view address) {
+    std::string scheme;
+    bool started = false;
+    for (char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\t' || c == '\n' || c == '\r' || (!started && byte <= 0x20))
+            continue;
+        started = true;
+        if (c == ':')
+            return scheme != "http" && scheme != "https";
+        const bool schemeCharacter =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+            (!scheme.empty() && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        if (!schemeCharacter)
+            return false; // a relative address, or a path before any colon
+        scheme += LowerAscii(c);
+    }
+    return false;
+}
+
 } // namespace
 
 void AppendTemplateText(TemplateMarkup markup, std::string& out, std::string_view text) {
@@ -79,6 +106,8 @@ void AppendTemplateText(TemplateMarkup markup, std::string& out, std::string_vie
 }
 
 void AppendTemplateAddress(TemplateMarkup markup, std::string& out, std::string_view address) {
+    if (markup != TemplateMarkup::Plain && RunsSomething(address))
+        return;
     switch (markup) {
     case TemplateMarkup::Html:
         AppendHtmlEscaped(out, address);

@@ -20,7 +20,9 @@ namespace ql {
 // - plain: as it is.
 void AppendTemplateText(TemplateMarkup markup, std::string& out, std::string_view text);
 
-// An address (a picture's, a post's page):
+// An address (a picture's, a post's page). In a markup, an address whose scheme is neither http
+// nor https (javascript:, data: ...) is left out, written as an empty address, since a link or
+// picture there could run code where the post is shown; the rest is escaped:
 // - HTML: as a text, so it cannot leave its attribute;
 // - BB code: [ and ] as %5B and %5D, as the built-in methods write them;
 // - Markdown: percent-encoded where a link's destination or its shown text could end or turn

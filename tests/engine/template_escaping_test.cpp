@@ -55,6 +55,17 @@ TEST(TemplateEscapingTest, AnOrdinaryAddressStaysAsItIsEverywhere) {
               "https://64.media.tumblr.com/abc_12/tumblr_x1y2-z_1280.jpg?a=1&amp;b=%20");
 }
 
+TEST(TemplateEscapingTest, AddressesThatCouldRunCodeAreLeftOut) {
+    for (const char* address : {"javascript:alert(1)", " JavaScript:alert(1)", "java\tscript:alert(1)",
+                                "\x01vbscript:x", "data:text/html,x"}) {
+        for (TemplateMarkup markup : {TemplateMarkup::Html, TemplateMarkup::BBCode, TemplateMarkup::Markdown})
+            EXPECT_EQ(Address(markup, address), "") << address;
+        EXPECT_EQ(Address(TemplateMarkup::Plain, address), address);
+    }
+    for (const char* address : {"HTTPS://m/a.jpg", "http://m/a.jpg", "/post/1", "a/b:c", "", "?q=x:y"})
+        EXPECT_EQ(Address(TemplateMarkup::BBCode, address), address);
+}
+
 TEST(TemplateEscapingTest, CaptionsBecomeOneLineOfPlainText) {
     struct Case {
         std::string html, text;
