@@ -185,9 +185,10 @@ class Compiler {
     }
 
     std::optional<Error> Line(std::string_view line) {
-        if (line.empty() || line[0] != '@' || line.substr(0, 2) == "@@")
-            return TextLine(line.substr(0, 2) == "@@" ? line.substr(1) : line,
-                            line.substr(0, 2) == "@@" ? 1 : 0, line);
+        if (line.substr(0, 2) == "@@")
+            return TextLine(line.substr(1), 1, line); // "@@" writes one "@"
+        if (line.empty() || line[0] != '@')
+            return TextLine(line, 0, line);
         if (line.substr(0, 2) == "@#")
             return std::nullopt; // a comment takes no place in the text
         size_t wordEnd = 1;
