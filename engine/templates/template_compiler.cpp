@@ -132,15 +132,16 @@ class Compiler {
     Result<CompiledTemplate> Run() {
         if (text_.substr(0, 3) == "\xEF\xBB\xBF")
             text_.remove_prefix(3);
-        if (auto fault = CheckUtf8())
-            return *std::move(fault);
         size_t at = 0;
         while (at < text_.size()) {
             size_t end = text_.find_first_of("\r\n", at);
             if (end == std::string_view::npos)
                 end = text_.size();
             ++lineNumber_;
-            if (auto fault = Line(text_.substr(at, end - at)))
+            const std::string_view line = text_.substr(at, end - at);
+            if (auto fault = CheckUtf8(line))
+                return *std::move(fault);
+            if (auto fault = Line(line))
                 return *std::move(fault);
             at = end;
             if (at < text_.size())
@@ -165,20 +166,13 @@ class Compiler {
         return Error{std::move(reason), lineNumber_, column};
     }
 
-    std::optional<Error> CheckUtf8() const {
-        int64_t line = 1;
-        int64_t column = 1;
-        for (size_t at = 0; at < text_.size();) {
-            const size_t length = Utf8LengthAt(text_, at);
+    // Lines are found before their bytes are checked: a byte of an ASCII character is never
+    // part of another character, so a CR or LF always ends a line.
+    std::optional<Error> CheckUtf8(std::string_view line) const {
+        for (size_t at = 0; at < line.size();) {
+            const size_t length = Utf8LengthAt(line, at);
             if (length == 0)
-                return Error{reason::NotUtf8(), line, column};
-            const char c = text_[at];
-            if (c == '\n' || (c == '\r' && text_.compare(at, 2, "\r\n") != 0)) {
-                ++line;
-                column = 1;
-            } else if (c != '\r') {
-                ++column;
-            }
+                return Fault(reason::NotUtf8(), line, at);
             at += length;
         }
         return std::nullopt;
