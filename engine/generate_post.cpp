@@ -3,6 +3,7 @@
 #include "engine/generators.h"
 #include "engine/method_catalogue.h"
 #include "engine/photo_post_walk.h"
+#include "engine/templates/template_generation.h"
 
 #include "services/support/text_ops.h"
 
@@ -43,6 +44,8 @@ GenerationResult RunMethod(const GenerationRequest& request, const GenerationWat
         return Failure("Something nasty happens! Method is not defined!");
     const MethodEntry& method = catalogue[static_cast<size_t>(request.methodIndex)];
     try {
+        if (request.settings.PostFormat == post_format::Template)
+            return GenerateWithTemplate(request, watch); // the user's layout in the method's place
         return RunGenerator(request, watch, [&](PhotoPostWalk& walk) { Dispatch(method, walk); });
     } catch (const std::bad_alloc&) {
         return Failure("Not enough memory to generate the post.");

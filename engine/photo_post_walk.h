@@ -91,6 +91,10 @@ class PhotoPostWalk {
             wrap, ends);
     }
 
+    // The pictures of a post: its photoset's photos in file order, or the post itself; valid
+    // until the next call.
+    const XmlNodeList& Pictures(const XmlNode& post);
+
     // The text of the first node the query selects from context ("" when none).
     std::string Text(const XmlNode& context, const XmlQuery& query) const {
         return NodeText(context.SelectSingleNode(query));
@@ -154,9 +158,6 @@ class PhotoPostWalk {
         result_.postText = std::move(text);
         result_.status = WalkOutcome::Status::Done;
     }
-
-    // The pictures of a post: its photoset's photos in file order, or the post itself.
-    const XmlNodeList& Pictures(const XmlNode& post);
 
     const GenerationRequest& request_;
     WalkOutcome& result_;

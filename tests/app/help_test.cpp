@@ -61,7 +61,8 @@ TEST_F(HelpTest, StartsWithTheUsageAndListsMethodsFormatsOptionsStatusesAndFiles
 
         for (const char* piece :
              {"an OutFileName of - writes it to standard output", "  --crop InFileName [OutFileName]",
-              "  --version", "  0  done", "  1  the generation", "  2  wrong arguments",
+              "  --template FILE InFileName MethodIndex SearchFor PostFormat OutFileName", "  --version",
+              "  0  done", "  1  the generation", "  2  wrong arguments",
               "\n  --fetch HOST [--tag TAG] [--api v1|v2] [--update] [--text-posts] OUT\n",
               "QUIVERLEAF_TUMBLR_API_KEY", "\n  --format NAME InFileName",
               "\n  --largest-pictures InFileName"})

@@ -1,0 +1,132 @@
+#include "engine/templates/caption_text.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <utility>
+
+namespace ql {
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the tag (the text between < and >) is one that breaks the text's flow.
+bool IsBlockTag(std::string_view tag) {
+    if (!tag.empty() && tag.front() == '/')
+        tag.remove_prefix(1);
+    size_t end = 0;
+    while (end < tag.size() && !IsBlank(tag[end]) && tag[end] != '/' && tag[end] != '>')
+        ++end;
+    std::string name;
+    for (char c : tag.substr(0, end))
+        name += Lower(c);
+    static constexpr std::array<std::string_view, 16> kBlocks = {"br", "p",  "div", "li",        "ul", "ol",
+                                                                 "h1", "h2", "h3",  "h4",        "h5", "h6",
+                                                                 "tr", "td", "th",  "blockquote"};
+    for (std::string_view block : kBlocks)
+        if (name == block)
+            return true;
+    return false;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = 0xFFFD;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The character a reference (the text between & and ;) stands for; false when it is none we read.
+bool ReferencedCharacter(std::string_view name, char32_t& c) {
+    if (name.size() >= 2 && name[0] == '#') {
+        const bool hex = name[1] == 'x' || name[1] == 'X';
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        if (digits.empty() || digits.size() > 8)
+            return false;
+        uint32_t value = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+        if (error != std::errc() || end != digits.data() + digits.size())
+            return false;
+        c = value;
+        return true;
+    }
+    static constexpr std::array<std::pair<std::string_view, char32_t>, 6> kNamed = {
+        {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}}};
+    for (const auto& [known, value] : kNamed) {
+        if (name == known) {
+            c = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string CaptionAsText(std::string_view html) {
+    std::string text;
+    text.reserve(html.size());
+    bool blankPending = false;
+    auto put = [&](std::string_view piece) {
+        if (blankPending && !text.empty())
+            text += ' ';
+        blankPending = false;
+        text += piece;
+    };
+    for (size_t at = 0; at < html.size(); ++at) {
+        const char c = html[at];
+        if (IsBlank(c)) {
+            blankPending = true;
+        } else if (c == '<') {
+            const size_t close = html.find('>', at + 1);
+            if (close == std::string_view::npos) {
+                put(html.substr(at, 1));
+                continue;
+            }
+            if (IsBlockTag(html.substr(at + 1, close - at - 1)))
+                blankPending = true;
+            at = close;
+        } else if (c == '&') {
+            const size_t semicolon = html.find(';', at + 1);
+            char32_t referenced = 0;
+            if (semicolon != std::string_view::npos && semicolon - at <= 12 &&
+                ReferencedCharacter(html.substr(at + 1, semicolon - at - 1), referenced)) {
+                if (referenced == ' ' || referenced == '\t' || referenced == '\n' || referenced == '\r') {
+                    blankPending = true;
+                } else {
+                    std::string character;
+                    AppendUtf8(character, referenced);
+                    put(character);
+                }
+                at = semicolon;
+            } else {
+                put(html.substr(at, 1));
+            }
+        } else {
+            put(html.substr(at, 1));
+        }
+    }
+    return text;
+}
+
+} // namespace ql
