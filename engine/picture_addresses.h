@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/cvalue.h"
+#include "engine/largest_picture.h"
 #include "engine/photo_post_walk.h"
 #include "engine/queries.h"
 
@@ -10,28 +11,12 @@
 namespace ql {
 
 // Reads the address of a picture's widest listed size (picture_size::Largest): the photo-url
-// with the greatest max-width, the first of equal ones; the 1280-pixel one where no size gives a
+// with the greatest max-width, the first of equal ones; none where no size gives a whole-number
 // width. A v1 backup lists 1280 pixels at most; a post read from API v2 JSON adds its widest.
 class WidestPictureReader {
   public:
     // The view lasts until the next Read.
-    std::string_view Read(const XmlNode& photo) {
-        const XmlNodeList sizes = photo.SelectNodes(PictureSizesQuery());
-        XmlNode widest;
-        int32_t widestWidth = 0;
-        for (int32_t k = 0; k < sizes.Length(); ++k) {
-            const XmlNode size = sizes.Item(k);
-            int32_t width = 0;
-            if (ParseInt32(NodeTextView(size.SelectSingleNode(PictureWidthQuery()), scratch_), width) &&
-                width > widestWidth) {
-                widest = size;
-                widestWidth = width;
-            }
-        }
-        if (widest.IsNull())
-            widest = photo.SelectSingleNode(PictureUrlQuery(0));
-        return NodeTextView(widest, scratch_);
-    }
+    std::string_view Read(const XmlNode& photo) { return NodeTextView(LargestPictureUrl(photo), scratch_); }
 
   private:
     std::string scratch_;

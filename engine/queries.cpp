@@ -14,16 +14,6 @@ const XmlQuery& PictureUrlQuery(int32_t sizeCode) {
     return sizeCode >= 0 && sizeCode <= 3 ? byCode[sizeCode] : byCode[4];
 }
 
-const XmlQuery& PictureSizesQuery() {
-    static const XmlQuery sizes("photo-url");
-    return sizes;
-}
-
-const XmlQuery& PictureWidthQuery() {
-    static const XmlQuery width("@max-width");
-    return width;
-}
-
 const XmlQuery& PictureAltTextQuery() {
     static const XmlQuery altText("photo-alt-text");
     return altText;

@@ -14,9 +14,6 @@ namespace ql {
 // A picture's address at the width of a size code (PictureWidthText):
 // photo-url[@max-width="W"]; code 0 is the 1280-pixel picture.
 const XmlQuery& PictureUrlQuery(int32_t sizeCode);
-// Every size a picture lists (photo-url), in document order, and a size's width (@max-width).
-const XmlQuery& PictureSizesQuery();
-const XmlQuery& PictureWidthQuery();
 // A picture's alt text, where its backup gives one (photo-alt-text; a v2 NPF image's alt_text).
 const XmlQuery& PictureAltTextQuery();
 // The post's page address: "@url-with-slug" (setting 0) or "@url" (setting 1).

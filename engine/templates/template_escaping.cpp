@@ -1,5 +1,7 @@
 #include "engine/templates/template_escaping.h"
 
+#include "engine/markup.h"
+
 namespace ql {
 namespace {
 
@@ -28,11 +30,6 @@ void AppendHtmlEscaped(std::string& out, std::string_view text) {
             out += c;
         }
     }
-}
-
-bool IsMarkdownSpecial(char c) {
-    static constexpr std::string_view kSpecial = "\\`*_{}[]()<>#+-.!|~&";
-    return kSpecial.find(c) != std::string_view::npos;
 }
 
 // What an address may keep as it is in Markdown: the unreserved characters and the reserved
@@ -93,11 +90,7 @@ void AppendTemplateText(TemplateMarkup markup, std::string& out, std::string_vie
         }
         return;
     case TemplateMarkup::Markdown:
-        for (char c : text) {
-            if (IsMarkdownSpecial(c))
-                out += '\\';
-            out += c;
-        }
+        AppendMarkdownText(out, text);
         return;
     case TemplateMarkup::Plain:
         out += text;
@@ -113,14 +106,7 @@ void AppendTemplateAddress(TemplateMarkup markup, std::string& out, std::string_
         AppendHtmlEscaped(out, address);
         return;
     case TemplateMarkup::BBCode:
-        for (char c : address) {
-            if (c == '[')
-                out += "%5B";
-            else if (c == ']')
-                out += "%5D";
-            else
-                out += c;
-        }
+        AppendEscapedAddress(MarkupFormat{post_format::BBCode, line_breaks::BR, {}}, out, address);
         return;
     case TemplateMarkup::Markdown:
         for (char c : address) {

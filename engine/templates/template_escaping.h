@@ -15,8 +15,7 @@ namespace ql {
 // - BB code: every [ followed by U+2060 WORD JOINER, which no forum reads as part of a tag name,
 //   so "[b]" shows as "[b]" and opens nothing (entities such as &#91; would show as typed on the
 //   many forums that do not decode them in BB code, and other brackets would show other characters);
-// - Markdown: a backslash before each ASCII punctuation character that CommonMark or its common
-//   extensions give a meaning (CommonMark lets every ASCII punctuation character be escaped so);
+// - Markdown: as the Markdown post format writes a text (AppendMarkdownText);
 // - plain: as it is.
 void AppendTemplateText(TemplateMarkup markup, std::string& out, std::string_view text);
 
