@@ -1,5 +1,6 @@
 #include "engine/generators.h"
 
+#include "engine/caption_text.h"
 #include "engine/photo_post_walk.h"
 #include "engine/picture_addresses.h"
 #include "engine/picture_markup.h"
@@ -20,6 +21,10 @@ void GenerateWallpapersList(PhotoPostWalk& walk, int32_t sizeCode) {
             addresses.Read(post, photo, value);
             // Read for every picture, so each picture of a photoset gets the caption line.
             std::string caption = GetLineOnly(walk.Text(post, CaptionQuery()));
+            // The other formats take the caption's markup as it is; Markdown, whose text is
+            // escaped, would show its tags, so it gets the line as plain text.
+            if (format.postFormat == post_format::Markdown)
+                caption = CaptionAsText(caption);
             if (!caption.empty()) {
                 captionText.clear();
                 AppendText(format, captionText, caption);

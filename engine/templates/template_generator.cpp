@@ -3,7 +3,7 @@
 #include "engine/largest_picture.h"
 #include "engine/photo_post_walk.h"
 #include "engine/queries.h"
-#include "engine/templates/caption_text.h"
+#include "engine/caption_text.h"
 #include "engine/templates/template_values.h"
 
 #include "services/xml/backup_queries.h"

@@ -108,7 +108,7 @@ TEST_F(MarkdownRenderTest, HostileAddressesAndCaptionsStayInTheirPlaces) {
         ReadResponseXml({
             {.url = "http://b/1",
              .urlWithSlug = "http://b/1/a)](http://evil/x)",
-             .caption = "*_[]()&lt;b&gt;#!\\ [x](http://evil/) &lt;img src=y&gt;",
+             .caption = "*_[]()&amp;lt;b&amp;gt;#!\\ [x](http://evil/) &amp;lt;img src=y&amp;gt;",
              .pictures = {Pic("http://m/a b(1).jpg", "500", "http://m/a_500.jpg?x=&lt;y&gt;&amp;copy;")}},
             {.url = "http://b/2",
              .urlWithSlug = "http://b/2/`code`*em*",
@@ -117,7 +117,7 @@ TEST_F(MarkdownRenderTest, HostileAddressesAndCaptionsStayInTheirPlaces) {
                           Pic("https://m/_e_ *f* ~g~.jpg", "250", "https://m/e_250.jpg")}},
         }));
     ExpectSameTargets(path);
-    // The caption shows as written.
+    // The caption shows as written: its text, not its tags (here the angle brackets are text).
     const std::string rendered = MarkdownToHtml(Generate(path, 1, post_format::Markdown));
     EXPECT_NE(rendered.find(">*_[]()&lt;b&gt;#!\\ [x](http://evil/) &lt;img src=y&gt;</a>"),
               std::string::npos)

@@ -87,7 +87,7 @@ TEST(MarkdownTest, GeneratedTextsAreEscaped) {
     WriteFile(path,
               ReadResponseXml({{.url = "http://b/1",
                                 .urlWithSlug = "http://b/1/s(1)",
-                                .caption = "*_[]()&lt;b&gt;#!\\ caption\nsecond line",
+                                .caption = "*_[]()&amp;lt;b&amp;gt;#!\\ caption\nsecond line",
                                 .pictures = {Pic("http://m/p 1280.jpg", "250", "http://m/p_250.jpg")}}}));
     auto generate = [&](int32_t method, int32_t format) {
         GenerationResult result = GeneratePost(Request(method, path, "", SettingsFor(format, 0, "More")));
@@ -101,7 +101,7 @@ TEST(MarkdownTest, GeneratedTextsAreEscaped) {
     EXPECT_EQ(generate(8, post_format::Markdown), "1\\.  \r\n\r\n[![]()](http://m/p%201280.jpg)  ");
     // The same caption goes into the HTML formats as it is.
     EXPECT_EQ(generate(0, post_format::HtmlMarkup),
-              "<A HREF=\"http://b/1/s(1)\">*_[]()<b>#!\\ caption</A><BR>\r\n<BR>\r\n"
+              "<A HREF=\"http://b/1/s(1)\">*_[]()&lt;b&gt;#!\\ caption</A><BR>\r\n<BR>\r\n"
               "<A HREF=\"http://m/p 1280.jpg\"><IMG SRC=\"http://m/p_250.jpg\"></A><BR>\r\n<BR>");
     // The last line keeps its break, as in the HTML formats; Markdown ignores a break that ends a
     // paragraph.
@@ -109,6 +109,14 @@ TEST(MarkdownTest, GeneratedTextsAreEscaped) {
     EXPECT_EQ(generate(20, post_format::Markdown), "<http://b/1/s%281%29>  ");
     // No cut and no aligned block around a gallery.
     EXPECT_EQ(generate(3, post_format::Markdown), "[![](http://m/p_250.jpg)](http://m/p%201280.jpg) ");
+    // A caption held as HTML (as API v2 backups hold them) links its text, not its tags.
+    WriteFile(path,
+              ReadResponseXml({{.url = "http://b/1",
+                                .urlWithSlug = "http://b/1/s",
+                                .caption = "&lt;p&gt;Sunset &amp;amp; sea&lt;/p&gt;",
+                                .pictures = {Pic("http://m/p_1280.jpg", "250", "http://m/p_250.jpg")}}}));
+    EXPECT_EQ(generate(0, post_format::Markdown),
+              "[Sunset \\& sea](http://b/1/s)  \r\n\r\n[![](http://m/p_250.jpg)](http://m/p_1280.jpg)  ");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Placeholder values escaped for each markup a template may declare: nothing from a backup may
 // open a tag, a link or an attribute, and what shows is the value itself.
 
-#include "engine/templates/caption_text.h"
+#include "engine/caption_text.h"
 #include "engine/templates/template_escaping.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tests/fuzz/compile_one_template.h"
 
-#include "engine/templates/caption_text.h"
+#include "engine/caption_text.h"
 #include "engine/templates/post_template.h"
 #include "engine/templates/template_values.h"
 

@@ -1,4 +1,4 @@
-#include "engine/templates/caption_text.h"
+#include "engine/caption_text.h"
 
 #include <array>
 #include <charconv>
