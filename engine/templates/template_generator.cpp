@@ -1,9 +1,9 @@
 #include "engine/templates/template_generator.h"
 
+#include "engine/caption_text.h"
 #include "engine/largest_picture.h"
 #include "engine/photo_post_walk.h"
 #include "engine/queries.h"
-#include "engine/caption_text.h"
 #include "engine/templates/template_values.h"
 
 #include "services/xml/backup_queries.h"
