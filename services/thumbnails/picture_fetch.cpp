@@ -62,8 +62,8 @@ class Watch final : public IHTTPRequestCallback {
 
 } // namespace
 
-Result<std::string> FetchPicture(const std::string& url, const ProxyConfig& proxy, const PictureFetchLimits& limits,
-                                 const std::atomic<bool>& cancel) {
+Result<std::string> FetchPicture(const std::string& url, const ProxyConfig& proxy,
+                                 const PictureFetchLimits& limits, const std::atomic<bool>& cancel) {
     if (!url.starts_with("http://") && !url.starts_with("https://"))
         return Error{"Only pictures at http or https addresses are shown."};
     LimitedSink sink(limits.maxBytes);
@@ -76,7 +76,8 @@ Result<std::string> FetchPicture(const std::string& url, const ProxyConfig& prox
     if (sink.TooLarge())
         return Error{"The picture is larger than " + MegabytesText(limits.maxBytes) + "."};
     if (watch.TimedOut())
-        return Error{"The picture did not arrive within " + std::to_string(limits.wholeMs / 1000) + " seconds."};
+        return Error{"The picture did not arrive within " + std::to_string(limits.wholeMs / 1000) +
+                     " seconds."};
     if (!sent)
         return sent.GetError();
     if (!sent.Value().Ok())

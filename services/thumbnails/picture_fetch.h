@@ -21,7 +21,7 @@ struct PictureFetchLimits {
 // unless url itself names one). The error says why in our words, never in the server's: a
 // status ("The server answered HTTP 404 Not Found."), a time-out, a picture over the size limit.
 // A cancel set from another thread stops the transfer soon, with a cancelled error.
-Result<std::string> FetchPicture(const std::string& url, const ProxyConfig& proxy, const PictureFetchLimits& limits,
-                                 const std::atomic<bool>& cancel);
+Result<std::string> FetchPicture(const std::string& url, const ProxyConfig& proxy,
+                                 const PictureFetchLimits& limits, const std::atomic<bool>& cancel);
 
 } // namespace ql

@@ -45,8 +45,8 @@ std::string ThumbnailCacheFolder() {
 int64_t ThumbnailCacheCapFromSettings() {
     const SettingsStore store;
     const Result<int32_t> megabytes = store.ReadNumber(settings_keys::kThumbnailCacheMB);
-    const int32_t value =
-        megabytes && megabytes.Value() >= 0 ? megabytes.Value() : settings_keys::kThumbnailCacheMB.defaultValue;
+    const int32_t value = megabytes && megabytes.Value() >= 0 ? megabytes.Value()
+                                                              : settings_keys::kThumbnailCacheMB.defaultValue;
     return int64_t(value) * kMegabyte;
 }
 
@@ -54,8 +54,8 @@ ThumbnailCache::ThumbnailCache(std::string folder, int64_t capBytes)
     : folder_(std::move(folder)), capBytes_(capBytes < 0 ? 0 : capBytes) {}
 
 std::string ThumbnailCache::FileNameOf(const std::string& url) {
-    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromRawData(url.data(), qsizetype(url.size())),
-                                                     QCryptographicHash::Sha256);
+    const QByteArray hash = QCryptographicHash::hash(
+        QByteArray::fromRawData(url.data(), qsizetype(url.size())), QCryptographicHash::Sha256);
     return hash.toHex().toStdString() + std::string(kSuffix);
 }
 
@@ -69,7 +69,8 @@ void ThumbnailCache::IndexOnce() {
     while (const dirent* entry = readdir(folder)) {
         const std::string name = entry->d_name;
         struct stat status {};
-        if (!IsCacheFileName(name) || fstatat(dirfd(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (!IsCacheFileName(name) ||
+            fstatat(dirfd(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(status.st_mode))
             continue;
         const Entry kept{int64_t(status.st_size), Nanoseconds(status.st_mtim)};

@@ -54,7 +54,7 @@ class ThumbnailCache {
         int64_t stamp = 0; // nanoseconds since the epoch; newer is larger
     };
 
-    void IndexOnce();   // lists the folder's files on first use; with mutex_ held
+    void IndexOnce();    // lists the folder's files on first use; with mutex_ held
     int64_t NextStamp(); // with mutex_ held
     void Touch(const std::string& name, int64_t stamp);
     void Forget(const std::string& name);

@@ -53,8 +53,9 @@ std::shared_ptr<const ThumbnailOutcome> FromCache(ThumbnailCache& cache, const s
     return Outcome(std::move(image));
 }
 
-ThumbnailOutcome FetchAndKeep(ThumbnailCache& cache, const std::string& url, int edge, const ProxyConfig& proxy,
-                              const PictureFetchLimits& limits, const std::atomic<bool>& cancel) {
+ThumbnailOutcome FetchAndKeep(ThumbnailCache& cache, const std::string& url, int edge,
+                              const ProxyConfig& proxy, const PictureFetchLimits& limits,
+                              const std::atomic<bool>& cancel) {
     Result<std::string> bytes = FetchPicture(url, proxy, limits, cancel);
     if (!bytes)
         return bytes.GetError();
@@ -67,8 +68,9 @@ ThumbnailOutcome FetchAndKeep(ThumbnailCache& cache, const std::string& url, int
 }
 
 // A fetch thread's work ends with an outcome whatever happens, running out of memory included.
-ThumbnailOutcome FetchSafely(ThumbnailCache& cache, const std::string& url, int edge, const ProxyConfig& proxy,
-                             const PictureFetchLimits& limits, const std::atomic<bool>& cancel) {
+ThumbnailOutcome FetchSafely(ThumbnailCache& cache, const std::string& url, int edge,
+                             const ProxyConfig& proxy, const PictureFetchLimits& limits,
+                             const std::atomic<bool>& cancel) {
     try {
         return FetchAndKeep(cache, url, edge, proxy, limits, cancel);
     } catch (const std::bad_alloc&) {

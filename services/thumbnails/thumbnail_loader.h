@@ -1,8 +1,8 @@
 #pragma once
 
 #include "services/support/result.h"
-#include "services/thumbnails/picture_fetch.h"
 #include "services/threads/worker_thread.h"
+#include "services/thumbnails/picture_fetch.h"
 
 #include <QImage>
 #include <QObject>

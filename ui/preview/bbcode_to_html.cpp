@@ -22,11 +22,10 @@ struct SimpleTag {
 };
 
 constexpr SimpleTag kSimpleTags[] = {
-    {"[b]", Element::Bold, false},      {"[/b]", Element::Bold, true},
-    {"[i]", Element::Italic, false},    {"[/i]", Element::Italic, true},
-    {"[u]", Element::Underline, false}, {"[/u]", Element::Underline, true},
-    {"[s]", Element::Strike, false},    {"[/s]", Element::Strike, true},
-    {"[/url]", Element::Link, true},    {"[/more]", Element::Cut, true},
+    {"[b]", Element::Bold, false},   {"[/b]", Element::Bold, true},      {"[i]", Element::Italic, false},
+    {"[/i]", Element::Italic, true}, {"[u]", Element::Underline, false}, {"[/u]", Element::Underline, true},
+    {"[s]", Element::Strike, false}, {"[/s]", Element::Strike, true},    {"[/url]", Element::Link, true},
+    {"[/more]", Element::Cut, true},
 };
 
 class Converter {

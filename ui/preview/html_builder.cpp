@@ -69,8 +69,7 @@ bool HtmlBuilder::OpenCut(std::string_view label) {
 
 bool HtmlBuilder::Close(Element element) {
     const auto matches = [element](const Open_& open) {
-        return open.element == element ||
-               (element == Element::Link && open.element == Element::NoLink);
+        return open.element == element || (element == Element::Link && open.element == Element::NoLink);
     };
     const auto found = std::find_if(open_.rbegin(), open_.rend(), matches);
     if (found == open_.rend())

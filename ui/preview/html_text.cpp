@@ -113,9 +113,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 bool IsWebAddress(std::string_view url) {
-    const size_t rest = StartsWithNoCase(url, "http://")    ? 7
-                        : StartsWithNoCase(url, "https://") ? 8
-                                                            : 0;
+    const size_t rest = StartsWithNoCase(url, "http://") ? 7 : StartsWithNoCase(url, "https://") ? 8 : 0;
     if (rest == 0 || rest == url.size())
         return false;
     for (const char c : url)

@@ -86,7 +86,7 @@ void RenderedPostView::ShowPost(const std::string& post, int32_t postFormat) {
     case post_format::Markdown:
         document()->setMarkdown(QString::fromStdString(post),
                                 QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
-                                                    QTextDocument::MarkdownNoHTML));
+                                                                QTextDocument::MarkdownNoHTML));
         break;
     default:
         setPlainText(QString::fromStdString(post));
@@ -94,18 +94,36 @@ void RenderedPostView::ShowPost(const std::string& post, int32_t postFormat) {
     AskSoon();
 }
 
+QString RenderedPostView::FailureOf(const QString& url) const {
+    const auto found = pictures_.find(QUrl(url).toString(QUrl::FullyEncoded));
+    return found == pictures_.end() ? QString() : found->second.failure;
+}
+
 void RenderedPostView::OpenLink(const QUrl& url) {
     if (!IsWeb(url))
         return; // other schemes do nothing, inside the program or out
-    const auto failed = [this](const Status& status) { emit LinkNotOpened(QString::fromStdString(status.ErrorText())); };
+    const auto failed = [this](const Status& status) {
+        emit LinkNotOpened(QString::fromStdString(status.ErrorText()));
+    };
     if (Status opened = OpenWebAddress(url, failed); !opened)
         failed(opened);
 }
 
 QVariant RenderedPostView::loadResource(int type, const QUrl& name) {
     // Only pictures, and only those the loader brings: no file, no other address, no style sheet.
-    if (type != QTextDocument::ImageResource || !IsWeb(name))
-        return {};
+    // What is refused gets an empty value, never none: for none the document would read a
+    // local file itself.
+    if (type != QTextDocument::ImageResource) {
+        if (type == QTextDocument::StyleSheetResource || type == QTextDocument::HtmlResource ||
+            type == QTextDocument::MarkdownResource)
+            return QString();
+        return QByteArray();
+    }
+    if (!IsWeb(name)) {
+        QImage nothing(1, 1, QImage::Format_ARGB32_Premultiplied);
+        nothing.fill(Qt::transparent);
+        return nothing;
+    }
     const QString url = name.toString(QUrl::FullyEncoded);
     Picture& picture = pictures_[url];
     if (picture.image.isNull())
@@ -170,7 +188,8 @@ void RenderedPostView::AskShown() {
     }
 }
 
-void RenderedPostView::Finished(ThumbnailLoader::Ticket ticket, std::shared_ptr<const ThumbnailOutcome> outcome) {
+void RenderedPostView::Finished(ThumbnailLoader::Ticket ticket,
+                                std::shared_ptr<const ThumbnailOutcome> outcome) {
     const auto found = waiting_.find(ticket);
     if (found == waiting_.end())
         return;
@@ -184,7 +203,8 @@ void RenderedPostView::Finished(ThumbnailLoader::Ticket ticket, std::shared_ptr<
         picture.used = std::prev(used_.end());
     } else {
         picture.state = State::Failed;
-        picture.image = StandIn(palette(), QString::fromStdString(outcome->ErrorText()));
+        picture.failure = QString::fromStdString(outcome->ErrorText());
+        picture.image = StandIn(palette(), picture.failure);
     }
     Show(url, picture);
     KeepWithinLimit();

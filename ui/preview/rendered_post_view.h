@@ -35,6 +35,9 @@ class RenderedPostView final : public QTextBrowser {
 
     // Pictures asked of the loader since the last ShowPost.
     int PicturesAsked() const { return asked_; }
+    // Why the picture at url could not be had ("" when it could, or was not asked for yet); the
+    // view shows it in the picture's place.
+    QString FailureOf(const QString& url) const;
 
   signals:
     // A link could not be opened; message says why, in our words.
@@ -50,9 +53,10 @@ class RenderedPostView final : public QTextBrowser {
     struct Picture {
         State state = State::NotAsked;
         ThumbnailLoader::Ticket ticket = 0;
-        QImage image; // the picture, or what stands in for it
+        QImage image;         // the picture, or what stands in for it
         int position = -1;    // where the document shows it, once seen in view
         QString documentName; // its address as the post wrote it
+        QString failure;
         std::list<QString>::iterator used;
     };
 

@@ -37,7 +37,8 @@ void CrossOut(QPainter* painter, const QRect& area, const QPalette& palette) {
 
 } // namespace
 
-ThumbnailDelegate::ThumbnailDelegate(QSize tile, QObject* parent) : QStyledItemDelegate(parent), tile_(tile) {}
+ThumbnailDelegate::ThumbnailDelegate(QSize tile, QObject* parent)
+    : QStyledItemDelegate(parent), tile_(tile) {}
 
 QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return tile_;
@@ -90,8 +91,8 @@ void ThumbnailDelegate::PaintPicture(QPainter* painter, const QRect& area, const
     if (state == ThumbnailModel::LoadState::Loaded) {
         const QImage image = index.data(ThumbnailModel::ImageRole).value<QImage>();
         const QSize size = image.size().scaled(area.size(), Qt::KeepAspectRatio).boundedTo(image.size());
-        const QRect target(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1,
-                           size.width(), size.height());
+        const QRect target(area.center().x() - size.width() / 2 + 1,
+                           area.center().y() - size.height() / 2 + 1, size.width(), size.height());
         painter->drawImage(target, image);
         return;
     }

@@ -14,7 +14,8 @@ class ThumbnailDelegate final : public QStyledItemDelegate {
   public:
     explicit ThumbnailDelegate(QSize tile, QObject* parent = nullptr);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   private:

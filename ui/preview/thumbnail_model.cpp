@@ -88,7 +88,8 @@ void ThumbnailModel::Want(int first, int last) {
     KeepWithinBudget(first, last);
 }
 
-void ThumbnailModel::Finished(ThumbnailLoader::Ticket ticket, std::shared_ptr<const ThumbnailOutcome> outcome) {
+void ThumbnailModel::Finished(ThumbnailLoader::Ticket ticket,
+                              std::shared_ptr<const ThumbnailOutcome> outcome) {
     const auto found = waiting_.find(ticket);
     if (found == waiting_.end())
         return;

@@ -56,6 +56,7 @@ void ThumbnailsView::SetPictures(std::vector<PostPicture> pictures, LeftOutMarks
     if (marks == LeftOutMarks::Reset)
         leftOut_.Reset();
     model_->SetLeftOut(leftOut_.Current());
+    executeDelayedItemsLayout(); // the tiles' places, for the rows in view
     if (model_->rowCount() > 0)
         setCurrentIndex(model_->index(0));
     WantSoon();
@@ -132,6 +133,7 @@ int ThumbnailsView::FirstRowBelow(int y, bool tops) const {
 }
 
 void ThumbnailsView::WantShown() {
+    executeDelayedItemsLayout();
     if (model_->rowCount() == 0 || !isVisible()) {
         model_->Want(0, -1);
         return;
