@@ -59,9 +59,8 @@ std::vector<ql::PostPicture> Pictures(int port, int count) {
         picture.picture = k % 4;
         picture.postId = std::to_string(100000 + k / 4);
         // Every other picture a PNG, as blogs mix them.
-        picture.thumbnailUrl = "http://pictures.example.com/" +
-                               std::string(k % 2 == 0 ? "jpeg/" : "png/") + std::to_string(k) +
-                               (k % 2 == 0 ? ".jpg" : ".png");
+        picture.thumbnailUrl = "http://pictures.example.com/" + std::string(k % 2 == 0 ? "jpeg/" : "png/") +
+                               std::to_string(k) + (k % 2 == 0 ? ".jpg" : ".png");
         picture.pictureUrl = picture.thumbnailUrl;
         picture.captionLine = "Caption of post " + std::to_string(k / 4);
         picture.tags = {"autumn", "bench"};
@@ -80,7 +79,8 @@ bool ShownAreHere(ql::ThumbnailsView& view) {
             break;
         if (!tile.intersects(area))
             continue;
-        const auto kind = ql::ThumbnailModel::Kind(model.index(row).data(ql::ThumbnailModel::KindRole).toInt());
+        const auto kind =
+            ql::ThumbnailModel::Kind(model.index(row).data(ql::ThumbnailModel::KindRole).toInt());
         const auto state =
             ql::ThumbnailModel::LoadState(model.index(row).data(ql::ThumbnailModel::StateRole).toInt());
         if (kind == ql::ThumbnailModel::Kind::Picture && state != ql::ThumbnailModel::LoadState::Loaded &&
@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
     if (const ql::Result<ql::ProxySaved> saved = ql::SaveProxy(ql::kHttpProxyName, proxy); !saved)
         Fail("can't store the proxy: " + saved.ErrorText());
 
-    auto cache = std::make_shared<ql::ThumbnailCache>(ql::ThumbnailCacheFolder(), ql::ThumbnailCacheCapFromSettings());
+    auto cache =
+        std::make_shared<ql::ThumbnailCache>(ql::ThumbnailCacheFolder(), ql::ThumbnailCacheCapFromSettings());
     ql::ThumbnailLoader loader(cache);
     ql::ThumbnailsView view(loader);
     view.resize(1000, 700);
@@ -161,11 +162,13 @@ int main(int argc, char** argv) {
     const int64_t peakKib = StatusKib("VmHWM:");
     const double aboveIdleMib = double(peakKib - idleKib) / 1024;
     std::printf("pictures: %d (%d rows)\n", count, view.Model().rowCount());
-    std::printf("first screen: %.0f ms, longest GUI gap %.1f ms (GUI busy %.1f ms)\n", firstScreenMs, loadGap.wallMs,
-                loadGap.busyMs);
-    std::printf("scroll to the bottom: %d steps in %.1f s, longest GUI gap %.1f ms (GUI busy %.1f ms) at %.0f ms\n",
-                steps, scrollMs / 1000, scrollGap.wallMs, scrollGap.busyMs, scrollGap.atMs);
-    std::printf("memory: idle %.1f MiB, peak %.1f MiB, %.1f MiB above idle; thumbnails held %.1f MiB; cache %.1f MB\n",
+    std::printf("first screen: %.0f ms, longest GUI gap %.1f ms (GUI busy %.1f ms)\n", firstScreenMs,
+                loadGap.wallMs, loadGap.busyMs);
+    std::printf(
+        "scroll to the bottom: %d steps in %.1f s, longest GUI gap %.1f ms (GUI busy %.1f ms) at %.0f ms\n",
+        steps, scrollMs / 1000, scrollGap.wallMs, scrollGap.busyMs, scrollGap.atMs);
+    std::printf("memory: idle %.1f MiB, peak %.1f MiB, %.1f MiB above idle; thumbnails held %.1f MiB; cache "
+                "%.1f MB\n",
                 double(idleKib) / 1024, double(peakKib) / 1024, aboveIdleMib,
                 double(view.Model().HeldBytes()) / (1024 * 1024), double(cache->StoredBytes()) / 1e6);
 

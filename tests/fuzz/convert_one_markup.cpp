@@ -33,9 +33,16 @@ size_t QuotedValueEnd(std::string_view text, size_t at) {
 
 bool IsSafePreviewHtml(std::string_view html) {
     // The fixed tags the builder writes; links and pictures are checked for their address.
-    static constexpr std::string_view kOpening[] = {"<b>", "<i>", "<u>", "<s>", "<span>", "<div>",
-                                                    "<div align=\"left\">", "<div align=\"center\">",
-                                                    "<div align=\"right\">", "<br>",
+    static constexpr std::string_view kOpening[] = {"<b>",
+                                                    "<i>",
+                                                    "<u>",
+                                                    "<s>",
+                                                    "<span>",
+                                                    "<div>",
+                                                    "<div align=\"left\">",
+                                                    "<div align=\"center\">",
+                                                    "<div align=\"right\">",
+                                                    "<br>",
                                                     "<div style=\"margin-left: 16px\"><p><i>"};
     std::vector<std::string> open;
     for (size_t at = 0; at < html.size();) {
@@ -108,7 +115,8 @@ bool IsSafePreviewHtml(std::string_view html) {
         const size_t valueEnd = QuotedValueEnd(html, valueAt);
         if (valueEnd == std::string_view::npos || valueEnd + 1 >= html.size() || html[valueEnd + 1] != '>')
             return false;
-        const std::string value = preview::DecodeBasicEntities(html.substr(valueAt + 1, valueEnd - valueAt - 1));
+        const std::string value =
+            preview::DecodeBasicEntities(html.substr(valueAt + 1, valueEnd - valueAt - 1));
         if (!preview::IsWebAddress(value))
             return false;
         if (link)

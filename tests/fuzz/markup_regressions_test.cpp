@@ -28,9 +28,9 @@ std::vector<std::string> Seeds() {
 
 TEST(MarkupFuzzTest, TheCheckRefusesUnsafeHtml) {
     EXPECT_TRUE(IsSafePreviewHtml("<a href=\"http://a.example/\"><b>x &amp; y</b></a><br>\n"));
-    for (const char* unsafe : {"<script>", "<a href=\"javascript:x\">t</a>", "<img src=\"file:///x\">",
-                               "<b>x", "<b><i>x</b></i>", "a & b", "<a href=http://a.example/>t</a>",
-                               "<img src=\"http://a.example/\" onerror=\"x\">"})
+    for (const char* unsafe :
+         {"<script>", "<a href=\"javascript:x\">t</a>", "<img src=\"file:///x\">", "<b>x", "<b><i>x</b></i>",
+          "a & b", "<a href=http://a.example/>t</a>", "<img src=\"http://a.example/\" onerror=\"x\">"})
         EXPECT_FALSE(IsSafePreviewHtml(unsafe)) << unsafe;
 }
 
@@ -38,8 +38,23 @@ TEST(MarkupFuzzTest, SeedsAndTheirMutationsGiveSafeHtml) {
     const std::vector<std::string> seeds = Seeds();
     ASSERT_FALSE(seeds.empty());
     std::mt19937 random(20270104);
-    const std::string pieces[] = {"[", "]", "<", ">", "\"", "&", "[/URL]", "[URL=", "[IMG]", "[/MORE]",
-                                  "</a>", "<a href=\"", "<lj-cut text=\"", "&#", ";", "</div>", "\r\n"};
+    const std::string pieces[] = {"[",
+                                  "]",
+                                  "<",
+                                  ">",
+                                  "\"",
+                                  "&",
+                                  "[/URL]",
+                                  "[URL=",
+                                  "[IMG]",
+                                  "[/MORE]",
+                                  "</a>",
+                                  "<a href=\"",
+                                  "<lj-cut text=\"",
+                                  "&#",
+                                  ";",
+                                  "</div>",
+                                  "\r\n"};
     for (const std::string& seed : seeds) {
         ConvertMarkupInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
         for (int round = 0; round < 2000; ++round) {

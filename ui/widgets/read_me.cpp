@@ -102,7 +102,8 @@ Status OpenWebAddress(const QUrl& url, std::function<void(const Status&)> failed
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
         url.host().isEmpty())
         return Error{"Only http and https links are opened."};
-    const Error notOpened{"No web browser took the link " + url.toString(QUrl::FullyEncoded).toStdString() + "."};
+    const Error notOpened{"No web browser took the link " + url.toString(QUrl::FullyEncoded).toStdString() +
+                          "."};
     bool opened = false;
     if (Opener()) {
         opened = Opener()(url);
