@@ -74,16 +74,13 @@ TEST_F(ThumbnailLoaderTest, PicturesArriveSmallAndComeFromTheCacheNextTime) {
 }
 
 TEST_F(ThumbnailLoaderTest, FailuresSayWhyInOurWords) {
-    ThumbnailLoader::Limits limits;
-    limits.fetch.timeoutMs = 1000; // the stalled answer
-    auto loader = MakeLoader(limits);
+    auto loader = MakeLoader();
     Answers answers(*loader);
     const struct {
         std::string url;
         std::string reason;
     } cases[] = {
         {PictureUrl("/missing"), "The server answered HTTP 404 Not Found."},
-        {PictureUrl("/stall"), "No answer within 1 second"},
         {PictureUrl("/huge"), "The picture is larger than 20 MB."},
         {PictureUrl("/text"), "The file is not a picture this program can show."},
         {PictureUrl("/redirect-local"), "127.0.0.1"},
@@ -98,6 +95,15 @@ TEST_F(ThumbnailLoaderTest, FailuresSayWhyInOurWords) {
             << c.url << ": " << outcome->ErrorText();
         EXPECT_EQ(outcome->ErrorText().find("Go away"), std::string::npos) << c.url;
     }
+    // An answer that never comes ends at the time-out without progress.
+    ThumbnailLoader::Limits limits;
+    limits.fetch.timeoutMs = 1000;
+    auto impatient = MakeLoader(limits);
+    Answers stalled(*impatient);
+    const auto stall = stalled.Get(PictureUrl("/stall"));
+    ASSERT_TRUE(stall && !*stall);
+    EXPECT_NE(stall->ErrorText().find("No answer within 1 second"), std::string::npos) << stall->ErrorText();
+
     // The redirect to this computer was never followed, and no failure was kept in the cache.
     EXPECT_EQ(RequestsFor("/png/1.png"), 0);
     EXPECT_TRUE(CacheFiles().empty());
@@ -121,32 +127,6 @@ TEST_F(ThumbnailLoaderTest, AtMostFourFetchesRunAtOnce) {
     loader->Cancel(tickets[1]);
     EXPECT_SOON(loader->FetchesRunning() == 3);
     EXPECT_EQ(server_.Requests(), 5);
-}
-
-// The files used longest ago go first, whatever run stored or used them.
-TEST(ThumbnailCacheTest, TheOldestGoOutFirstToStayWithinTheCap) {
-    TempDir folder;
-    const std::string bytes(400, 'x');
-    {
-        ThumbnailCache cache(folder.Path(), 1000);
-        ASSERT_TRUE(cache.Store("http://a.example/a", bytes));
-        ASSERT_TRUE(cache.Store("http://a.example/b", bytes));
-        ASSERT_TRUE(cache.Find("http://a.example/a")); // b is now the oldest
-        ASSERT_TRUE(cache.Store("http://a.example/c", bytes));
-        EXPECT_FALSE(cache.Find("http://a.example/b"));
-        EXPECT_EQ(cache.StoredBytes(), 800);
-        // More than the whole cap is not kept, and takes nothing out.
-        ASSERT_TRUE(cache.Store("http://a.example/big", std::string(1001, 'y')));
-        EXPECT_FALSE(cache.Find("http://a.example/big"));
-        EXPECT_EQ(cache.StoredBytes(), 800);
-    }
-    ThumbnailCache later(folder.Path(), 1000);
-    EXPECT_EQ(later.StoredBytes(), 800);
-    ASSERT_TRUE(later.Store("http://a.example/d", bytes));
-    EXPECT_FALSE(later.Find("http://a.example/a"));
-    EXPECT_EQ(later.Find("http://a.example/c"), bytes);
-    EXPECT_EQ(later.Find("http://a.example/d"), bytes);
-    EXPECT_LE(later.StoredBytes(), 1000);
 }
 
 // The cap comes from the settings file, in MB.

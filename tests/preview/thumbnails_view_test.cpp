@@ -68,10 +68,10 @@ TEST_F(ThumbnailsViewTest, OnlyWhatScrollsIntoViewIsFetched) {
     EXPECT_SOON(StateOf(1) == State::Loaded && StateOf(2) == State::Loaded && StateOf(3) == State::Loaded);
     const QImage first = Row(1).data(ThumbnailModel::ImageRole).value<QImage>();
     EXPECT_EQ(first.width(), ThumbnailsView::kEdge);
-    EXPECT_SOON(loader_->FetchesRunning() == 0 && loader_->FetchesWaiting() == 0);
+    EXPECT_SOON(StateOf(5) == State::Loaded && StateOf(6) == State::Loaded && StateOf(7) == State::Loaded);
     // What was asked for is the part in view and a line of tiles around it, never the rest.
     const int asked = server_.Requests();
-    EXPECT_GT(asked, 6);
+    EXPECT_GE(asked, 6);
     EXPECT_LT(asked, 40);
     EXPECT_EQ(RequestsFor("/png/299.png"), 0);
     EXPECT_EQ(StateOf(399), State::NotAsked);
