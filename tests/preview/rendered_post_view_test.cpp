@@ -7,6 +7,7 @@
 #include "ui/preview/rendered_post_view.h"
 #include "ui/widgets/read_me.h"
 
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 
@@ -71,6 +72,20 @@ TEST_F(RenderedPostViewTest, PicturesComeFromTheLoaderAndNothingElseIsRead) {
                     .isEmpty());
     EXPECT_EQ(view_->PicturesAsked(), 0);
     EXPECT_EQ(server_.Requests(), before);
+}
+
+TEST_F(RenderedPostViewTest, OnlyThePicturesInViewAreAsked) {
+    std::string post;
+    for (int k = 0; k < 100; ++k)
+        post += "[IMG]" + PictureUrl("/png/" + std::to_string(k) + ".png") + "[/IMG]\r\n";
+    view_->ShowPost(post, post_format::BBCode);
+    EXPECT_SOON(Resource(QString::fromStdString(PictureUrl("/png/0.png"))).width() == 200);
+    EXPECT_LT(view_->PicturesAsked(), 10);
+    EXPECT_EQ(RequestsFor("/png/99.png"), 0);
+
+    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+    EXPECT_SOON(RequestsFor("/png/99.png") == 1);
+    EXPECT_EQ(RequestsFor("/png/50.png"), 0);
 }
 
 TEST_F(RenderedPostViewTest, AFailedPictureShowsItsReasonInItsPlace) {

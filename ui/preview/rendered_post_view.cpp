@@ -127,8 +127,14 @@ QVariant RenderedPostView::loadResource(int type, const QUrl& name) {
     const QString url = name.toString(QUrl::FullyEncoded);
     Picture& picture = pictures_[url];
     if (picture.image.isNull())
-        picture.image = StandIn(palette(), {});
+        picture.image = WaitingStandIn(); // one image shared by all: a post may hold thousands
     return picture.image;
+}
+
+const QImage& RenderedPostView::WaitingStandIn() {
+    if (waitingStandIn_.isNull())
+        waitingStandIn_ = StandIn(palette(), {});
+    return waitingStandIn_;
 }
 
 void RenderedPostView::scrollContentsBy(int dx, int dy) {
@@ -146,19 +152,25 @@ void RenderedPostView::AskSoon() {
         askTimer_.start();
 }
 
-// Asks for the pictures of the blocks in view; those still waiting elsewhere are cancelled.
+// Asks for the pictures in view and half a screen around them; those still waiting elsewhere
+// are cancelled. A block may hold many pictures (a picture list breaks its lines inside one
+// paragraph), so what counts is the place of each picture, not its block.
 void RenderedPostView::AskShown() {
-    const QTextBlock first = cursorForPosition(QPoint(0, 0)).block();
-    const QTextBlock last = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).block();
+    const int margin = viewport()->height() / 2;
+    const QTextCursor top = cursorForPosition(QPoint(0, -margin));
+    const QTextCursor bottom = cursorForPosition(QPoint(viewport()->width(), viewport()->height() + margin));
+    const int from = top.position();
+    const int to = bottom.position();
     std::unordered_map<QString, int> shown;
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+    for (QTextBlock block = top.block(); block.isValid() && block.position() <= to; block = block.next()) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-            const QTextCharFormat format = fragment.fragment().charFormat();
+            const QTextFragment piece = fragment.fragment();
+            if (piece.position() + piece.length() < from || piece.position() > to)
+                continue;
+            const QTextCharFormat format = piece.charFormat();
             if (format.isImageFormat())
-                shown.emplace(format.toImageFormat().name(), fragment.fragment().position());
+                shown.emplace(format.toImageFormat().name(), piece.position());
         }
-        if (block == last)
-            break;
     }
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         if (shown.count(it->second) != 0) {
@@ -225,7 +237,7 @@ void RenderedPostView::KeepWithinLimit() {
         used_.pop_front();
         Picture& picture = pictures_[oldest];
         picture.state = State::NotAsked;
-        picture.image = StandIn(palette(), {});
+        picture.image = WaitingStandIn();
         Show(oldest, picture);
     }
 }

@@ -27,6 +27,7 @@ class RenderedPostView final : public QTextBrowser {
     // The longer side of a picture in the view, in pixels.
     static constexpr int kEdge = 320;
 
+    // loader must outlive the view.
     explicit RenderedPostView(ThumbnailLoader& loader, QWidget* parent = nullptr);
     ~RenderedPostView() override;
 
@@ -67,11 +68,13 @@ class RenderedPostView final : public QTextBrowser {
     void Finished(ThumbnailLoader::Ticket ticket, std::shared_ptr<const ThumbnailOutcome> outcome);
     void Show(const QString& url, Picture& picture);
     void KeepWithinLimit();
+    const QImage& WaitingStandIn();
 
     ThumbnailLoader& loader_;
     std::unordered_map<QString, Picture> pictures_;
     std::unordered_map<ThumbnailLoader::Ticket, QString> waiting_;
     std::list<QString> used_; // loaded pictures, shown longest ago first
+    QImage waitingStandIn_;
     QTimer askTimer_;
     int asked_ = 0;
 };

@@ -28,6 +28,7 @@ class ThumbnailsView final : public QListView {
     // The longer side of a thumbnail, in pixels.
     static constexpr int kEdge = 128;
 
+    // loader must outlive the view.
     explicit ThumbnailsView(ThumbnailLoader& loader, QWidget* parent = nullptr);
     ~ThumbnailsView() override;
 
