@@ -8,10 +8,10 @@
 namespace ql {
 namespace {
 
-constexpr int64_t kMostPixels = 100'000'000;
-// Qt's own limit for one decoded image, in MB; our pixel limit comes first for the ones that
-// state their size.
-constexpr int kAllocationLimitMb = 512;
+// A picture may take at most 160 MB decoded, and four decode at once.
+constexpr int64_t kMostPixels = 40'000'000;
+// Qt's own limit for one decoded image, in MB, for those that do not state their size.
+constexpr int kAllocationLimitMb = 256;
 
 QSize Fitted(QSize size, int edge) {
     if (size.width() <= edge && size.height() <= edge)

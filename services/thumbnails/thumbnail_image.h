@@ -15,7 +15,7 @@ inline constexpr int kStoredEdge = 512;
 
 // The picture in bytes (PNG, JPEG, GIF, ... as Qt's image readers take them), scaled down so
 // that its longer side is at most edge pixels (never scaled up). Refused, in our words: bytes
-// that are no picture, and a picture of more than 100 million pixels (a small file can claim
+// that are no picture, and a picture of more than 40 million pixels (a small file can claim
 // a huge size, and decoding it would take the memory). Any thread.
 Result<QImage> DecodeScaled(std::string_view bytes, int edge);
 
