@@ -2,6 +2,7 @@
 
 #include "services/http/http_request.h"
 
+#include <cctype>
 #include <chrono>
 
 namespace ql {
@@ -64,7 +65,10 @@ class Watch final : public IHTTPRequestCallback {
 
 Result<std::string> FetchPicture(const std::string& url, const ProxyConfig& proxy,
                                  const PictureFetchLimits& limits, const std::atomic<bool>& cancel) {
-    if (!url.starts_with("http://") && !url.starts_with("https://"))
+    std::string scheme = url.substr(0, url.find(':'));
+    for (char& c : scheme)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (url.find("://") != scheme.size() || (scheme != "http" && scheme != "https"))
         return Error{"Only pictures at http or https addresses are shown."};
     LimitedSink sink(limits.maxBytes);
     Watch watch(cancel, sink, limits);
