@@ -53,8 +53,11 @@ std::string GetFileExtension(std::string_view path) {
     return name.substr(dot + 1);
 }
 
-std::string UserDataHome() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
+namespace {
+
+// $variable when it is an absolute path, else fallback below the home folder.
+std::string XdgFolder(const char* variable, std::string_view fallback) {
+    const char* xdg = std::getenv(variable);
     if (xdg && xdg[0] == '/')
         return xdg;
     const char* home = std::getenv("HOME");
@@ -62,7 +65,17 @@ std::string UserDataHome() {
         const passwd* entry = getpwuid(getuid());
         home = entry ? entry->pw_dir : "/tmp";
     }
-    return BuildFileName(home, ".local/share");
+    return BuildFileName(home, fallback);
+}
+
+} // namespace
+
+std::string UserDataHome() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::string UserCacheHome() {
+    return XdgFolder("XDG_CACHE_HOME", ".cache");
 }
 
 std::string AppDataFolderPath() {

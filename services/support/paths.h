@@ -23,4 +23,7 @@ std::string UserDataHome();
 // The program's own data folder below it.
 std::string AppDataFolderPath();
 
+// The user's cache folder: $XDG_CACHE_HOME, or ~/.cache when that is not set (or not absolute).
+std::string UserCacheHome();
+
 } // namespace ql

@@ -97,6 +97,30 @@ Status OpenReadMeFile(std::function<void(const Status&)> failedLater) {
     return {};
 }
 
+Status OpenWebAddress(const QUrl& url, std::function<void(const Status&)> failedLater) {
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty())
+        return Error{"Only http and https links are opened."};
+    const Error notOpened{"No web browser took the link " + url.toString(QUrl::FullyEncoded).toStdString() +
+                          "."};
+    bool opened = false;
+    if (Opener()) {
+        opened = Opener()(url);
+    } else if (const QString xdgOpen = QStandardPaths::findExecutable("xdg-open"); !xdgOpen.isEmpty()) {
+        OpenWithXdgOpen(xdgOpen, url, [failedLater = std::move(failedLater), notOpened] {
+            if (failedLater)
+                failedLater(notOpened);
+        });
+        opened = true;
+    } else {
+        opened = QDesktopServices::openUrl(url);
+    }
+    if (!opened)
+        return notOpened;
+    return {};
+}
+
 void SetDocumentOpener(std::function<bool(const QUrl&)> opener) {
     Opener() = std::move(opener);
 }

@@ -20,7 +20,13 @@ QString ReadMeFilePath();
 // a viewer is known only when it ends: failedLater then gets that error, on the GUI thread.
 Status OpenReadMeFile(std::function<void(const Status&)> failedLater = {});
 
-// Test hooks, for the GUI thread. Replaces the desktop's opener (nullptr restores it).
+// Opens an http or https address in the desktop's browser: xdg-open gets it as its one
+// argument, nothing passing through a shell. Any other address is refused and nothing starts.
+// Whether a browser took it is known only when xdg-open ends: failedLater then gets an error.
+Status OpenWebAddress(const QUrl& url, std::function<void(const Status&)> failedLater = {});
+
+// Test hooks, for the GUI thread. The opener stands in for the desktop's opener of the guide
+// and of web addresses alike. Replaces the desktop's opener (nullptr restores it).
 void SetDocumentOpener(std::function<bool(const QUrl&)> opener);
 // Looks for the guide from folder instead of the program's own folder ("" restores it), so a
 // test need not put files beside the test program.
