@@ -124,6 +124,11 @@ void Generate(const GenerationRequest& request) {
                   "a finished generation has only notes, in valid UTF-8");
         Check(IsValidUtf8(result.Value().text), "the post is valid UTF-8");
         Check(result.Value().itemCount >= 0, "the item count is not negative");
+        const bool split = request.settings.SplitPost != split_post::None;
+        Check(split != result.Value().parts.empty(), "a split post has its parts, and only a split post");
+        for (const PostPart& part : result.Value().parts)
+            Check(IsValidUtf8(part.text) && part.pictureCount >= 0 && part.itemCount >= 0,
+                  "a part is valid UTF-8, cut between pictures, with counts that are not negative");
     } else {
         Check(!result.Cancelled(), "without a cancel flag nothing is cancelled");
         Check(!result.ErrorText().empty(), "a failure has its message");
@@ -349,6 +354,10 @@ void GenerateFromInput(const uint8_t* data, size_t size, Coverage coverage) {
         request.settings.SearchWhere = static_cast<int32_t>(pick / 12 % 3);
         request.settings.LinkToPostFormat = static_cast<int32_t>(pick / 36 % 2);
         request.searchFor = kSearchTexts[pick / 72 % 3];
+        // Split, or not, with a small limit: the parts are cut where the walk recorded a unit's end.
+        request.settings.SplitPost = static_cast<int32_t>(pick / 216 % 3);
+        request.settings.SplitLimit = static_cast<int32_t>(1 + pick / 648 % 200);
+        request.listPictures = pick / 648 % 2 == 0;
         GenerateEveryMethod(request);
         return;
     }
