@@ -45,13 +45,16 @@ Result<std::string> WritePostParts(const std::vector<PostPart>& parts, const std
                                    const std::string& inFileName) {
     const size_t count = parts.size();
     if (outFileName == "-") {
-        for (size_t i = 0; i < count; ++i) {
-            if (i > 0)
-                if (Status written = WriteToStandardOutput(PartSeparator(i + 1, count)); !written)
-                    return written.GetError();
-            if (Status written = WriteToStandardOutput(parts[i].text); !written)
-                return written.GetError();
+        // Buffered and flushed once: thousands of small parts take as few writes as one post.
+        bool written = true;
+        for (size_t i = 0; i < count && written; ++i) {
+            const std::string separator = i > 0 ? PartSeparator(i + 1, count) : std::string();
+            written =
+                std::fwrite(separator.data(), 1, separator.size(), stdout) == separator.size() &&
+                std::fwrite(parts[i].text.data(), 1, parts[i].text.size(), stdout) == parts[i].text.size();
         }
+        if (!written || std::fflush(stdout) != 0)
+            return Error{"Can't write to standard output."};
         return "Wrote " + Parts(count) + " to standard output.";
     }
     for (size_t i = 0; i < count; ++i)

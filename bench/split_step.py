@@ -4,7 +4,7 @@ backup, the whole post against the same post split into parts of at most 10,000 
 the report gives medians of wall and CPU time (user + system of the child) and the ratio of each
 split run to its whole one. bench/run gives the paths, the logging and the machine's description."""
 
-import os
+import resource
 import statistics
 import subprocess
 import time
@@ -25,13 +25,13 @@ def command(program, backup, method, split):
 
 def timed_run(cmd, env):
     """Wall and CPU seconds of one run, and its standard error."""
-    before = os.times()
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     started = time.perf_counter()
     done = subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=TIMEOUT_S,
                           check=False)
     wall = time.perf_counter() - started
-    after = os.times()
-    cpu = (after.children_user - before.children_user) + (after.children_system - before.children_system)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     if done.returncode != 0:
         raise SystemExit(f"{' '.join(cmd)} failed: {done.stderr.decode(errors='replace')[:200]}")
     return wall, cpu, done.stderr.decode(errors="replace").strip()
