@@ -3,8 +3,14 @@
 #include "services/files/atomic_file.h"
 #include "services/support/paths.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace ql {
 namespace {
@@ -41,20 +47,49 @@ Status WriteToStandardOutput(std::string_view text) {
     return {};
 }
 
+Status WriteAllToStandardOutput(const std::vector<std::string_view>& pieces) {
+    if (std::fflush(stdout) != 0)
+        return Error{"Can't write to standard output."};
+    // Many pieces a call, none copied: thousands of small parts take a few writes, as one post does.
+    std::vector<iovec> vectors;
+    vectors.reserve(pieces.size());
+    for (std::string_view piece : pieces)
+        if (!piece.empty())
+            vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+    size_t next = 0;
+    while (next < vectors.size()) {
+        const int batch = static_cast<int>(std::min<size_t>(vectors.size() - next, IOV_MAX));
+        const ssize_t wrote = ::writev(STDOUT_FILENO, vectors.data() + next, batch);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return Error{"Can't write to standard output."};
+        // Past the pieces written whole, into the one written in part.
+        auto left = static_cast<size_t>(wrote);
+        while (next < vectors.size() && left >= vectors[next].iov_len)
+            left -= vectors[next++].iov_len;
+        if (left > 0) {
+            vectors[next].iov_base = static_cast<char*>(vectors[next].iov_base) + left;
+            vectors[next].iov_len -= left;
+        }
+    }
+    return {};
+}
+
 Result<std::string> WritePostParts(const std::vector<PostPart>& parts, const std::string& outFileName,
                                    const std::string& inFileName) {
     const size_t count = parts.size();
     if (outFileName == "-") {
-        // Buffered and flushed once: thousands of small parts take as few writes as one post.
-        bool written = true;
-        for (size_t i = 0; i < count && written; ++i) {
-            const std::string separator = i > 0 ? PartSeparator(i + 1, count) : std::string();
-            written =
-                std::fwrite(separator.data(), 1, separator.size(), stdout) == separator.size() &&
-                std::fwrite(parts[i].text.data(), 1, parts[i].text.size(), stdout) == parts[i].text.size();
+        std::vector<std::string> separators;
+        std::vector<std::string_view> pieces;
+        separators.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0)
+                pieces.push_back(separators.emplace_back(PartSeparator(i + 1, count)));
+            pieces.push_back(parts[i].text);
         }
-        if (!written || std::fflush(stdout) != 0)
-            return Error{"Can't write to standard output."};
+        if (Status written = WriteAllToStandardOutput(pieces); !written)
+            return written.GetError();
         return "Wrote " + Parts(count) + " to standard output.";
     }
     for (size_t i = 0; i < count; ++i)

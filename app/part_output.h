@@ -21,6 +21,8 @@ std::string PartSeparator(size_t number, size_t count);
 
 // Writes text to standard output and flushes it.
 Status WriteToStandardOutput(std::string_view text);
+// Writes the pieces to standard output in order, straight from where they lie.
+Status WriteAllToStandardOutput(const std::vector<std::string_view>& pieces);
 
 // Writes the parts of a split post: to standard output with PartSeparator between them when
 // outFileName is "-", else each to its PartFileName, atomically, refusing a name that is

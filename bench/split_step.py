@@ -13,7 +13,7 @@ import report_doc
 
 METHODS = (17, 13)
 LIMIT = 10_000
-ROUNDS = 11
+ROUNDS = 21  # runs with two threads land in one of two speeds: enough rounds for the median to settle
 TARGET = 1.1  # the split run's wall time at most this times the whole post's
 TIMEOUT_S = 900
 
