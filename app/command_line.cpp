@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/part_output.h"
+
 #include "engine/generate_post.h"
 #include "engine/generation_settings.h"
 #include "engine/method_catalogue.h"
@@ -141,12 +143,6 @@ void ApplyArguments(const BatchArguments& parsed, GenerationSettings& settings) 
     settings.SplitLimit = parsed.splitPictures > 0 ? parsed.splitPictures : parsed.splitChars;
 }
 
-Status WriteToStandardOutput(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        return Error{"Can't write to standard output."};
-    return {};
-}
-
 // Writing the post over its own input would destroy the user's backup.
 bool IsInputFile(const std::string& outFileName, const std::string& inFileName) {
     std::error_code ec;
@@ -212,7 +208,17 @@ int RunCommandLine(const std::vector<std::string>& arguments, const std::string&
     if (!result)
         return kExitFailure;
 
-    if (Status written = WriteOutput(parsed, result.Value().text); !written) {
+    const GeneratedPost& post = result.Value();
+    if (!post.parts.empty()) {
+        Result<std::string> written = WritePostParts(post.parts, parsed.outFileName, parsed.inFileName);
+        if (!written) {
+            ReportError(written.ErrorText(), MessageStyle::CriticalOk, "Can't save text file.");
+            return kExitFailure;
+        }
+        ShowMessage(written.Value(), MessageStyle::Information);
+        return kExitSuccess;
+    }
+    if (Status written = WriteOutput(parsed, post.text); !written) {
         ReportError(written.ErrorText(), MessageStyle::CriticalOk, "Can't save text file.");
         return kExitFailure;
     }

@@ -9,7 +9,7 @@ INTRO = ("Measured by bench/run on synthetic blog backups. Each section below is
 # The order sections take when a report is written afresh.
 # "machinery" is not written by bench/run (its measurements are made by hand, one piece of speed
 # machinery switched off at a time) but kept like the others.
-SECTION_ORDER = ["batch", "window", "fetch", "blogs", "crop", "memory", "v2", "preview", "machinery"]
+SECTION_ORDER = ["batch", "window", "fetch", "blogs", "crop", "memory", "v2", "split", "preview", "machinery"]
 
 
 def begin_marker(name):

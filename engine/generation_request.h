@@ -38,12 +38,21 @@ struct GenerationRequest {
     bool listPictures = false;
 };
 
+// One part of a post split to fit a forum (GenerationSettings::SplitPost): whole markup on its
+// own, with the method's frame around it.
+struct PostPart {
+    std::string text;
+    int32_t itemCount = 0;    // the posts with a picture (or a link) in this part
+    int32_t pictureCount = 0; // its pictures; in a post-level method, its posts' links
+};
+
 // What a finished generation gives.
 struct GeneratedPost {
-    std::string text;                  // the whole post
+    std::string text;                  // the whole post; "" when the post is split into parts
     int32_t itemCount = 0;             // posts that passed the search filter
     std::vector<Message> notes;        // what reading the backup left out, to show beside the post
     std::vector<PostPicture> pictures; // the post's pictures in its order, when the request asks
+    std::vector<PostPart> parts;       // the split post in order; empty when it is not split
 };
 
 // A generation's outcome: the post, or why there is none (the message to show; a cancelled run

@@ -4,6 +4,7 @@
 #include "services/support/two_parts.h"
 
 #include <atomic>
+#include <limits>
 
 namespace ql {
 namespace {
@@ -17,6 +18,11 @@ constexpr size_t kCountEvery = 64;
 // growth.
 void ReserveOutput(const PostIndex& index, std::string& text, size_t share) {
     text.reserve(index.TextSize() / share);
+}
+
+bool SplitsPost(const GenerationSettings& settings) {
+    return (settings.SplitPost == split_post::Pictures || settings.SplitPost == split_post::Characters) &&
+           settings.SplitLimit >= 1;
 }
 
 } // namespace
@@ -39,20 +45,29 @@ GenerationResult WalkOutcome::AsResult() && {
         return Error::Cancelled();
     if (status == Status::Failed)
         return Error{messages.empty() ? std::string() : std::move(messages.front().text)};
-    return GeneratedPost{std::move(postText), itemCount, std::move(messages), {}};
+    return GeneratedPost{std::move(postText), itemCount, std::move(messages), std::move(pictures),
+                         std::move(parts)};
 }
 
 PhotoPostWalk::PhotoPostWalk(const GenerationRequest& request, const GenerationWatch& watch,
                              WalkOutcome& result, Generator generator)
     : request_(request), result_(result), generator_(std::move(generator)),
       markup_(MarkupFormatOf(request.settings)), progress_(watch, request.groupSeparator),
-      search_(request.searchFor, request.settings.SearchWhere), shared_(std::make_shared<Shared>()) {}
+      search_(request.searchFor, request.settings.SearchWhere), shared_(std::make_shared<Shared>()),
+      splitting_(SplitsPost(request.settings)), leavingOut_(!request.leftOut.Empty()) {
+    if (request.listPictures)
+        lister_ = std::make_unique<PictureLister>(request.settings);
+}
 
 PhotoPostWalk::PhotoPostWalk(const PhotoPostWalk& whole, WalkOutcome& result, const GenerationWatch& watch)
     : request_(whole.request_), result_(result), markup_(whole.markup_),
       progress_(watch, whole.request_.groupSeparator),
       search_(whole.request_.searchFor, whole.request_.settings.SearchWhere), index_(whole.index_), first_(0),
-      last_(whole.first_), shared_(whole.shared_), isOtherHalf_(true) {}
+      last_(whole.first_), shared_(whole.shared_), isOtherHalf_(true), splitting_(whole.splitting_),
+      leavingOut_(whole.leavingOut_) {
+    if (whole.lister_)
+        lister_ = std::make_unique<PictureLister>(request_.settings);
+}
 
 PhotoPostWalk::~PhotoPostWalk() = default;
 
@@ -172,6 +187,8 @@ bool PhotoPostWalk::JoinOtherHalf(std::string& text, bool ran) {
     result_.itemCount += other.result.itemCount;
     if (!ran)
         return false;
+    for (PostPicture& picture : other.result.pictures)
+        result_.pictures.push_back(std::move(picture));
     if (other.result.status == WalkOutcome::Status::Failed) {
         result_.status = WalkOutcome::Status::Failed;
         for (Message& message : other.result.messages)
@@ -183,6 +200,8 @@ bool PhotoPostWalk::JoinOtherHalf(std::string& text, bool ran) {
         result_.status = WalkOutcome::Status::Cancelled;
         return false;
     }
+    if (splitting_)
+        return true; // the parts are cut from the two texts where they lie (CutText)
     const std::string& otherText = other.walk->keptText_;
     // The other half's text is copied where the room is already reserved: its fresh pages are
     // mapped first, on both cores, since on this machine a page's first write costs more than
@@ -223,6 +242,45 @@ bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {
     result_.messages.push_back(
         BackupFailure(index_->Format(), unchanged ? read.ErrorText() + "." : unchanged.ErrorText()));
     return false;
+}
+
+void PhotoPostWalk::EndUnit(const std::string& text, bool opensPost) {
+    const size_t start = units_.empty() ? 0 : units_.back().end;
+    const size_t codePoints = CountCodePoints(std::string_view(text).substr(start));
+    units_.push_back({text.size(), static_cast<uint32_t>(codePoints), opensPost});
+}
+
+void PhotoPostWalk::CutText(std::string& text, const PartFrame& frame, bool trimmed, bool unitsArePosts) {
+    std::vector<WrittenHalf> halves{{text, units_}};
+    if (otherHalf_ && otherHalf_->walk)
+        halves.push_back({otherHalf_->walk->keptText_, otherHalf_->walk->units_});
+    const SplitRule rule{request_.settings.SplitPost, request_.settings.SplitLimit, unitsArePosts};
+    result_.parts = CutIntoParts(halves, rule, frame, trimmed, result_.messages);
+    otherHalf_.reset();
+    result_.status = WalkOutcome::Status::Done;
+}
+
+bool PhotoPostWalk::KeepsAPicture(size_t photo, const XmlNode& post) {
+    const LeftOutPictures& leftOut = request_.leftOut;
+    const auto position = static_cast<uint32_t>(photo);
+    if (leftOut.posts.count(position) != 0)
+        return false;
+    // Most posts have no picture left out: the set's first entry past the post's tells.
+    const auto first = leftOut.pictures.lower_bound({position, std::numeric_limits<int32_t>::min()});
+    if (first == leftOut.pictures.end() || first->first != position)
+        return true;
+    const XmlNodeList& pictures = Pictures(post);
+    for (int32_t j = 0; j < pictures.Length(); ++j)
+        if (leftOut.pictures.count({position, j}) == 0)
+            return true;
+    return false;
+}
+
+void PhotoPostWalk::ListPictures(const XmlNode& post) {
+    const XmlNodeList& pictures = Pictures(post);
+    for (int32_t j = 0; j < pictures.Length(); ++j)
+        if (!leavingOut_ || !request_.leftOut.Contains(post_, j))
+            lister_->Add(post_, post, j, pictures.Item(j), result_.pictures);
 }
 
 const XmlNodeList& PhotoPostWalk::Pictures(const XmlNode& post) {

@@ -2,6 +2,8 @@
 
 #include "engine/generation_request.h"
 #include "engine/markup.h"
+#include "engine/picture_list.h"
+#include "engine/post_parts.h"
 #include "engine/progress.h"
 #include "engine/queries.h"
 #include "engine/search.h"
@@ -27,9 +29,11 @@ enum class TextEnds { Trimmed, Kept };
 // as it goes, and GeneratePost turns into the generation's result.
 struct WalkOutcome {
     enum class Status { Done, Cancelled, Failed } status = Status::Failed;
-    std::string postText;          // empty unless Done
-    int32_t itemCount = 0;         // posts that passed the search filter so far
-    std::vector<Message> messages; // when Done: the notes; when Failed: the one failure
+    std::string postText;              // empty unless Done, or when the post is split
+    int32_t itemCount = 0;             // posts that passed the search filter so far
+    std::vector<Message> messages;     // when Done: the notes; when Failed: the one failure
+    std::vector<PostPicture> pictures; // when the request lists them
+    std::vector<PostPart> parts;       // when Done and the settings split the post
 
     // The generation's result.
     GenerationResult AsResult() &&;
@@ -47,6 +51,10 @@ struct NoWrapping {
 // On a big backup the walk runs the generator a second time on another thread over the first
 // half of the posts, and the two texts are joined in order: a generator whose work carries
 // something from one post to the next (a running number) asks for one run with InOneRun().
+// The walk also leaves out the pictures and posts the request names (a post left with no picture
+// is neither written nor counted), lists the pictures it writes when asked, and, when the settings
+// split the post, records where each unit (a picture, or a post in WritePosts) ends, so that the
+// post is cut into parts between units, each framed by wrap as the whole text would be.
 class PhotoPostWalk {
   public:
     using Generator = std::function<void(PhotoPostWalk&)>;
@@ -70,25 +78,37 @@ class PhotoPostWalk {
     // failure or a cancel the result says so and gets no text.
     template <typename PostWork, typename Wrap = NoWrapping>
     void WritePosts(PostWork&& work, Wrap&& wrap = Wrap{}, TextEnds ends = TextEnds::Trimmed) {
-        std::string text;
-        if (!Begin(text))
-            return;
-        const bool ran = RunHalves([&] { return Run(text, [&](const XmlNode& post) { work(text, post); }); });
-        if (End(text, ran))
-            Finish(text, wrap, ends);
+        WriteUnits(
+            [&](std::string& text, const XmlNode& post) {
+                work(text, post);
+                if (splitting_)
+                    EndUnit(text, true);
+                if (lister_)
+                    ListPictures(post);
+            },
+            wrap, ends, true);
     }
 
     // The same with work(text, post, picture) for every picture of every matching photo post:
     // a photoset's photos in file order, or the post itself as its single picture.
     template <typename PictureWork, typename Wrap = NoWrapping>
     void WritePictures(PictureWork&& work, Wrap&& wrap = Wrap{}, TextEnds ends = TextEnds::Trimmed) {
-        WritePosts(
+        WriteUnits(
             [&](std::string& text, const XmlNode& post) {
                 const XmlNodeList& pictures = Pictures(post);
-                for (int32_t j = 0; j < pictures.Length(); ++j)
+                bool firstOfPost = true;
+                for (int32_t j = 0; j < pictures.Length(); ++j) {
+                    if (leavingOut_ && request_.leftOut.Contains(post_, j))
+                        continue;
                     work(text, post, pictures.Item(j));
+                    if (splitting_)
+                        EndUnit(text, firstOfPost);
+                    if (lister_)
+                        lister_->Add(post_, post, j, pictures.Item(j), result_.pictures);
+                    firstOfPost = false;
+                }
             },
-            wrap, ends);
+            wrap, ends, false);
     }
 
     // The pictures of a post: its photoset's photos in file order, or the post itself; valid
@@ -107,6 +127,35 @@ class PhotoPostWalk {
   private:
     struct OtherHalf;
     struct Shared;
+
+    // visit(text, post) for every matching photo post that is not left out; then, when the walk
+    // ran to its end, the finished text or its parts.
+    template <typename PostVisit, typename Wrap>
+    void WriteUnits(PostVisit&& visit, Wrap& wrap, TextEnds ends, bool unitsArePosts) {
+        std::string text;
+        if (!Begin(text))
+            return;
+        const bool ran =
+            RunHalves([&] { return Run(text, [&](const XmlNode& post) { visit(text, post); }); });
+        if (!End(text, ran))
+            return;
+        if (!splitting_)
+            return Finish(text, wrap, ends);
+        const PartFrame frame = [&](std::string& part) {
+            if (ends == TextEnds::Trimmed)
+                TrimCRLFInPlace(part);
+            wrap(part);
+        };
+        CutText(text, frame, ends == TextEnds::Trimmed, unitsArePosts);
+    }
+    // Records that a unit of the text ends here.
+    void EndUnit(const std::string& text, bool opensPost);
+    // The split post's parts: this walk's text and then the other half's, cut into parts.
+    void CutText(std::string& text, const PartFrame& frame, bool trimmed, bool unitsArePosts);
+    // Whether any picture of the photo post at position photo is not left out.
+    bool KeepsAPicture(size_t photo, const XmlNode& post);
+    // Lists every picture of the post that is not left out (a post-level method's post).
+    void ListPictures(const XmlNode& post);
 
     // The walk over the first half of another walk's posts, on another thread.
     PhotoPostWalk(const PhotoPostWalk& whole, WalkOutcome& result, const GenerationWatch& watch);
@@ -145,6 +194,9 @@ class PhotoPostWalk {
             XmlNode post;
             if (!ReadPost(k, post))
                 return false;
+            post_ = static_cast<uint32_t>(k);
+            if (leavingOut_ && !KeepsAPicture(k, post))
+                continue;
             if (search_.PostMatchesSearch(post, result_.itemCount))
                 visit(post);
         }
@@ -172,6 +224,11 @@ class PhotoPostWalk {
     std::shared_ptr<Shared> shared_;
     bool isOtherHalf_ = false;
     bool inOneRun_ = false;
+    bool splitting_ = false;  // the settings split the post: units_ records its units
+    bool leavingOut_ = false; // the request leaves pictures or posts out
+    uint32_t post_ = 0;       // the position of the post being visited
+    std::vector<UnitEnd> units_;
+    std::unique_ptr<PictureLister> lister_; // when the request lists the pictures
     std::unique_ptr<OtherHalf> otherHalf_;
     std::unique_ptr<PostReader> reader_; // made for this walk's first post
     XmlNodeList pictures_;

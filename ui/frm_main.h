@@ -71,7 +71,8 @@ class frmMain final : public QMainWindow {
     // Shows or hides the progress display (centred when it appears) and sets its text.
     void ShowStatus(bool showIt, const QString& text);
 
-    // The full text of the last post generated successfully.
+    // The text shown of the last post generated successfully: the whole post, or the current part
+    // of a split one.
     const std::string& GeneratedPostText() const { return generatedPostText_; }
 
     // Shown in the empty post box until there is a post.
@@ -140,6 +141,9 @@ class frmMain final : public QMainWindow {
     void CancelBusyWork();
     void EndGeneration();
     void CopyPost();
+    // A split post's part by its index: shown, with its place and item count, as what Copy copies.
+    void ShowPart(size_t index);
+    void ShowNextPart(int step); // +1 the next part, -1 the one before; nothing past either end
 
     // The four query fields, trimmed (and written back so), and checked: the host a plain host
     // name (asciiHost its IDNA form), start and count whole numbers where given. Nothing, after
@@ -195,6 +199,8 @@ class frmMain final : public QMainWindow {
 
     QString xmlFileName_;
     std::string generatedPostText_;
+    std::vector<ql::PostPart> postParts_; // the last post's parts when it was split
+    size_t currentPart_ = 0;
     bool isOnline_ = false;
     std::function<qint64()> nowMs_; // a steady clock in milliseconds
     qint64 idleSinceMs_ = -1;       // when busy work last ended; -1: never busy yet

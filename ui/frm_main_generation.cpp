@@ -86,10 +86,15 @@ void frmMain::OnGenerationFinished(GenerationRunner::RunId id,
     // The post shows first; the notes on it (what reading the backup left out) come after it.
     const std::vector<ql::Message> messages = ql::MessagesToShow(*result);
     if (*result) {
-        generatedPostText_ = std::move(result->Value().text);
-        ui_->txtGeneratedPost->setPlainText(ShownBeginning(generatedPostText_));
-        ui_->lblItemCount->setText(QString::fromStdString(
-            "Items in post: " + ql::FormatLong(result->Value().itemCount, GroupSeparator())));
+        postParts_ = std::move(result->Value().parts);
+        if (!postParts_.empty()) {
+            ShowPart(0);
+        } else {
+            generatedPostText_ = std::move(result->Value().text);
+            ui_->txtGeneratedPost->setPlainText(ShownBeginning(generatedPostText_));
+            ui_->lblItemCount->setText(QString::fromStdString(
+                "Items in post: " + ql::FormatLong(result->Value().itemCount, GroupSeparator())));
+        }
     }
     for (const ql::Message& message : messages)
         ql::MessageBox::Show(this, message);
@@ -170,8 +175,36 @@ void frmMain::CopyPost() {
     const ql::Status copied = settings_.CopyPostAs == ql::copy_post_as::TextAndHtml
                                   ? ql::PutTextAndHtmlOnClipboard(post, "<HTML><BODY>", "</BODY></HTML>")
                                   : ql::PutTextOnClipboard(post);
-    if (!copied)
+    if (!copied) {
         ql::MessageBox::ShowFailure(this, "Can't copy post to clipboard.", copied.ErrorText());
+        return;
+    }
+    // A split post is pasted part by part: the next one is ready for the next Copy.
+    if (currentPart_ + 1 < postParts_.size())
+        ShowPart(currentPart_ + 1);
+}
+
+void frmMain::ShowPart(size_t index) {
+    currentPart_ = index;
+    const ql::PostPart& part = postParts_[index];
+    generatedPostText_ = part.text;
+    ui_->txtGeneratedPost->setPlainText(ShownBeginning(generatedPostText_));
+    QTextCursor cursor = ui_->txtGeneratedPost->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    ui_->txtGeneratedPost->setTextCursor(cursor);
+    const std::string separator = GroupSeparator();
+    ui_->lblItemCount->setText(QString::fromStdString(
+        "Part " + ql::FormatLong(int32_t(index + 1), separator) + " of " +
+        ql::FormatLong(int32_t(postParts_.size()), separator) +
+        " (Alt+PgUp, Alt+PgDn). Items in part: " + ql::FormatLong(part.itemCount, separator)));
+}
+
+void frmMain::ShowNextPart(int step) {
+    if (postParts_.empty())
+        return;
+    if (step < 0 ? currentPart_ == 0 : currentPart_ + 1 >= postParts_.size())
+        return;
+    ShowPart(step < 0 ? currentPart_ - 1 : currentPart_ + 1);
 }
 
 } // namespace ql

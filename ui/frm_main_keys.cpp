@@ -97,6 +97,11 @@ bool frmMain::HandleIdleKey(QKeyEvent* event) {
         tabs_->PreviousTab();
         return false;
     }
+    // A split post's parts, one after the other (Ctrl+PgUp and Ctrl+PgDn are the pages').
+    if (modifiers == Qt::AltModifier && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        ShowNextPart(key == Qt::Key_PageUp ? -1 : 1);
+        return true;
+    }
     if (modifiers == Qt::ControlModifier && key == Qt::Key_A &&
         (focused == ui_->txtReceivedXML || focused == ui_->txtGeneratedPost)) {
         SelectAll(focused);

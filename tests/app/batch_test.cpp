@@ -395,5 +395,52 @@ TEST_F(BatchTest, FailuresReportTheirMessageAndLeaveTheOutputAlone) {
     EXPECT_FALSE(std::filesystem::exists(work_.File("no")));
 }
 
+// A split post: numbered files beside OutFileName, or the parts on standard output with a line of
+// their own between them; what was written is said on standard error.
+TEST_F(BatchTest, ASplitPostGoesToNumberedFilesOrToStandardOutputBetweenLines) {
+    const std::string in = Fixture();
+    const std::string b = "http://m/b_1280.jpg", c = "http://m/c_1280.jpg", a = "http://m/a_1280.jpg";
+    const std::string out = work_.File("out.txt");
+    RunResult result = Run({"--split-pictures", "1", in, "18", "", "0", out});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "Wrote 3 parts: " + out + " and " + work_.File("out-2.txt") + " to " +
+                              work_.File("out-3.txt") + ".\n");
+    EXPECT_EQ(ReadFile(out), b);
+    EXPECT_EQ(ReadFile(work_.File("out-2.txt")), c);
+    EXPECT_EQ(ReadFile(work_.File("out-3.txt")), a);
+
+    // Fewer parts than the run before: its last file is left alone, and named.
+    result = Run({"--split-pictures", "2", in, "18", "", "0", out});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "Wrote 2 parts: " + out + " and " + work_.File("out-2.txt") + ". " +
+                              work_.File("out-3.txt") +
+                              " is left from an earlier run; it is no part of this post.\n");
+    EXPECT_EQ(ReadFile(out), b + "\r\n" + c);
+    EXPECT_EQ(ReadFile(work_.File("out-2.txt")), a);
+    EXPECT_EQ(ReadFile(work_.File("out-3.txt")), a);
+
+    // No extension, in a folder whose name has a dot: the number goes at the end of the name.
+    std::filesystem::create_directory(work_.File("posts.d"));
+    result = Run({"--split-pictures", "2", in, "18", "", "0", work_.File("posts.d/post")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(work_.File("posts.d/post-2")), a);
+
+    result = Run({"--split-chars", "19", in, "18", "", "0", "-"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, b + "\r\n=== part 2 of 3 ===\r\n" + c + "\r\n=== part 3 of 3 ===\r\n" + a);
+    EXPECT_EQ(result.err, "Wrote 3 parts to standard output.\n");
+}
+
+TEST_F(BatchTest, ASplitPostNeverOverwritesItsInputWithALaterPart) {
+    const std::string in = work_.File("post-2.txt");
+    std::filesystem::rename(Fixture(), in);
+    const std::string backup = ReadFile(in);
+    const RunResult result = Run({"--split-pictures", "2", in, "18", "", "0", work_.File("post.txt")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("The output file is the input file: " + in), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(in), backup);
+    EXPECT_FALSE(std::filesystem::exists(work_.File("post.txt")));
+}
+
 } // namespace
 } // namespace ql

@@ -125,6 +125,11 @@ void Generate(const GenerationRequest& request) {
                   "a finished generation has only notes, in valid UTF-8");
         Check(IsValidUtf8(result.Value().text), "the post is valid UTF-8");
         Check(result.Value().itemCount >= 0, "the item count is not negative");
+        const bool split = request.settings.SplitPost != split_post::None;
+        Check(split != result.Value().parts.empty(), "a split post has its parts, and only a split post");
+        for (const PostPart& part : result.Value().parts)
+            Check(IsValidUtf8(part.text) && part.pictureCount >= 0 && part.itemCount >= 0,
+                  "a part is valid UTF-8, cut between pictures, with counts that are not negative");
     } else {
         Check(!result.Cancelled(), "without a cancel flag nothing is cancelled");
         Check(!result.ErrorText().empty(), "a failure has its message");
@@ -353,6 +358,10 @@ void GenerateFromInput(const uint8_t* data, size_t size, Coverage coverage) {
         request.settings.PictureSize = static_cast<int32_t>(pick / 216 % 2);
         if (pick / 432 % 5 == 0)
             request.settings.PostFormat = post_format::Markdown;
+        // Split, or not, with a small limit: the parts are cut where the walk recorded a unit's end.
+        request.settings.SplitPost = static_cast<int32_t>(pick / 2160 % 3);
+        request.settings.SplitLimit = static_cast<int32_t>(1 + pick / 6480 % 200);
+        request.listPictures = pick / 6480 % 2 == 0;
         GenerateEveryMethod(request);
         return;
     }

@@ -355,6 +355,42 @@ TEST_F(MainWindowGenerationTest, LongPostIsShownCutAndCopiedWhole) {
     }
 }
 
+// A post the settings split is shown one part at a time: Copy copies the part shown and moves on,
+// Alt+PgUp and Alt+PgDn step through the parts without going past either end.
+TEST_F(MainWindowGenerationTest, ASplitPostIsShownPartByPartAndCopyMovesToTheNext) {
+    StoreNumber(kMainSection, settings_keys::kSplitPost.key, split_post::Pictures);
+    StoreNumber(kMainSection, settings_keys::kSplitPostLimit.key, 1);
+    frmMain& window = Open();
+    UseFile(WriteXml("two.xml", kTwoPosts));
+    SelectMethod(DirectLinksPlain);
+    Generate();
+    auto part = [](int number, const std::string& text) {
+        return Shown{text, QString::fromStdString(text),
+                     QString("Part %1 of 3 (Alt+PgUp, Alt+PgDn). Items in part: 1").arg(number)};
+    };
+    EXPECT_EQ(Current(), part(1, "Q1"));
+
+    QWidget* box = Find("txtGeneratedPost");
+    auto copied = [] { return QGuiApplication::clipboard()->text(); };
+    Find<QPushButton>("cmdCopyGeneratedPost")->click();
+    EXPECT_EQ(copied(), "Q1");
+    EXPECT_EQ(Current(), part(2, "Q2"));
+    QTest::keyClick(box, Qt::Key_PageUp, Qt::AltModifier);
+    EXPECT_EQ(Current(), part(1, "Q1"));
+    QTest::keyClick(box, Qt::Key_PageUp, Qt::AltModifier);
+    EXPECT_EQ(Current(), part(1, "Q1"));
+    QTest::keyClick(box, Qt::Key_PageDown, Qt::AltModifier);
+    QTest::keyClick(box, Qt::Key_PageDown, Qt::AltModifier);
+    QTest::keyClick(box, Qt::Key_PageDown, Qt::AltModifier);
+    EXPECT_EQ(Current(), part(3, "P"));
+    // The last part is copied and stays.
+    QTest::keyClick(box, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(copied(), "P");
+    EXPECT_EQ(Current(), part(3, "P"));
+    EXPECT_EQ(window.GeneratedPostText(), "P");
+    EXPECT_TRUE(test::MessageBoxes::ShownMessages().isEmpty());
+}
+
 TEST_F(MainWindowGenerationTest, OneOffFormatAppliesToThatGenerationOnly) {
     StoreNumber(kMainSection, settings_keys::kPostFormat.key, post_format::BBCode);
     frmMain& window = Open();
