@@ -244,10 +244,10 @@ bool PhotoPostWalk::ReadPost(size_t photo, XmlNode& post) {
     return false;
 }
 
-void PhotoPostWalk::EndUnit(const std::string& text, bool opensPost) {
+void PhotoPostWalk::EndUnit(const std::string& text, bool opensPost, uint32_t pictures) {
     const size_t start = units_.empty() ? 0 : units_.back().end;
     const size_t codePoints = CountCodePoints(std::string_view(text).substr(start));
-    units_.push_back({text.size(), static_cast<uint32_t>(codePoints), opensPost});
+    units_.push_back({text.size(), static_cast<uint32_t>(codePoints), opensPost, pictures});
 }
 
 void PhotoPostWalk::CutText(std::string& text, const PartFrame& frame, bool trimmed, bool unitsArePosts) {
@@ -279,7 +279,7 @@ bool PhotoPostWalk::KeepsAPicture(size_t photo, const XmlNode& post) {
 void PhotoPostWalk::ListPictures(const XmlNode& post) {
     const XmlNodeList& pictures = Pictures(post);
     for (int32_t j = 0; j < pictures.Length(); ++j)
-        if (!leavingOut_ || !request_.leftOut.Contains(post_, j))
+        if (!LeavesOut(j))
             lister_->Add(post_, post, j, pictures.Item(j), result_.pictures);
 }
 

@@ -80,9 +80,10 @@ class PhotoPostWalk {
     void WritePosts(PostWork&& work, Wrap&& wrap = Wrap{}, TextEnds ends = TextEnds::Trimmed) {
         WriteUnits(
             [&](std::string& text, const XmlNode& post) {
+                postPictures_ = 1;
                 work(text, post);
                 if (splitting_)
-                    EndUnit(text, true);
+                    EndUnit(text, true, postPictures_);
                 if (lister_)
                     ListPictures(post);
             },
@@ -98,7 +99,7 @@ class PhotoPostWalk {
                 const XmlNodeList& pictures = Pictures(post);
                 bool firstOfPost = true;
                 for (int32_t j = 0; j < pictures.Length(); ++j) {
-                    if (leavingOut_ && request_.leftOut.Contains(post_, j))
+                    if (LeavesOut(j))
                         continue;
                     work(text, post, pictures.Item(j));
                     if (splitting_)
@@ -114,6 +115,11 @@ class PhotoPostWalk {
     // The pictures of a post: its photoset's photos in file order, or the post itself; valid
     // until the next call.
     const XmlNodeList& Pictures(const XmlNode& post);
+    // Whether the user left out picture j of the post being visited (its place in Pictures()).
+    bool LeavesOut(int32_t picture) const { return leavingOut_ && request_.leftOut.Contains(post_, picture); }
+    // For work that writes a post's pictures itself (WritePosts): how many pictures the post it
+    // just wrote counts for when the post is split by pictures (one, unless told).
+    void CountPicturesOfPost(uint32_t pictures) { postPictures_ = pictures; }
 
     // The text of the first node the query selects from context ("" when none).
     std::string Text(const XmlNode& context, const XmlQuery& query) const {
@@ -149,7 +155,7 @@ class PhotoPostWalk {
         CutText(text, frame, ends == TextEnds::Trimmed, unitsArePosts);
     }
     // Records that a unit of the text ends here.
-    void EndUnit(const std::string& text, bool opensPost);
+    void EndUnit(const std::string& text, bool opensPost, uint32_t pictures = 1);
     // The split post's parts: this walk's text and then the other half's, cut into parts.
     void CutText(std::string& text, const PartFrame& frame, bool trimmed, bool unitsArePosts);
     // Whether any picture of the photo post at position photo is not left out.
@@ -224,9 +230,10 @@ class PhotoPostWalk {
     std::shared_ptr<Shared> shared_;
     bool isOtherHalf_ = false;
     bool inOneRun_ = false;
-    bool splitting_ = false;  // the settings split the post: units_ records its units
-    bool leavingOut_ = false; // the request leaves pictures or posts out
-    uint32_t post_ = 0;       // the position of the post being visited
+    bool splitting_ = false;    // the settings split the post: units_ records its units
+    bool leavingOut_ = false;   // the request leaves pictures or posts out
+    uint32_t post_ = 0;         // the position of the post being visited
+    uint32_t postPictures_ = 1; // what the post WritePosts' work wrote counts for, in pictures
     std::vector<UnitEnd> units_;
     std::unique_ptr<PictureLister> lister_; // when the request lists the pictures
     std::unique_ptr<OtherHalf> otherHalf_;

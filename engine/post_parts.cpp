@@ -123,7 +123,8 @@ void MakePart(const AllUnits& units, UnitRange range, const PartFrame& frame, co
             part.itemCount += units.Unit(units.Locate(index)).opensPost ? 1 : 0;
         if (!units.Unit(first).opensPost)
             ++part.itemCount; // its post began in the part before
-        part.pictureCount = static_cast<int32_t>(range.to - range.from);
+        for (size_t index = range.from; index < range.to; ++index)
+            part.pictureCount += static_cast<int32_t>(units.Unit(units.Locate(index)).pictures);
     }
     if (!shape.plain) {
         frame(text);
@@ -213,19 +214,23 @@ std::vector<PostPart> CutIntoParts(std::span<const WrittenHalf> halves, SplitRul
     std::vector<UnitRange> ranges;
     size_t from = 0;
     size_t codePoints = 0; // of the units of the part being filled
+    size_t pictures = 0;   // the same, in pictures
     size_t oversized = 0;
     for (size_t index = 0; index < units.Count(); ++index) {
-        const size_t unitLength = units.Unit(units.Locate(index)).codePoints;
+        const UnitEnd& unit = units.Unit(units.Locate(index));
+        const size_t unitLength = unit.codePoints;
         if (index > from) {
             const bool over = byCharacters ? partLength(from, index, codePoints + unitLength) > limit
-                                           : index - from + 1 > limit;
+                                           : pictures + unit.pictures > limit;
             if (over) {
                 ranges.push_back({from, index});
                 from = index;
                 codePoints = 0;
+                pictures = 0;
             }
         }
         codePoints += unitLength;
+        pictures += unit.pictures;
         if (byCharacters && index == from && partLength(index, index, unitLength) > limit)
             ++oversized;
     }

@@ -21,6 +21,8 @@ struct UnitEnd {
     size_t end = 0;          // the byte just after the unit in its text
     uint32_t codePoints = 0; // the unit's length in Unicode code points
     bool opensPost = false;  // the first unit of its post
+    uint32_t pictures = 1;   // what the unit counts for in a split by pictures (a template's post:
+                             // the pictures it writes)
 };
 
 // The text of one half of a walk and its units, in order; the units cover the whole text.

@@ -61,9 +61,12 @@ class TemplateWriter {
     void WritePictures(std::string& out, const XmlNode& post, const TemplatePostValues& postValues) {
         const XmlNodeList& pictures = walk_.Pictures(post);
         TemplatePictureValues values;
+        uint32_t written = 0;
         for (int32_t j = 0; j < pictures.Length(); ++j) {
+            if (walk_.LeavesOut(j))
+                continue;
             const XmlNode picture = pictures.Item(j);
-            if (j > 0)
+            if (written++ > 0)
                 AppendTemplateText(compiled_.between, out);
             static constexpr std::array<int32_t, 4> kSizeCodes = {3, 2, 1, 0}; // 75, 250, 500, 1280
             for (size_t k = 0; k < kSizeCodes.size(); ++k)
@@ -77,6 +80,8 @@ class TemplateWriter {
             values.pictureInPost = j + 1;
             AppendTemplatePart(compiled_, compiled_.picture, out, &postValues, &values, [](std::string&) {});
         }
+        // A split by pictures counts the post's pictures, not the post.
+        walk_.CountPicturesOfPost(written);
     }
 
     void ReadTags(const XmlNode& post) {

@@ -199,5 +199,30 @@ TEST_F(TemplateGenerationTest, FilesThatCannotBeUsedAreRefusedBeforeTheBackupIsR
     EXPECT_EQ(GeneratePost(badMethod).ErrorText(), "Something nasty happens! Method is not defined!");
 }
 
+// Pictures the user left out are left out of a template's posts too, and a split by pictures
+// counts a template's post as the pictures it writes.
+TEST_F(TemplateGenerationTest, LeftOutPicturesAndSplitsCountTheTemplatesPictures) {
+    const std::string backup = dir_.File("posts.xml");
+    WriteFile(backup, ReadResponseXml({{.url = "http://b/a", .pictures = {Pic("a1"), Pic("a2"), Pic("a3")}},
+                                       {.url = "http://b/b", .pictures = {Pic("b1")}}}));
+    const std::string layout = Template("@markup plain\n@post\n{pictures};\n\n@picture\n{url-1280}\n"
+                                        "@between\n,\n");
+    GenerationRequest request = TemplateRequest(backup, layout);
+    request.leftOut.pictures = {{0, 1}};
+    GenerationResult result = GeneratePost(request);
+    ASSERT_TRUE(result.Ok()) << MessageTexts(result);
+    EXPECT_EQ(result.Value().text, "b1;\r\na1,a3;");
+
+    request.leftOut = {};
+    request.settings.SplitPost = split_post::Pictures;
+    request.settings.SplitLimit = 3;
+    result = GeneratePost(request);
+    ASSERT_TRUE(result.Ok()) << MessageTexts(result);
+    std::vector<std::pair<std::string, int32_t>> parts;
+    for (const PostPart& part : result.Value().parts)
+        parts.emplace_back(part.text, part.pictureCount);
+    EXPECT_EQ(parts, (std::vector<std::pair<std::string, int32_t>>{{"b1;", 1}, {"a1,a2,a3;", 3}}));
+}
+
 } // namespace
 } // namespace ql
