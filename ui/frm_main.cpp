@@ -53,6 +53,7 @@ frmMain::frmMain(std::string dataFolder, FormMarks formMarks, QWidget* parent)
       }) {
     ui_->setupUi(this);
     SetUpWindow();
+    SetUpPreview();
     BuildMenus();
     CreateProgressPanel();
     FillMethodList();
@@ -148,6 +149,11 @@ void frmMain::LoadQueryParameters() {
     mnuTextPostPictures_->setChecked(pictures && pictures.Value() != 0);
     const ql::Result<int32_t> fetchProgress = store.ReadNumber(keys::kFetchProgress);
     mnuFetchProgress_->setChecked(fetchProgress && fetchProgress.Value() != 0);
+    // Shown unless the user hid it.
+    const ql::Result<int32_t> showPreview = store.ReadNumber(keys::kShowPreview);
+    const bool previewShown = !showPreview || showPreview.Value() != 0;
+    mnuShowPreview_->setChecked(previewShown);
+    ShowPreview(previewShown);
 }
 
 void frmMain::SaveQueryParameters() {
@@ -226,6 +232,10 @@ void frmMain::StoreTextPostPictures(bool on) {
 
 void frmMain::StoreFetchProgress(bool on) {
     StoreToolsOption(this, keys::kFetchProgress, on);
+}
+
+void frmMain::StoreShowPreview(bool on) {
+    StoreToolsOption(this, keys::kShowPreview, on);
 }
 
 void frmMain::TakeXmlFile(const QString& path) {

@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QTimer;
 
 namespace Ui {
@@ -36,6 +37,7 @@ class frmMain;
 namespace ql {
 class CropTool;
 class DefaultButtonSwitch;
+class PreviewPane;
 class SelectAllOnFocus;
 class TabSet;
 
@@ -141,6 +143,19 @@ class frmMain final : public QMainWindow {
     void CancelBusyWork();
     void EndGeneration();
     void CopyPost();
+
+    // The preview below the post (ui/frm_main_preview.cpp).
+    void SetUpPreview();
+    void ShowPreview(bool on);
+    void StoreShowPreview(bool on);
+    // The last post generated again without what the user left out (a click in the preview).
+    void GenerateWithoutLeftOut(const ql::LeftOutPictures& leftOut);
+    // What a finished run gives the preview: the pictures of a new post, or, when the run for a
+    // click did not finish, the marks taken back to those of the post shown.
+    void ShowGenerationInPreview(ql::GenerationResult& result);
+    // The post (or part) shown, rendered.
+    void ShowPostInPreview();
+    void FocusPreviewAfterLeaveOut();
     // A split post's part by its index: shown, with its place and item count, as what Copy copies.
     void ShowPart(size_t index);
     void ShowNextPart(int step); // +1 the next part, -1 the one before; nothing past either end
@@ -231,6 +246,14 @@ class frmMain final : public QMainWindow {
     std::array<QAction*, 6> mnuContext_{};   // at the positions of their post formats
     QAction* mnuTextPostPictures_ = nullptr; // Tools > Include pictures of text posts
     QAction* mnuFetchProgress_ = nullptr;    // Tools > Show progress while fetching
+    QAction* mnuShowPreview_ = nullptr;      // Tools > Show preview
+
+    ql::PreviewPane* preview_ = nullptr;
+    QSplitter* postSplitter_ = nullptr; // the post box above the preview
+    // The request of the post shown (without pictures left out), for the runs after a click in
+    // the preview; none before the first generation.
+    std::optional<ql::GenerationRequest> lastRequest_;
+    bool leaveOutRun_ = false; // the run going is one for a click in the preview
 };
 
 } // namespace ql

@@ -13,6 +13,7 @@
 #include "services/proxy/proxy_settings.h"
 #include "services/support/paths.h"
 #include "services/support/text_ops.h"
+#include "ui/preview/preview_pane.h"
 #include "ui/proxy/proxy_dialog.h"
 #include "ui/widgets/message_box.h"
 
@@ -178,6 +179,8 @@ void frmMain::CompressReceived(const std::string& path) {
 void frmMain::EditProxy() {
     auto* dialog = new ql::ProxyDialog(ql::kHttpProxyName, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The preview's pictures come through the same proxy: a saved change reaches their next fetch.
+    connect(dialog, &QDialog::accepted, preview_, &ql::PreviewPane::ReloadProxy);
     dialog->open();
 }
 

@@ -57,6 +57,11 @@ void frmMain::RunGeneration(bool useFormat, int32_t format, const std::string& t
     if (!templateFile.empty())
         request.settings.PostTemplateFile = templateFile;
 
+    // The preview lists the pictures of a new post; a hidden one needs none.
+    request.listPictures = mnuShowPreview_->isChecked();
+    lastRequest_ = request;
+    leaveOutRun_ = false;
+
     const bool hasFile = !request.xmlFileName.empty();
     SetIsOnline(true);
     currentRun_ = runner_->Start(std::move(request));
@@ -85,6 +90,7 @@ void frmMain::OnGenerationFinished(GenerationRunner::RunId id,
     EndGeneration();
     // The post shows first; the notes on it (what reading the backup left out) come after it.
     const std::vector<ql::Message> messages = ql::MessagesToShow(*result);
+    ShowGenerationInPreview(*result);
     if (*result) {
         postParts_ = std::move(result->Value().parts);
         if (!postParts_.empty()) {
@@ -94,6 +100,7 @@ void frmMain::OnGenerationFinished(GenerationRunner::RunId id,
             ui_->txtGeneratedPost->setPlainText(ShownBeginning(generatedPostText_));
             ui_->lblItemCount->setText(QString::fromStdString(
                 "Items in post: " + ql::FormatLong(result->Value().itemCount, GroupSeparator())));
+            ShowPostInPreview();
         }
     }
     for (const ql::Message& message : messages)
@@ -124,6 +131,11 @@ void frmMain::EndGeneration() {
     currentRun_ = 0;
     ShowStatus(false, "");
     SetIsOnline(false);
+    if (leaveOutRun_) {
+        // The user goes on leaving pictures out where they clicked.
+        FocusPreviewAfterLeaveOut();
+        return;
+    }
     QPlainTextEdit* box = ui_->txtGeneratedPost;
     QTextCursor cursor = box->textCursor();
     cursor.movePosition(QTextCursor::Start);
@@ -197,6 +209,7 @@ void frmMain::ShowPart(size_t index) {
         "Part " + ql::FormatLong(int32_t(index + 1), separator) + " of " +
         ql::FormatLong(int32_t(postParts_.size()), separator) +
         " (Alt+PgUp, Alt+PgDn). Items in part: " + ql::FormatLong(part.itemCount, separator)));
+    ShowPostInPreview();
 }
 
 void frmMain::ShowNextPart(int step) {

@@ -148,8 +148,12 @@ void frmMain::SetUpWindow() {
     abandonTimer_->setSingleShot(true);
     abandonTimer_->setTimerType(Qt::PreciseTimer);
     connect(abandonTimer_, &QTimer::timeout, this, [this] {
-        if (currentRun_ != 0)
-            EndGeneration();
+        if (currentRun_ == 0)
+            return;
+        // A run for a click in the preview that is given up leaves the post as it was.
+        ql::GenerationResult givenUp = ql::Error::Cancelled();
+        ShowGenerationInPreview(givenUp);
+        EndGeneration();
     });
     fetchRunner_ = new FetchRunner(this);
     connect(fetchRunner_, &FetchRunner::Received, this, &frmMain::OnFetchReceived);
@@ -199,6 +203,13 @@ void frmMain::BuildMenus() {
     mnuFetchProgress_->setObjectName("mnuTools_3");
     mnuFetchProgress_->setCheckable(true);
     connect(mnuFetchProgress_, &QAction::triggered, this, &frmMain::StoreFetchProgress);
+    mnuShowPreview_ = tools->addAction("Show pre&view");
+    mnuShowPreview_->setObjectName("mnuTools_6");
+    mnuShowPreview_->setCheckable(true);
+    connect(mnuShowPreview_, &QAction::triggered, this, [this](bool on) {
+        ShowPreview(on);
+        StoreShowPreview(on);
+    });
     QAction* apiKey = tools->addAction("API key...");
     apiKey->setObjectName("mnuTools_4");
     connect(apiKey, &QAction::triggered, this, &frmMain::EditApiKey);

@@ -91,6 +91,8 @@ class MainWindowBlogsTest : public MainWindowTest {
 
 TEST_F(MainWindowBlogsTest, AWholeBlogIsKeptBecomesCurrentAndAnUpdateAddsOnlyTheNewPosts) {
     Serve(PhotoPosts(120, 900000, 1700000000));
+    // The preview's pictures would come through the same proxy, the fake, and count as calls.
+    StoreNumber("", "Show Preview", 0);
     frmMain& window = Open();
     Find<QLineEdit>("txtHostName")->setText("blog.example.com");
     MessageBoxes::SetNextAnswer(MessageAnswer::Ok);

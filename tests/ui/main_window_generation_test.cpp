@@ -207,8 +207,11 @@ class MainWindowGenerationTest : public MainWindowTest {
         for (QAction* action : window_->findChildren<QAction*>())
             EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
         EXPECT_TRUE(window_->centralWidget()->isEnabled());
+        // Every control the user can see (a tab bar keeps hidden scroll buttons, disabled while
+        // they are not needed).
         for (QWidget* control : window_->centralWidget()->findChildren<QWidget*>())
-            EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+            if (control->isVisibleTo(window_.get()))
+                EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     }
 
     QTimer strayBoxCloser_;

@@ -1,0 +1,60 @@
+#include "ui/preview/preview_pane.h"
+
+#include "ui/preview/rendered_post_view.h"
+#include "ui/preview/thumbnails_view.h"
+
+#include "services/thumbnails/thumbnail_cache.h"
+#include "services/thumbnails/thumbnail_loader.h"
+
+#include <QSignalBlocker>
+
+#include <memory>
+
+namespace ql {
+
+PreviewPane::PreviewPane(QWidget* parent)
+    : QTabWidget(parent),
+      loader_(new ThumbnailLoader(
+          std::make_shared<ThumbnailCache>(ThumbnailCacheFolder(), ThumbnailCacheCapFromSettings()), this)),
+      thumbnails_(new ThumbnailsView(*loader_, this)), rendered_(new RenderedPostView(*loader_, this)) {
+    setObjectName(QStringLiteral("tabPreview"));
+    addTab(thumbnails_, tr("&Pictures"));
+    addTab(rendered_, tr("&Rendered post"));
+    setAccessibleName(tr("Preview"));
+    connect(thumbnails_, &ThumbnailsView::LeftOutChanged, this, &PreviewPane::LeftOutChanged);
+    connect(rendered_, &RenderedPostView::LinkNotOpened, this, &PreviewPane::LinkNotOpened);
+}
+
+PreviewPane::~PreviewPane() = default;
+
+void PreviewPane::ShowPictures(std::vector<PostPicture> pictures) {
+    thumbnails_->SetPictures(std::move(pictures), ThumbnailsView::LeftOutMarks::Reset);
+}
+
+void PreviewPane::ShowPost(const std::string& post, int32_t postFormat) {
+    rendered_->ShowPost(post, postFormat);
+}
+
+void PreviewPane::Clear() {
+    thumbnails_->SetPictures({}, ThumbnailsView::LeftOutMarks::Reset);
+    rendered_->ShowPost({}, -1);
+}
+
+const LeftOutPictures& PreviewPane::LeftOut() const {
+    return thumbnails_->LeftOut();
+}
+
+bool PreviewPane::Undo() {
+    return thumbnails_->Undo();
+}
+
+void PreviewPane::TakeBackLastChange() {
+    const QSignalBlocker quiet(thumbnails_);
+    thumbnails_->Undo();
+}
+
+void PreviewPane::ReloadProxy() {
+    loader_->ReloadProxy();
+}
+
+} // namespace ql

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/post_pictures.h"
+
+#include <QTabWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ql {
+
+class RenderedPostView;
+class ThumbnailLoader;
+class ThumbnailsView;
+
+// The preview beside the generated post, in two pages: the thumbnails of the post's pictures,
+// which the user leaves out with a click, and the post as the forum shows it. It owns the
+// thumbnail loader that both pages share.
+class PreviewPane final : public QTabWidget {
+    Q_OBJECT
+
+  public:
+    explicit PreviewPane(QWidget* parent = nullptr);
+    ~PreviewPane() override;
+
+    // The pictures of a new generation; the marks start afresh.
+    void ShowPictures(std::vector<PostPicture> pictures);
+    // The post text shown (and copied), written in postFormat, on the rendered page.
+    void ShowPost(const std::string& post, int32_t postFormat);
+    // Nothing to show: no post yet, or the post's pictures were not listed.
+    void Clear();
+
+    // The marks as they are.
+    const LeftOutPictures& LeftOut() const;
+    // Brings back the marks before the last change (Ctrl+Z); LeftOutChanged follows.
+    bool Undo();
+    // The same without LeftOutChanged: a post generated for the last change did not come, so
+    // the marks go back to those of the post shown.
+    void TakeBackLastChange();
+    // The proxy configuration changed: the next picture fetched reads it again.
+    void ReloadProxy();
+
+    ThumbnailsView& Thumbnails() { return *thumbnails_; }
+    RenderedPostView& Rendered() { return *rendered_; }
+
+  signals:
+    void LeftOutChanged(const ql::LeftOutPictures& leftOut);
+    // A link of the rendered post could not be opened; message says why.
+    void LinkNotOpened(const QString& message);
+
+  private:
+    ThumbnailLoader* loader_;
+    ThumbnailsView* thumbnails_;
+    RenderedPostView* rendered_;
+};
+
+} // namespace ql
