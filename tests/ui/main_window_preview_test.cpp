@@ -18,7 +18,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <filesystem>
 
@@ -113,6 +115,12 @@ TEST_F(MainWindowPreviewTest, ThumbnailsArriveAndAClickLeavesAPictureOutUntilCtr
     EXPECT_EQ(ItemCount(), "Items in post: 2");
     QTest::keyClick(&View(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_SOON(!window_->IsOnline() && Post() == whole);
+
+    // The post as the forum shows it, rendered when its page is shown: a link to each picture.
+    auto* rendered = Find<QTextBrowser>("renderedPostView");
+    EXPECT_TRUE(rendered->toPlainText().isEmpty());
+    Find<QTabWidget>("tabPreview")->setCurrentWidget(rendered);
+    EXPECT_NE(rendered->toHtml().indexOf(QString::fromStdString("href=\"" + Url(1) + "\"")), -1);
 
     // A new Generate! starts afresh: nothing left out.
     Click(3);

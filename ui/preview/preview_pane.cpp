@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 
 #include <memory>
+#include <utility>
 
 namespace ql {
 
@@ -23,6 +24,7 @@ PreviewPane::PreviewPane(QWidget* parent)
     setAccessibleName(tr("Preview"));
     connect(thumbnails_, &ThumbnailsView::LeftOutChanged, this, &PreviewPane::LeftOutChanged);
     connect(rendered_, &RenderedPostView::LinkNotOpened, this, &PreviewPane::LinkNotOpened);
+    connect(this, &QTabWidget::currentChanged, this, &PreviewPane::RenderIfShown);
 }
 
 PreviewPane::~PreviewPane() = default;
@@ -32,12 +34,34 @@ void PreviewPane::ShowPictures(std::vector<PostPicture> pictures) {
 }
 
 void PreviewPane::ShowPost(const std::string& post, int32_t postFormat) {
-    rendered_->ShowPost(post, postFormat);
+    size_t length = post.size();
+    if (length > kRenderedBytes) {
+        // Whole lines (or, on a gallery of one line, whole pictures) only: a cut inside a
+        // picture's markup would show as broken text.
+        const size_t lineEnd = post.find_last_of("\n ", kRenderedBytes);
+        length = lineEnd == std::string::npos ? kRenderedBytes : lineEnd + 1;
+    }
+    post_.assign(post, 0, length);
+    postFormat_ = postFormat;
+    renderDue_ = true;
+    RenderIfShown();
 }
 
 void PreviewPane::Clear() {
     thumbnails_->SetPictures({}, ThumbnailsView::LeftOutMarks::Reset);
-    rendered_->ShowPost({}, -1);
+    ShowPost({}, -1);
+}
+
+void PreviewPane::showEvent(QShowEvent* event) {
+    QTabWidget::showEvent(event);
+    RenderIfShown();
+}
+
+void PreviewPane::RenderIfShown() {
+    if (!renderDue_ || !isVisible() || currentWidget() != rendered_)
+        return;
+    renderDue_ = false;
+    rendered_->ShowPost(std::exchange(post_, {}), postFormat_);
 }
 
 const LeftOutPictures& PreviewPane::LeftOut() const {

@@ -26,8 +26,11 @@ class PreviewPane final : public QTabWidget {
 
     // The pictures of a new generation; the marks start afresh.
     void ShowPictures(std::vector<PostPicture> pictures);
-    // The post text shown (and copied), written in postFormat, on the rendered page.
+    // The post text shown (and copied), written in postFormat, on the rendered page. It is
+    // rendered when that page is shown, and only its beginning (kRenderedBytes, whole lines): a
+    // post of millions of pictures would hold the window up for long.
     void ShowPost(const std::string& post, int32_t postFormat);
+    static constexpr size_t kRenderedBytes = 256 * 1024;
     // Nothing to show: no post yet, or the post's pictures were not listed.
     void Clear();
 
@@ -49,10 +52,18 @@ class PreviewPane final : public QTabWidget {
     // A link of the rendered post could not be opened; message says why.
     void LinkNotOpened(const QString& message);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
+    void RenderIfShown();
+
     ThumbnailLoader* loader_;
     ThumbnailsView* thumbnails_;
     RenderedPostView* rendered_;
+    std::string post_; // the beginning of the post shown, until it is rendered
+    int32_t postFormat_ = -1;
+    bool renderDue_ = false;
 };
 
 } // namespace ql
