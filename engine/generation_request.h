@@ -53,6 +53,9 @@ struct GeneratedPost {
     std::vector<Message> notes;        // what reading the backup left out, to show beside the post
     std::vector<PostPicture> pictures; // the post's pictures in its order, when the request asks
     std::vector<PostPart> parts;       // the split post in order; empty when it is not split
+    // The markup a template's post is written in, as a post format (what the template declares;
+    // -1 for plain text); the other formats' posts leave it -1, being written in their own.
+    int32_t templateMarkup = -1;
 };
 
 // A generation's outcome: the post, or why there is none (the message to show; a cancelled run

@@ -46,7 +46,7 @@ GenerationResult WalkOutcome::AsResult() && {
     if (status == Status::Failed)
         return Error{messages.empty() ? std::string() : std::move(messages.front().text)};
     return GeneratedPost{std::move(postText), itemCount, std::move(messages), std::move(pictures),
-                         std::move(parts)};
+                         std::move(parts), -1};
 }
 
 PhotoPostWalk::PhotoPostWalk(const GenerationRequest& request, const GenerationWatch& watch,

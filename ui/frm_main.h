@@ -254,6 +254,7 @@ class frmMain final : public QMainWindow {
     // the preview; none before the first generation.
     std::optional<ql::GenerationRequest> lastRequest_;
     bool leaveOutRun_ = false; // the run going is one for a click in the preview
+    int32_t shownFormat_ = -1; // the markup of the post shown (a template's own), for the preview
 };
 
 } // namespace ql

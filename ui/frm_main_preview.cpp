@@ -67,6 +67,8 @@ void frmMain::ShowGenerationInPreview(ql::GenerationResult& result) {
             preview_->TakeBackLastChange();
         return;
     }
+    const int32_t format = lastRequest_ ? lastRequest_->settings.PostFormat : -1;
+    shownFormat_ = format == ql::post_format::Template ? result.Value().templateMarkup : format;
     if (!leftOutRun) {
         if (mnuShowPreview_->isChecked())
             preview_->ShowPictures(std::move(result.Value().pictures));
@@ -76,8 +78,7 @@ void frmMain::ShowGenerationInPreview(ql::GenerationResult& result) {
 }
 
 void frmMain::ShowPostInPreview() {
-    if (lastRequest_)
-        preview_->ShowPost(generatedPostText_, lastRequest_->settings.PostFormat);
+    preview_->ShowPost(generatedPostText_, shownFormat_);
 }
 
 void frmMain::FocusPreviewAfterLeaveOut() {

@@ -212,6 +212,11 @@ TEST_F(TemplateGenerationTest, LeftOutPicturesAndSplitsCountTheTemplatesPictures
     GenerationResult result = GeneratePost(request);
     ASSERT_TRUE(result.Ok()) << MessageTexts(result);
     EXPECT_EQ(result.Value().text, "b1;\r\na1,a3;");
+    EXPECT_EQ(result.Value().templateMarkup, -1) << "plain text";
+    const GenerationResult inHtml =
+        GeneratePost(TemplateRequest(backup, Template("@markup html\n@picture\n{url-1280}\n")));
+    ASSERT_TRUE(inHtml.Ok()) << MessageTexts(inHtml);
+    EXPECT_EQ(inHtml.Value().templateMarkup, post_format::HtmlMarkup) << "what the preview renders it as";
 
     request.leftOut = {};
     request.settings.SplitPost = split_post::Pictures;
