@@ -45,8 +45,8 @@ GenerationResult WalkOutcome::AsResult() && {
         return Error::Cancelled();
     if (status == Status::Failed)
         return Error{messages.empty() ? std::string() : std::move(messages.front().text)};
-    return GeneratedPost{std::move(postText), itemCount, std::move(messages), std::move(pictures),
-                         std::move(parts), -1};
+    return GeneratedPost{std::move(postText), itemCount,        std::move(messages),
+                         std::move(pictures), std::move(parts), -1};
 }
 
 PhotoPostWalk::PhotoPostWalk(const GenerationRequest& request, const GenerationWatch& watch,
