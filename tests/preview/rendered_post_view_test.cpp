@@ -112,9 +112,25 @@ TEST_F(RenderedPostViewTest, OnlyWebLinksOpenAndOnlyInTheBrowser) {
 }
 
 TEST_F(RenderedPostViewTest, MarkdownIsShownWithoutItsRawHtml) {
-    view_->ShowPost("**bold** <b>raw</b> [link](http://blog.example.com/)", post_format::Markdown);
-    EXPECT_TRUE(view_->toHtml().contains("http://blog.example.com/"));
-    EXPECT_TRUE(view_->toPlainText().contains("<b>raw</b>"));
+    view_->ShowPost("**bold** <b>raw</b> [link](http://blog.example.com/) [x](javascript:alert(1))",
+                    post_format::Markdown);
+    EXPECT_TRUE(view_->toHtml().contains("href=\"http://blog.example.com/\""));
+    // The raw HTML's tags are left out, neither shown nor read as markup.
+    EXPECT_TRUE(view_->toPlainText().startsWith("bold raw")) << view_->toPlainText().toStdString();
+    EXPECT_FALSE(view_->toPlainText().contains("<b>"));
+    EXPECT_FALSE(view_->toHtml().contains("javascript")) << "an unsafe address is made empty";
+}
+
+// A Markdown gallery's linked pictures (without alt texts, as the methods write them) arrive in
+// their places inside their links, as BB code's do.
+TEST_F(RenderedPostViewTest, MarkdownPicturesArrive) {
+    const std::string picture = PictureUrl("/png/7.png");
+    view_->ShowPost("[![](" + picture + ")](http://blog.example.com/1) [![](" + PictureUrl("/png/8.png") +
+                        ")](http://blog.example.com/2) ",
+                    post_format::Markdown);
+    EXPECT_TRUE(view_->toHtml().contains("href=\"http://blog.example.com/1\""))
+        << view_->toHtml().toStdString();
+    EXPECT_SOON(Resource(QString::fromStdString(picture)).width() == 200);
 }
 
 } // namespace

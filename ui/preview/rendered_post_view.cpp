@@ -4,6 +4,7 @@
 #include "ui/preview/bbcode_to_html.h"
 #include "ui/preview/html_text.h"
 #include "ui/preview/live_journal_to_html.h"
+#include "ui/preview/markdown_to_html.h"
 #include "ui/widgets/read_me.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -84,9 +85,7 @@ void RenderedPostView::ShowPost(const std::string& post, int32_t postFormat) {
         setHtml(QString::fromStdString(preview::LiveJournalToHtml(post)));
         break;
     case post_format::Markdown:
-        document()->setMarkdown(QString::fromStdString(post),
-                                QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
-                                                                QTextDocument::MarkdownNoHTML));
+        setHtml(QString::fromStdString(preview::MarkdownToHtml(post)));
         break;
     default:
         setPlainText(QString::fromStdString(post));
