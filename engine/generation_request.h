@@ -34,7 +34,8 @@ struct GenerationRequest {
     // Pictures and posts the user left out: the post is written without them, and a post left
     // with no picture is not counted.
     LeftOutPictures leftOut;
-    // Whether the result lists the post's pictures (the window's preview); a batch run does not.
+    // Whether the result lists the post's pictures (the window's preview), the first
+    // kMostPicturesListed of them; a batch run does not.
     bool listPictures = false;
 };
 

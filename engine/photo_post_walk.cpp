@@ -187,8 +187,11 @@ bool PhotoPostWalk::JoinOtherHalf(std::string& text, bool ran) {
     result_.itemCount += other.result.itemCount;
     if (!ran)
         return false;
-    for (PostPicture& picture : other.result.pictures)
+    for (PostPicture& picture : other.result.pictures) {
+        if (result_.pictures.size() >= kMostPicturesListed)
+            break;
         result_.pictures.push_back(std::move(picture));
+    }
     if (other.result.status == WalkOutcome::Status::Failed) {
         result_.status = WalkOutcome::Status::Failed;
         for (Message& message : other.result.messages)

@@ -141,6 +141,8 @@ void PictureLister::ReadPost(uint32_t post, const XmlNode& postNode) {
 
 void PictureLister::Add(uint32_t post, const XmlNode& postNode, int32_t place, const XmlNode& photo,
                         std::vector<PostPicture>& out) {
+    if (out.size() >= kMostPicturesListed)
+        return; // each half lists its first ones; the whole keeps the first of both
     if (!hasPost_ || current_.post != post)
         ReadPost(post, postNode);
     PostPicture picture = current_;

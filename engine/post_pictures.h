@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -19,6 +20,10 @@ struct PostPicture {
     std::string captionLine;  // the caption's first line, as plain text
     std::vector<std::string> tags;
 };
+
+// The most pictures a generation lists: the preview of a post of a whole blog shows its first
+// ones, and the list of a million pictures would take hundreds of megabytes.
+inline constexpr size_t kMostPicturesListed = 100000;
 
 // What the user left out of the current generation: single pictures (post position, picture
 // place) and whole posts (post position). Positions are those of PostPicture.
