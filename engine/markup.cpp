@@ -185,8 +185,12 @@ bool HasAutolinkScheme(std::string_view url) {
 
 void AppendMarkdownText(std::string& out, std::string_view text) {
     // Where the text starts a line, a leading + - = or the dot after leading digits ("1.")
-    // would start a list, a rule or a heading underline.
-    size_t digits = 0;
+    // would start a list, a rule or a heading underline, also after the blanks (up to three)
+    // that Markdown lets a line start with.
+    size_t first = 0;
+    while (first < text.size() && first < 3 && text[first] == ' ')
+        ++first;
+    size_t digits = first;
     while (digits < text.size() && IsDigit(text[digits]))
         ++digits;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -199,8 +203,8 @@ void AppendMarkdownText(std::string& out, std::string_view text) {
             i = end;
         } else if (c == '&') {
             out += "\\&";
-        } else if (IsMarkdownInlineMarkup(c) || (i == 0 && (c == '+' || c == '-' || c == '=')) ||
-                   (i == digits && digits > 0 && c == '.')) {
+        } else if (IsMarkdownInlineMarkup(c) || (i == first && (c == '+' || c == '-' || c == '=')) ||
+                   (i == digits && digits > first && c == '.')) {
             out += '\\';
             out += c;
         } else {

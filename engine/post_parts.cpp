@@ -163,6 +163,10 @@ void MapRoomNow(const std::vector<PostPart>& parts) {
 }
 
 std::string OversizedNote(size_t count, SplitRule rule) {
+    if (rule.kind == split_post::Pictures) // only a template's post can hold more than one
+        return std::to_string(count) + (count == 1 ? " post holds" : " posts hold") +
+               " more pictures than the split limit of " + std::to_string(rule.limit) + ": " +
+               (count == 1 ? "it makes a part" : "each makes a part") + " of its own.";
     const char* unit = rule.unitsArePosts ? "link" : "picture";
     return std::to_string(count) + " " + unit + (count == 1 ? " is" : "s are") +
            " longer than the split limit of " + std::to_string(rule.limit) +
@@ -231,7 +235,8 @@ std::vector<PostPart> CutIntoParts(std::span<const WrittenHalf> halves, SplitRul
         }
         codePoints += unitLength;
         pictures += unit.pictures;
-        if (byCharacters && index == from && partLength(index, index, unitLength) > limit)
+        if (index == from &&
+            (byCharacters ? partLength(index, index, unitLength) > limit : unit.pictures > limit))
             ++oversized;
     }
     ranges.push_back({from, units.Count()});

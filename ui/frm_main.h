@@ -253,7 +253,9 @@ class frmMain final : public QMainWindow {
     // The request of the post shown (without pictures left out), for the runs after a click in
     // the preview; none before the first generation.
     std::optional<ql::GenerationRequest> lastRequest_;
-    bool leaveOutRun_ = false; // the run going is one for a click in the preview
+    std::optional<ql::GenerationRequest> pendingRequest_; // the Generate! running, until it succeeds
+    ql::LeftOutPictures runLeftOut_;                      // what the run for a click leaves out
+    bool leaveOutRun_ = false;                            // the run going is one for a click in the preview
     int32_t shownFormat_ = -1; // the markup of the post shown (a template's own), for the preview
 };
 

@@ -59,7 +59,8 @@ void frmMain::RunGeneration(bool useFormat, int32_t format, const std::string& t
 
     // The preview lists the pictures of a new post; a hidden one needs none.
     request.listPictures = mnuShowPreview_->isChecked();
-    lastRequest_ = request;
+    // The preview's clicks regenerate the post shown: this request's, once it has succeeded.
+    pendingRequest_ = request;
     leaveOutRun_ = false;
 
     const bool hasFile = !request.xmlFileName.empty();

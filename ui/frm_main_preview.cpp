@@ -52,6 +52,7 @@ void frmMain::GenerateWithoutLeftOut(const ql::LeftOutPictures& leftOut) {
         return;
     ql::GenerationRequest request = *lastRequest_;
     request.leftOut = leftOut;
+    runLeftOut_ = leftOut;
     request.listPictures = false; // the preview keeps every picture, the left-out ones marked
     leaveOutRun_ = true;
     SetIsOnline(true);
@@ -66,6 +67,11 @@ void frmMain::ShowGenerationInPreview(ql::GenerationResult& result) {
         if (leftOutRun)
             preview_->TakeBackLastChange();
         return;
+    }
+    if (leftOutRun) {
+        preview_->MarksShown(runLeftOut_);
+    } else {
+        lastRequest_ = std::exchange(pendingRequest_, std::nullopt);
     }
     const int32_t format = lastRequest_ ? lastRequest_->settings.PostFormat : -1;
     shownFormat_ = format == ql::post_format::Template ? result.Value().templateMarkup : format;

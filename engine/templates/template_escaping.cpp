@@ -111,7 +111,9 @@ void AppendTemplateAddress(TemplateMarkup markup, std::string& out, std::string_
     case TemplateMarkup::Markdown:
         for (char c : address) {
             const auto byte = static_cast<unsigned char>(c);
-            if (KeptInMarkdownAddress(byte))
+            if (c == '&')
+                out += "&amp;"; // Markdown reads references in addresses: "&#106;" could spell a scheme
+            else if (KeptInMarkdownAddress(byte))
                 out += c;
             else
                 AppendPercentEncoded(out, byte);

@@ -77,7 +77,7 @@ class TemplateWriter {
             values.urls[4] =
                 used_.urls[4] ? NodeTextView(LargestPictureUrl(picture), urlScratch_[4]) : std::string_view();
             values.pictureNumber = ++pictureNumber_;
-            values.pictureInPost = j + 1;
+            values.pictureInPost = static_cast<int32_t>(written); // of those written
             AppendTemplatePart(compiled_, compiled_.picture, out, &postValues, &values, [](std::string&) {});
         }
         // A split by pictures counts the post's pictures, not the post.

@@ -22,6 +22,9 @@ TEST(MarkdownTest, TextCanNeverBecomeMarkup) {
         {"+x", "\\+x"},
         {"=x", "\\=x"},
         {"12.5 and 3. and a.b", "12\\.5 and 3. and a.b"},
+        // Markdown lets a line start with up to three blanks before a marker.
+        {"   1. tag", "   1\\. tag"},
+        {"  - tag", "  \\- tag"},
         // A line end would start a block inside a link's text.
         {"one\r\n# two\nthree", "one  \\# two three"},
         // A character reference shows its character and is kept; a bare & is escaped.

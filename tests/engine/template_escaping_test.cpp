@@ -37,7 +37,8 @@ TEST(TemplateEscapingTest, TextsAndAddressesInEachMarkup) {
         {M::BBCode, "<b a='1'>\"[" + wj + "b]x[" + wj + "/b]\" & *_`#|~(1)! \\ кот",
          "<b a='1'>\"%5Bb%5Dx%5B/b%5D\" & *_`#|~(1)! \\ кот"},
         {M::Markdown, "\\<b a='1'\\>\"\\[b\\]x\\[/b\\]\" \\& \\*\\_\\`\\#\\|\\~\\(1\\)\\! \\\\ кот",
-         "%3Cb%20a=%271%27%3E%22%5Bb%5Dx%5B/b%5D%22%20&%20%2A_%60#%7C~%281%29!%20%5C%20%D0%BA%D0%BE%D1%82"},
+         "%3Cb%20a=%271%27%3E%22%5Bb%5Dx%5B/"
+         "b%5D%22%20&amp;%20%2A_%60#%7C~%281%29!%20%5C%20%D0%BA%D0%BE%D1%82"},
         {M::Plain, hostile, hostile},
     };
     for (const Case& c : cases) {
@@ -49,10 +50,13 @@ TEST(TemplateEscapingTest, TextsAndAddressesInEachMarkup) {
 
 TEST(TemplateEscapingTest, AnOrdinaryAddressStaysAsItIsEverywhere) {
     const std::string address = "https://64.media.tumblr.com/abc_12/tumblr_x1y2-z_1280.jpg?a=1&b=%20";
-    for (TemplateMarkup markup : {TemplateMarkup::BBCode, TemplateMarkup::Markdown, TemplateMarkup::Plain})
+    for (TemplateMarkup markup : {TemplateMarkup::BBCode, TemplateMarkup::Plain})
         EXPECT_EQ(Address(markup, address), address) << static_cast<int>(markup);
-    EXPECT_EQ(Address(TemplateMarkup::Html, address),
-              "https://64.media.tumblr.com/abc_12/tumblr_x1y2-z_1280.jpg?a=1&amp;b=%20");
+    // HTML and Markdown read character references in an address: & is written as one, which
+    // reads back as &.
+    for (TemplateMarkup markup : {TemplateMarkup::Html, TemplateMarkup::Markdown})
+        EXPECT_EQ(Address(markup, address),
+                  "https://64.media.tumblr.com/abc_12/tumblr_x1y2-z_1280.jpg?a=1&amp;b=%20");
 }
 
 TEST(TemplateEscapingTest, AddressesThatCouldRunCodeAreLeftOut) {
@@ -62,6 +66,11 @@ TEST(TemplateEscapingTest, AddressesThatCouldRunCodeAreLeftOut) {
             EXPECT_EQ(Address(markup, address), "") << address;
         EXPECT_EQ(Address(TemplateMarkup::Plain, address), address);
     }
+    // A scheme spelt with a character reference is no scheme to the check, and is written so that
+    // Markdown cannot read the reference either.
+    EXPECT_EQ(Address(TemplateMarkup::Markdown, "&#106;avascript:alert(1)"),
+              "&amp;#106;avascript:alert%281%29");
+    EXPECT_EQ(Address(TemplateMarkup::Html, "&#106;avascript:alert(1)"), "&amp;#106;avascript:alert(1)");
     for (const char* address : {"HTTPS://m/a.jpg", "http://m/a.jpg", "/post/1", "a/b:c", "", "?q=x:y"})
         EXPECT_EQ(Address(TemplateMarkup::BBCode, address), address);
 }

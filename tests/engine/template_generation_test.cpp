@@ -227,6 +227,22 @@ TEST_F(TemplateGenerationTest, LeftOutPicturesAndSplitsCountTheTemplatesPictures
     for (const PostPart& part : result.Value().parts)
         parts.emplace_back(part.text, part.pictureCount);
     EXPECT_EQ(parts, (std::vector<std::pair<std::string, int32_t>>{{"b1;", 1}, {"a1,a2,a3;", 3}}));
+    EXPECT_TRUE(result.Value().notes.empty());
+    // A post of more pictures than the limit makes a part of its own, and a note says so.
+    request.settings.SplitLimit = 2;
+    result = GeneratePost(request);
+    ASSERT_TRUE(result.Ok()) << MessageTexts(result);
+    ASSERT_EQ(result.Value().parts.size(), 2u);
+    ASSERT_EQ(result.Value().notes.size(), 1u);
+    EXPECT_EQ(result.Value().notes[0].text,
+              "1 post holds more pictures than the split limit of 2: it makes a part of its own.");
+    // The place of a picture in its post counts the pictures written.
+    request.settings.SplitPost = split_post::None;
+    request.leftOut.pictures = {{0, 0}};
+    request.settings.PostTemplateFile = Template("@markup plain\n@picture\n{picture-in-post}\n@between\n,\n");
+    result = GeneratePost(request);
+    ASSERT_TRUE(result.Ok()) << MessageTexts(result);
+    EXPECT_EQ(result.Value().text, "11,2");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 namespace ql::test {
 namespace {
@@ -88,8 +89,22 @@ TEST_F(ThumbnailsViewTest, APictureThatFailsShowsItsPlaceAndTheReason) {
     EXPECT_EQ(Row(2).data(ThumbnailModel::FailureRole).toString(), "The server answered HTTP 404 Not Found.");
     EXPECT_TRUE(Row(2).data(Qt::ToolTipRole).toString().contains("404"));
     EXPECT_SOON(StateOf(1) == State::Loaded && StateOf(3) == State::Loaded);
-    // The hover text is the caption's first line and the tags.
-    EXPECT_EQ(Row(1).data(Qt::ToolTipRole).toString(), "Caption of post 0\n#autumn #tag0");
+    // The hover text is the caption's first line and the tags, as plain text.
+    const QString tip = Row(1).data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(tip).toPlainText(), "Caption of post 0\n#autumn #tag0");
+}
+
+// A caption or tag that looks like HTML shows as its text: a tooltip would read it as rich text,
+// which loads the pictures it names, local files too.
+TEST_F(ThumbnailsViewTest, HoverTextsAreNeverReadAsMarkup) {
+    std::vector<PostPicture> pictures = Pictures(1, 1);
+    pictures[0].captionLine = "<img src=\"/etc/hostname\"> <b>bold</b>";
+    pictures[0].tags = {"<i>tag</i>"};
+    view_->SetPictures(pictures, ThumbnailsView::LeftOutMarks::Reset);
+    const QString tip = Row(1).data(Qt::ToolTipRole).toString();
+    EXPECT_FALSE(tip.contains("<img")) << tip.toStdString();
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(tip).toPlainText(),
+              "<img src=\"/etc/hostname\"> <b>bold</b>\n#<i>tag</i>");
 }
 
 TEST_F(ThumbnailsViewTest, ClicksSpaceAndUndoLeaveOutAndBringBack) {
@@ -152,9 +167,10 @@ TEST_F(ThumbnailsViewTest, NewPicturesResetTheMarksOnlyWhenAsked) {
     EXPECT_TRUE(Row(1).data(ThumbnailModel::LeftOutRole).toBool());
     EXPECT_TRUE(changed.isEmpty());
 
+    // New pictures are no change of the user's: nothing to generate again for.
     view_->SetPictures(Pictures(3, 2), ThumbnailsView::LeftOutMarks::Reset);
     EXPECT_TRUE(view_->LeftOut().Empty());
-    ASSERT_EQ(changed.size(), 1);
+    EXPECT_TRUE(changed.isEmpty());
     EXPECT_FALSE(Row(1).data(ThumbnailModel::LeftOutRole).toBool());
     EXPECT_FALSE(view_->Undo()); // a reset leaves nothing to undo
 }

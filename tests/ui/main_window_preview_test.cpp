@@ -8,6 +8,7 @@
 #include "tests/ui/main_window_fixture.h"
 
 #include "ui/frm_main.h"
+#include "ui/generation_runner.h"
 #include "ui/preview/preview_pane.h"
 #include "ui/preview/thumbnail_model.h"
 #include "ui/preview/thumbnails_view.h"
@@ -145,6 +146,43 @@ TEST_F(MainWindowPreviewTest, AHiddenPreviewAsksForNothingAndStaysHiddenAtTheNex
     Open();
     EXPECT_FALSE(window_->findChild<QAction*>("mnuTools_6")->isChecked());
     EXPECT_FALSE(Find("tabPreview")->isVisible());
+}
+
+// Each click or Generate! runs once; a click regenerates the post shown, not a run that did
+// not finish; and a run for a click that does not finish leaves the marks of the post shown.
+TEST_F(MainWindowPreviewTest, ClicksRegenerateThePostShownAndOnlyOnce) {
+    int starts = 0;
+    std::vector<GenerationRequest> seen;
+    GenerationRunner::SetStartObserver([&](const GenerationRequest& request) {
+        ++starts;
+        seen.push_back(request);
+    });
+    struct Unobserve {
+        ~Unobserve() { GenerationRunner::SetStartObserver({}); }
+    } unobserve;
+    Open();
+    Generate();
+    Click(3);
+    ASSERT_SOON(!window_->IsOnline() && Post().find(Url(1)) == std::string::npos);
+    EXPECT_EQ(starts, 2);
+    // A new Generate! starts afresh and runs once.
+    Find<QPushButton>("cmdGeneratePost")->click();
+    ASSERT_SOON(!window_->IsOnline());
+    EXPECT_SOON(starts == 3);
+    EXPECT_EQ(starts, 3);
+
+    // A Generate! for another search that fails (no such file) leaves the post shown: a click
+    // regenerates that one.
+    const std::string shown = Post();
+    window_->UseXML({}, QString::fromStdString(dataDir_.File("gone.xml")));
+    MessageBoxes::SetNextAnswer(MessageAnswer::Ok);
+    Find<QPushButton>("cmdGeneratePost")->click();
+    ASSERT_SOON(!window_->IsOnline());
+    EXPECT_EQ(Post(), shown);
+    Click(3);
+    ASSERT_SOON(!window_->IsOnline() && starts == 5);
+    EXPECT_EQ(seen.back().xmlFileName, backup_);
+    EXPECT_EQ(Post().find(Url(1)), std::string::npos);
 }
 
 } // namespace

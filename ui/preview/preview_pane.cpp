@@ -6,8 +6,6 @@
 #include "services/thumbnails/thumbnail_cache.h"
 #include "services/thumbnails/thumbnail_loader.h"
 
-#include <QSignalBlocker>
-
 #include <memory>
 #include <utility>
 
@@ -31,6 +29,7 @@ PreviewPane::~PreviewPane() = default;
 
 void PreviewPane::ShowPictures(std::vector<PostPicture> pictures) {
     thumbnails_->SetPictures(std::move(pictures), ThumbnailsView::LeftOutMarks::Reset);
+    shownMarks_ = {};
 }
 
 void PreviewPane::ShowPost(const std::string& post, int32_t postFormat) {
@@ -48,7 +47,7 @@ void PreviewPane::ShowPost(const std::string& post, int32_t postFormat) {
 }
 
 void PreviewPane::Clear() {
-    thumbnails_->SetPictures({}, ThumbnailsView::LeftOutMarks::Reset);
+    ShowPictures({});
     ShowPost({}, -1);
 }
 
@@ -68,13 +67,8 @@ const LeftOutPictures& PreviewPane::LeftOut() const {
     return thumbnails_->LeftOut();
 }
 
-bool PreviewPane::Undo() {
-    return thumbnails_->Undo();
-}
-
 void PreviewPane::TakeBackLastChange() {
-    const QSignalBlocker quiet(thumbnails_);
-    thumbnails_->Undo();
+    thumbnails_->RestoreMarks(shownMarks_);
 }
 
 void PreviewPane::ReloadProxy() {

@@ -36,16 +36,15 @@ class PreviewPane final : public QTabWidget {
 
     // The marks as they are.
     const LeftOutPictures& LeftOut() const;
-    // Brings back the marks before the last change (Ctrl+Z); LeftOutChanged follows.
-    bool Undo();
-    // The same without LeftOutChanged: a post generated for the last change did not come, so
-    // the marks go back to those of the post shown.
+    // The post generated for the marks is shown: they are those a failed run goes back to.
+    void MarksShown(const LeftOutPictures& marks) { shownMarks_ = marks; }
+    // A post generated for the last change did not come: the marks go back to those of the post
+    // shown, without LeftOutChanged (and without the steps to undo).
     void TakeBackLastChange();
     // The proxy configuration changed: the next picture fetched reads it again.
     void ReloadProxy();
 
     ThumbnailsView& Thumbnails() { return *thumbnails_; }
-    RenderedPostView& Rendered() { return *rendered_; }
 
   signals:
     void LeftOutChanged(const ql::LeftOutPictures& leftOut);
@@ -64,6 +63,7 @@ class PreviewPane final : public QTabWidget {
     std::string post_; // the beginning of the post shown, until it is rendered
     int32_t postFormat_ = -1;
     bool renderDue_ = false;
+    LeftOutPictures shownMarks_; // the marks of the post shown
 };
 
 } // namespace ql

@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -101,8 +102,10 @@ QString RenderedPostView::FailureOf(const QString& url) const {
 void RenderedPostView::OpenLink(const QUrl& url) {
     if (!IsWeb(url))
         return; // other schemes do nothing, inside the program or out
-    const auto failed = [this](const Status& status) {
-        emit LinkNotOpened(QString::fromStdString(status.ErrorText()));
+    // The browser's opener may end after the view: the answer then has no one to tell.
+    const auto failed = [view = QPointer<RenderedPostView>(this)](const Status& status) {
+        if (view)
+            emit view->LinkNotOpened(QString::fromStdString(status.ErrorText()));
     };
     if (Status opened = OpenWebAddress(url, failed); !opened)
         failed(opened);

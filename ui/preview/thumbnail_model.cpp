@@ -1,5 +1,7 @@
 #include "ui/preview/thumbnail_model.h"
 
+#include <QTextDocument>
+
 #include <QStringList>
 
 namespace ql {
@@ -161,7 +163,9 @@ QString ThumbnailModel::ToolTip(const Row& row) const {
         lines << QString::fromStdString(slots_[row.picture].failure);
     if (lines.isEmpty())
         lines << (row.kind == Kind::Header ? tr("Post without a caption") : tr("Picture without a caption"));
-    return lines.join(QLatin1Char('\n'));
+    // Plain text: a tooltip reads anything that looks like HTML as rich text, and rich text
+    // loads the pictures it names, local files too; captions and tags come from the backup.
+    return Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpaceNormal);
 }
 
 QVariant ThumbnailModel::data(const QModelIndex& index, int role) const {

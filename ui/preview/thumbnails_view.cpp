@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 namespace ql {
 namespace {
@@ -53,13 +54,24 @@ ThumbnailsView::~ThumbnailsView() = default;
 
 void ThumbnailsView::SetPictures(std::vector<PostPicture> pictures, LeftOutMarks marks) {
     model_->SetPictures(std::move(pictures));
-    if (marks == LeftOutMarks::Reset)
+    if (marks == LeftOutMarks::Reset) {
+        // New pictures are no change the user made: nothing to generate again for.
+        const QSignalBlocker quiet(&leftOut_);
         leftOut_.Reset();
+    }
     model_->SetLeftOut(leftOut_.Current());
     executeDelayedItemsLayout(); // the tiles' places, for the rows in view
     if (model_->rowCount() > 0)
         setCurrentIndex(model_->index(0));
     WantSoon();
+}
+
+void ThumbnailsView::RestoreMarks(const LeftOutPictures& marks) {
+    {
+        const QSignalBlocker quiet(&leftOut_);
+        leftOut_.Reset(marks);
+    }
+    model_->SetLeftOut(leftOut_.Current());
 }
 
 void ThumbnailsView::Toggle(const QModelIndex& index, bool wholePost) {

@@ -37,6 +37,9 @@ class ThumbnailsView final : public QListView {
     void SetPictures(std::vector<PostPicture> pictures, LeftOutMarks marks);
 
     const LeftOutPictures& LeftOut() const { return leftOut_.Current(); }
+    // Puts back the marks of the post shown, with no signal and no step to undo: the post
+    // generated for the last change did not come.
+    void RestoreMarks(const LeftOutPictures& marks);
     bool Undo() { return leftOut_.Undo(); }
     ThumbnailModel& Model() { return *model_; }
 
