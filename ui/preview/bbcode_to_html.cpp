@@ -28,6 +28,28 @@ constexpr SimpleTag kSimpleTags[] = {
     {"[/more]", Element::Cut, true},
 };
 
+// The next place of a closing text at or after a point, remembered. The converter only moves on,
+// so a place found stays the next one until it is passed, and a text found nowhere after a point
+// is nowhere after any later one: a post of many unclosed tags is searched once, not once a tag.
+class NextFinder {
+  public:
+    size_t Find(std::string_view post, std::string_view text, size_t from) {
+        if (none_ && from >= searchedFrom_)
+            return std::string_view::npos;
+        if (found_ != std::string_view::npos && found_ >= from && from >= searchedFrom_)
+            return found_;
+        found_ = FindNoCase(post, text, from);
+        searchedFrom_ = from;
+        none_ = found_ == std::string_view::npos;
+        return found_;
+    }
+
+  private:
+    size_t found_ = std::string_view::npos;
+    size_t searchedFrom_ = 0;
+    bool none_ = false;
+};
+
 class Converter {
   public:
     explicit Converter(std::string_view post) : post_(post) {}
@@ -70,7 +92,7 @@ class Converter {
         if (StartsWithNoCase(rest, "[url=") || StartsWithNoCase(rest, "[more=")) {
             const bool link = StartsWithNoCase(rest, "[url=");
             const size_t valueStart = at_ + (link ? 5 : 6);
-            const size_t close = post_.find(']', valueStart);
+            const size_t close = bracket_.Find(post_, "]", valueStart);
             if (close == std::string_view::npos)
                 return false;
             const std::string_view value = post_.substr(valueStart, close - valueStart);
@@ -86,16 +108,16 @@ class Converter {
             return true;
         }
         if (StartsWithNoCase(rest, "[url]"))
-            return Enclosed("[url]", "[/url]", true);
+            return Enclosed("[url]", "[/url]", urlClose_, true);
         if (StartsWithNoCase(rest, "[img]"))
-            return Enclosed("[img]", "[/img]", false);
+            return Enclosed("[img]", "[/img]", imgClose_, false);
         return false;
     }
 
     // [URL]address[/URL] or [IMG]address[/IMG].
-    bool Enclosed(std::string_view open, std::string_view close, bool link) {
+    bool Enclosed(std::string_view open, std::string_view close, NextFinder& finder, bool link) {
         const size_t valueStart = at_ + open.size();
-        const size_t end = FindNoCase(post_, close, valueStart);
+        const size_t end = finder.Find(post_, close, valueStart);
         if (end == std::string_view::npos)
             return false;
         const std::string_view address = post_.substr(valueStart, end - valueStart);
@@ -129,6 +151,9 @@ class Converter {
     std::string_view post_;
     size_t at_ = 0;
     HtmlBuilder html_;
+    NextFinder bracket_;
+    NextFinder urlClose_;
+    NextFinder imgClose_;
 };
 
 } // namespace
