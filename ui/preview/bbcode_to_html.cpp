@@ -33,12 +33,14 @@ constexpr SimpleTag kSimpleTags[] = {
 // is nowhere after any later one: a post of many unclosed tags is searched once, not once a tag.
 class NextFinder {
   public:
+    // A tag's closer starts with "[" (found without regard to case); anything else is found as
+    // it is.
     size_t Find(std::string_view post, std::string_view text, size_t from) {
         if (none_ && from >= searchedFrom_)
             return std::string_view::npos;
         if (found_ != std::string_view::npos && found_ >= from && from >= searchedFrom_)
             return found_;
-        found_ = FindNoCase(post, text, from);
+        found_ = text.front() == '[' ? FindNoCase(post, text, from) : post.find(text, from);
         searchedFrom_ = from;
         none_ = found_ == std::string_view::npos;
         return found_;
