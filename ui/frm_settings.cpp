@@ -29,8 +29,8 @@ constexpr const char* kHistoryFileName = "Default MORE Label History.DAT";
 
 // The split limit's range is the one the settings accept.
 constexpr int kSplitLimitMaximum = 100000000;
-// The thumbnail cache: enough for a screenful of thumbnails at least, at most a few gigabytes.
-constexpr int kThumbnailCacheMinimumMB = 10;
+// The thumbnail cache: none at all (0 keeps nothing on disk), at most a few gigabytes.
+constexpr int kThumbnailCacheMinimumMB = 0;
 constexpr int kThumbnailCacheMaximumMB = 10000;
 
 // Selects the item at a stored value's position; a value no item has selects the first.
@@ -78,6 +78,8 @@ frmSettings::frmSettings(ql::GenerationSettings& settings, const std::string& da
     ui_->spnThumbnailCache->setRange(kThumbnailCacheMinimumMB, kThumbnailCacheMaximumMB);
     ui_->spnThumbnailCache->setGroupSeparatorShown(true);
     ui_->spnThumbnailCache->setSuffix(" MB");
+    ui_->spnThumbnailCache->setSpecialValueText("None kept on disk");
+    ui_->spnThumbnailCache->setToolTip("Takes effect at the next start of the window.");
 
     LoadHistory(dataFolder);
     ShowSettings();

@@ -72,8 +72,10 @@ struct Transfer {
     // The address connected to, checked where no proxy is used.
     bool direct = true;
     bool firstHop = true;
-    bool firstHostLocal = false; // the first request went to this computer or a private network
-    bool refusedLocal = false;   // a redirect led there, and the connect was refused
+    bool firstHostLocal = false;    // the first request went to this computer or a private network
+    bool refusedLocal = false;      // a redirect led there, and the connect was refused
+    bool refuseFirstLocal = false;  // the first request may not go there either
+    bool refusedFirstLocal = false; // it led there, and the connect was refused
 };
 
 void NoteArrival(Transfer& transfer) {
@@ -169,6 +171,10 @@ curl_socket_t OpenSocket(void* user, curlsocktype purpose, curl_sockaddr* addres
     auto& transfer = *static_cast<Transfer*>(user);
     if (purpose == CURLSOCKTYPE_IPCXN && transfer.direct) {
         const bool local = http_internal::IsLocalAddress(&address->addr);
+        if (transfer.firstHop && local && transfer.refuseFirstLocal) {
+            transfer.refusedFirstLocal = true;
+            return CURL_SOCKET_BAD;
+        }
         if (transfer.firstHop) {
             transfer.firstHostLocal = transfer.firstHostLocal || local;
         } else if (local && !transfer.firstHostLocal) {
@@ -365,6 +371,8 @@ std::string RefusedRedirect(const std::string& where, const std::string& why) {
 }
 
 constexpr const char* kLocalAddress = "an address on this computer or a private network";
+constexpr const char* kLocalRefused =
+    "The address is on this computer or a private network, which is not reached for a backup's pictures.";
 
 // Why a redirect to url may not be followed; "" when it may. Checked before any connection.
 std::string RedirectProblem(const ProxyConfig& proxy, const std::string& url, const std::string& hopProxy,
@@ -442,6 +450,9 @@ Result<HttpAnswer> HttpRequest::Perform(std::string url, const std::string& host
     transfer.direct = hopProxy.empty();
     // Through a proxy only the name is known; the proxy resolves it.
     transfer.firstHostLocal = http_internal::IsLocalHostText(asciiHost);
+    transfer.refuseFirstLocal = refuseLocal_;
+    if (refuseLocal_ && transfer.firstHostLocal)
+        return fail(kLocalRefused);
     OptionSetter set(handle.get());
     SetTransferOptions(set, timeoutMs, agent, transfer, errorBuffer);
     SetProxyOptions(set, proxy_, hopProxy);
@@ -469,6 +480,8 @@ Result<HttpAnswer> HttpRequest::Perform(std::string url, const std::string& host
                 std::rethrow_exception(transfer.callbackError);
             return Error::Cancelled();
         }
+        if (transfer.refusedFirstLocal)
+            return fail(kLocalRefused);
         if (transfer.refusedLocal)
             return fail(RefusedRedirect(WhereTo(ParseRedirect(url), url), kLocalAddress));
         if (!transfer.sinkError.empty())

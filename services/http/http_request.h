@@ -70,6 +70,12 @@ class HttpRequest {
     // An error answer (400 and up) keeps up to this many bytes of its body in errorBody.
     void SetErrorBodyLimit(size_t bytes) { errorBodyLimit_ = bytes; }
 
+    // For an address a document gave, not the user (a picture of a backup, fetched without a
+    // click): one on this computer or a private network is refused on the first hop too, by
+    // name or by where the name leads, so a backup cannot make the program reach the local
+    // network's services.
+    void RefuseLocalAddresses() { refuseLocal_ = true; }
+
     // "Quiverleaf/" and the program's version.
     static std::string MakeAgentText();
 
@@ -107,6 +113,7 @@ class HttpRequest {
 
     IResponseBodySink* sink_ = nullptr;
     size_t errorBodyLimit_ = 0;
+    bool refuseLocal_ = false;
     std::string body_;
 };
 

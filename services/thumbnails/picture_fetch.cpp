@@ -75,6 +75,7 @@ Result<std::string> FetchPicture(const std::string& url, const ProxyConfig& prox
     HttpRequest request;
     request.SetProxy(proxy);
     request.SetBodySink(&sink);
+    request.RefuseLocalAddresses(); // the backup named the address, not the user
     const Result<HttpAnswer> sent = request.Get(url, limits.timeoutMs, HttpRequest::MakeAgentText(), &watch);
     // The reasons of our own come first: the request only saw a cancel.
     if (sink.TooLarge())

@@ -86,6 +86,11 @@ TEST_F(ThumbnailLoaderTest, FailuresSayWhyInOurWords) {
         {PictureUrl("/redirect-local"), "127.0.0.1"},
         {"ftp://pictures.example.com/1.png", "Only pictures at http or https addresses are shown."},
         {"file:///etc/passwd", "Only pictures at http or https addresses are shown."},
+        // A backup's address on this computer or the local network is not reached.
+        {"http://127.0.0.1:" + std::to_string(server_.Port()) + "/png/1.png",
+         "on this computer or a private network"},
+        {"http://192.168.1.20/png/1.png", "on this computer or a private network"},
+        {"http://localhost/png/1.png", "on this computer or a private network"},
     };
     for (const auto& c : cases) {
         const auto outcome = answers.Get(c.url);
@@ -95,6 +100,8 @@ TEST_F(ThumbnailLoaderTest, FailuresSayWhyInOurWords) {
             << c.url << ": " << outcome->ErrorText();
         EXPECT_EQ(outcome->ErrorText().find("Go away"), std::string::npos) << c.url;
     }
+    EXPECT_EQ(RequestsFor("/png/1.png"), 0)
+        << "nothing went to the local addresses, not even through the proxy";
     // An answer that never comes ends at the time-out without progress.
     ThumbnailLoader::Limits limits;
     limits.fetch.timeoutMs = 1000;
