@@ -51,7 +51,8 @@ struct PostPart {
 struct GeneratedPost {
     std::string text;                  // the whole post; "" when the post is split into parts
     int32_t itemCount = 0;             // posts that passed the search filter
-    std::vector<Message> notes;        // what reading the backup left out, to show beside the post
+    std::vector<Message> notes;        // to show beside the post: what reading the backup left out,
+                                       // the parts a split could not keep within its limit
     std::vector<PostPicture> pictures; // the post's pictures in its order, when the request asks
     std::vector<PostPart> parts;       // the split post in order; empty when it is not split
     // The markup a template's post is written in, as a post format (what the template declares;

@@ -15,8 +15,8 @@ struct PostPicture {
     int32_t picture = 0;      // its place in its post, from 0
     std::string postId;       // the post's id ("" when the backup gives none)
     std::string postUrl;      // the post's page, as the settings link to it
-    std::string thumbnailUrl; // the smallest listed size near 250 pixels
-    std::string pictureUrl;   // the size the post links or shows at most
+    std::string thumbnailUrl; // the 250-pixel size, else the smallest the picture lists
+    std::string pictureUrl;   // the 1280-pixel size
     std::string captionLine;  // the caption's first line, as plain text
     std::vector<std::string> tags;
 };

@@ -19,7 +19,6 @@ class LeftOutController final : public QObject {
     explicit LeftOutController(QObject* parent = nullptr);
 
     const LeftOutPictures& Current() const { return current_; }
-    bool CanUndo() const { return !undo_.empty(); }
 
     // Leaves the picture out, or takes it back in when it was left out (by itself).
     void TogglePicture(uint32_t post, int32_t picture);

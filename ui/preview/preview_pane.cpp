@@ -10,6 +10,27 @@
 #include <utility>
 
 namespace ql {
+namespace {
+
+// How much of a post the rendered page draws: all of a short one; of a long one, up to the last
+// line end within kRenderedBytes, or, on a gallery of one line, up to the last blank after a
+// picture's markup (after its closing >, ] or )): a cut inside markup shows as broken text.
+size_t RenderedLength(const std::string& post) {
+    constexpr size_t kMost = PreviewPane::kRenderedBytes;
+    if (post.size() <= kMost)
+        return post.size();
+    if (const size_t lineEnd = post.rfind('\n', kMost); lineEnd != std::string::npos)
+        return lineEnd + 1;
+    for (size_t blank = post.rfind(' ', kMost); blank != std::string::npos && blank > 0;
+         blank = post.rfind(' ', blank - 1)) {
+        const char before = post[blank - 1];
+        if (before == '>' || before == ']' || before == ')')
+            return blank + 1;
+    }
+    return 0; // no place to cut: nothing rather than broken markup
+}
+
+} // namespace
 
 PreviewPane::PreviewPane(QWidget* parent)
     : QTabWidget(parent),
@@ -33,13 +54,7 @@ void PreviewPane::ShowPictures(std::vector<PostPicture> pictures) {
 }
 
 void PreviewPane::ShowPost(const std::string& post, int32_t postFormat) {
-    size_t length = post.size();
-    if (length > kRenderedBytes) {
-        // Whole lines (or, on a gallery of one line, whole pictures) only: a cut inside a
-        // picture's markup would show as broken text.
-        const size_t lineEnd = post.find_last_of("\n ", kRenderedBytes);
-        length = lineEnd == std::string::npos ? kRenderedBytes : lineEnd + 1;
-    }
+    const size_t length = RenderedLength(post);
     post_.assign(post, 0, length);
     postFormat_ = postFormat;
     renderDue_ = true;

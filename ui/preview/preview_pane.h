@@ -27,8 +27,9 @@ class PreviewPane final : public QTabWidget {
     // The pictures of a new generation; the marks start afresh.
     void ShowPictures(std::vector<PostPicture> pictures);
     // The post text shown (and copied), written in postFormat, on the rendered page. It is
-    // rendered when that page is shown, and only its beginning (kRenderedBytes, whole lines): a
-    // post of millions of pictures would hold the window up for long.
+    // rendered when that page is shown, and only its beginning (kRenderedBytes, cut after a line,
+    // or on a gallery of one line after a picture's markup): a post of millions of pictures
+    // would hold the window up for long.
     void ShowPost(const std::string& post, int32_t postFormat);
     static constexpr size_t kRenderedBytes = 256 * 1024;
     // Nothing to show: no post yet, or the post's pictures were not listed.
