@@ -83,7 +83,11 @@ bool ReferencedCharacter(std::string_view name, char32_t& c) {
 
 } // namespace
 
-std::string CaptionAsText(std::string_view html) {
+namespace {
+
+// The caption's text; with firstLine, only up to the first block tag (a paragraph's end, a line
+// break...) after some text.
+std::string PlainText(std::string_view html, bool firstLine) {
     std::string text;
     text.reserve(html.size());
     bool blankPending = false;
@@ -103,8 +107,11 @@ std::string CaptionAsText(std::string_view html) {
                 put(html.substr(at, 1));
                 continue;
             }
-            if (IsBlockTag(html.substr(at + 1, close - at - 1)))
+            if (IsBlockTag(html.substr(at + 1, close - at - 1))) {
+                if (firstLine && !text.empty())
+                    return text;
                 blankPending = true;
+            }
             at = close;
         } else if (c == '&') {
             const size_t semicolon = html.find(';', at + 1);
@@ -127,6 +134,16 @@ std::string CaptionAsText(std::string_view html) {
         }
     }
     return text;
+}
+
+} // namespace
+
+std::string CaptionAsText(std::string_view html) {
+    return PlainText(html, false);
+}
+
+std::string CaptionFirstLine(std::string_view html) {
+    return PlainText(html, true);
 }
 
 } // namespace ql

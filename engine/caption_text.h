@@ -11,4 +11,7 @@ namespace ql {
 // becomes U+FFFD), and every run of blanks and line ends becomes one space, with none at either end.
 std::string CaptionAsText(std::string_view html);
 
+// The same up to the caption's first line: the first block tag after some text ends it.
+std::string CaptionFirstLine(std::string_view html);
+
 } // namespace ql

@@ -12,11 +12,6 @@
 
 namespace ql {
 
-// The first line of a caption's HTML as plain text: tags gone (a paragraph, a line break or a
-// block ends the line), the common entities and character references decoded, runs of blanks
-// made one space; the first line that is not blank.
-std::string CaptionFirstLine(std::string_view html);
-
 // Lists a walk's pictures for the window's preview: one entry per picture written, with what the
 // preview shows of it and of its post. A post's own fields are read once for all its pictures.
 class PictureLister {

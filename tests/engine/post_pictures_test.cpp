@@ -4,6 +4,7 @@
 
 #include "tests/support/test_support.h"
 
+#include "engine/caption_text.h"
 #include "engine/generate_post.h"
 #include "engine/method_catalogue.h"
 #include "engine/picture_list.h"
