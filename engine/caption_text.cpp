@@ -1,5 +1,7 @@
 #include "engine/caption_text.h"
 
+#include "services/support/text_ops.h"
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -33,26 +35,6 @@ bool IsBlockTag(std::string_view tag) {
         if (name == block)
             return true;
     return false;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-        c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // The character a reference (the text between & and ;) stands for; false when it is none we read.
@@ -121,6 +103,10 @@ std::string PlainText(std::string_view html, bool firstLine) {
                 if (referenced == ' ' || referenced == '\t' || referenced == '\n' || referenced == '\r') {
                     blankPending = true;
                 } else {
+                    // A reference to no character shows as the replacement character.
+                    if (referenced == 0 || (referenced >= 0xD800 && referenced <= 0xDFFF) ||
+                        referenced > 0x10FFFF)
+                        referenced = 0xFFFD;
                     std::string character;
                     AppendUtf8(character, referenced);
                     put(character);

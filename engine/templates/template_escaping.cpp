@@ -2,35 +2,13 @@
 
 #include "engine/markup.h"
 
+#include "services/support/text_ops.h"
+
 namespace ql {
 namespace {
 
 // U+2060 WORD JOINER: invisible, and it keeps the bracket and the word after it on one line.
 constexpr std::string_view kWordJoiner = "\xE2\x81\xA0";
-
-void AppendHtmlEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
 
 // What an address may keep as it is in Markdown: the unreserved characters and the reserved
 // ones that neither end a link's destination nor start markup in its shown text.

@@ -37,4 +37,10 @@ double LongToUnsignedLong(int32_t value);
 // false for anything else, including fractions and out-of-range values.
 bool ParseInt32(std::string_view text, int32_t& value);
 
+// The UTF-8 bytes of a code point that is a character (not a surrogate, at most U+10FFFF).
+void AppendUtf8(std::string& out, uint32_t code);
+
+// Text made safe in HTML, in text and in quoted attributes alike: & < > " ' as entities.
+void AppendHtmlEscaped(std::string& out, std::string_view text);
+
 } // namespace ql

@@ -1,5 +1,7 @@
 #include "services/xml/xml_tag_grammar.h"
 
+#include "services/support/text_ops.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -21,24 +23,6 @@ size_t SkipName(std::string_view text, size_t at) {
     while (at < text.size() && IsNameByte(text[at]))
         ++at;
     return at;
-}
-
-void AppendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // The reference at text[at] ('&') decoded into out; the position after it. The text has been

@@ -73,17 +73,16 @@ QString ReadMeFilePath() {
     return {};
 }
 
-Status OpenReadMeFile(std::function<void(const Status&)> failedLater) {
-    const QString path = ReadMeFilePath();
-    if (path.isEmpty())
-        return Error{GuideMissingText(kGuideName)};
-    const QUrl url = QUrl::fromLocalFile(path);
-    const Error notOpened{GuideNotOpenedText(path.toStdString())};
+namespace {
+
+// Opens url in the desktop's viewer (the test hook's, else xdg-open, else Qt's); notOpened when
+// no viewer started, or, through failedLater, when xdg-open ends without one taking it.
+Status OpenInViewer(const QUrl& url, const Error& notOpened, std::function<void(const Status&)> failedLater) {
     bool opened = false;
     if (Opener()) {
         opened = Opener()(url);
     } else if (const QString xdgOpen = QStandardPaths::findExecutable("xdg-open"); !xdgOpen.isEmpty()) {
-        // Qt would start it detached and never learn that no browser took the guide.
+        // Qt would start it detached and never learn that no viewer took the address.
         OpenWithXdgOpen(xdgOpen, url, [failedLater = std::move(failedLater), notOpened] {
             if (failedLater)
                 failedLater(notOpened);
@@ -97,28 +96,24 @@ Status OpenReadMeFile(std::function<void(const Status&)> failedLater) {
     return {};
 }
 
+} // namespace
+
+Status OpenReadMeFile(std::function<void(const Status&)> failedLater) {
+    const QString path = ReadMeFilePath();
+    if (path.isEmpty())
+        return Error{GuideMissingText(kGuideName)};
+    const QUrl url = QUrl::fromLocalFile(path);
+    return OpenInViewer(url, Error{GuideNotOpenedText(path.toStdString())}, std::move(failedLater));
+}
+
 Status OpenWebAddress(const QUrl& url, std::function<void(const Status&)> failedLater) {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
         url.host().isEmpty())
         return Error{"Only http and https links are opened."};
-    const Error notOpened{"No web browser took the link " + url.toString(QUrl::FullyEncoded).toStdString() +
-                          "."};
-    bool opened = false;
-    if (Opener()) {
-        opened = Opener()(url);
-    } else if (const QString xdgOpen = QStandardPaths::findExecutable("xdg-open"); !xdgOpen.isEmpty()) {
-        OpenWithXdgOpen(xdgOpen, url, [failedLater = std::move(failedLater), notOpened] {
-            if (failedLater)
-                failedLater(notOpened);
-        });
-        opened = true;
-    } else {
-        opened = QDesktopServices::openUrl(url);
-    }
-    if (!opened)
-        return notOpened;
-    return {};
+    return OpenInViewer(
+        url, Error{"No web browser took the link " + url.toString(QUrl::FullyEncoded).toStdString() + "."},
+        std::move(failedLater));
 }
 
 void SetDocumentOpener(std::function<bool(const QUrl&)> opener) {
