@@ -35,6 +35,14 @@ void frmMain::SetUpPreview() {
     postSplitter_->setStretchFactor(1, 1);
     layout->insertWidget(at, postSplitter_, stretch);
     setTabOrder(ui_->txtGeneratedPost, preview_);
+    // A taller window gives its room to the post and its preview: the input pages grow no
+    // larger than they ask to be.
+    for (QWidget* page :
+         {static_cast<QWidget*>(ui_->cntSettings_0), static_cast<QWidget*>(ui_->cntSettings_1)}) {
+        QSizePolicy policy = page->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Maximum);
+        page->setSizePolicy(policy);
+    }
 
     connect(preview_, &ql::PreviewPane::LeftOutChanged, this, &frmMain::GenerateWithoutLeftOut);
     connect(preview_, &ql::PreviewPane::LinkNotOpened, this,
