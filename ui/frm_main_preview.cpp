@@ -42,6 +42,8 @@ void frmMain::SetUpPreview() {
         QSizePolicy policy = page->sizePolicy();
         policy.setVerticalPolicy(QSizePolicy::Maximum);
         page->setSizePolicy(policy);
+        // The shorter page keeps to the top of the room the taller one takes.
+        ui_->pagesLayout->setAlignment(page, Qt::AlignTop);
     }
 
     connect(preview_, &ql::PreviewPane::LeftOutChanged, this, &frmMain::GenerateWithoutLeftOut);
