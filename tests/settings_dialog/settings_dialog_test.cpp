@@ -464,6 +464,20 @@ TEST_F(SettingsDialogTest, TheNewChoicesShowTheSettingsAndOkStoresWhatTheyWereCh
     ASSERT_TRUE(Open());
     EXPECT_EQ(Spin("spnThumbnailCache")->value(), Spin("spnThumbnailCache")->maximum());
     EXPECT_EQ(Spin("spnSplitLimit")->value(), 1);
+    Close(CloseWay::CancelButton);
+
+    // A cache of none (0) is one the field holds: OK keeps it.
+    {
+        SettingsStore store;
+        ASSERT_TRUE((status = store.SetNumber(settings_keys::kThumbnailCacheMB, 0))) << status.ErrorText();
+        ASSERT_TRUE((status = store.Sync())) << status.ErrorText();
+    }
+    settings_.SplitLimit = 12;
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Spin("spnThumbnailCache")->value(), 0);
+    EXPECT_EQ(Spin("spnThumbnailCache")->text(), u"None kept on disk"_s);
+    Close(CloseWay::OkButton);
+    EXPECT_EQ(StoredThumbnailCacheMB(), 0);
 }
 
 // The forum presets, chosen with the arrow keys on the closed list as with the mouse: each fills
