@@ -90,11 +90,9 @@ Status FetchV1Pages(FetchSession& session, WorkFolder& work, const KeptBackup* k
     while (!position.done) {
         const int64_t fetched = work.PostCount();
         int64_t num = kPageSize;
-        if (kept) {
-            // The blog's total less the posts kept is what is new, as far as the last page told.
-            if (position.total > 0 && position.total - kept->posts - fetched > 0)
-                num = std::min(num, position.total - kept->posts - fetched);
-        } else if (request.count) {
+        // An update reads whole pages until it meets a post it keeps: the blog's total less the
+        // posts kept is no count of the new ones once posts were deleted from the blog.
+        if (!kept && request.count) {
             num = std::min<int64_t>(num, *request.count - fetched);
         }
         if (num <= 0 || position.next > INT32_MAX) {
@@ -150,8 +148,7 @@ Status FetchV1Pages(FetchSession& session, WorkFolder& work, const KeptBackup* k
         position.done = posts.empty() || reachedKept ||
                         (head.Value().total ? position.next >= position.total
                                             : static_cast<int64_t>(posts.size()) < num) ||
-                        (kept ? position.total > 0 && now >= position.total - kept->posts
-                              : request.count && now >= *request.count);
+                        (!kept && request.count && now >= *request.count);
         if (Status committed = work.Commit(position); !committed)
             return session.Failure(committed.ErrorText());
         progress.posts = now;

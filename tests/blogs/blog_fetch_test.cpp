@@ -459,8 +459,11 @@ TEST(BlogFetchTest, AnUpdateAddsJustTheNewPostsInFewCalls) {
         size_t added;
         int32_t calls;
     };
-    for (const Case& c : {Case{BlogApi::V1, 130, 100, 2}, Case{BlogApi::V1, 130, 0, 1},
-                          Case{BlogApi::V2, 95, 30, 2}, Case{BlogApi::V2, 95, 0, 1}}) {
+    // A v1 update reads whole pages until one holds a post it keeps: 100 new posts take a third
+    // page, which tells that no more are new.
+    for (const Case& c :
+         {Case{BlogApi::V1, 130, 100, 3}, Case{BlogApi::V1, 130, 30, 1}, Case{BlogApi::V1, 130, 0, 1},
+          Case{BlogApi::V2, 95, 30, 2}, Case{BlogApi::V2, 95, 0, 1}}) {
         SCOPED_TRACE(testing::Message() << (c.api == BlogApi::V1 ? "v1 " : "v2 ") << c.added << " new");
         FakeTumblrApi fake("blog.example", Blog(c.api, c.kept));
         TempDir dir;
@@ -477,6 +480,23 @@ TEST(BlogFetchTest, AnUpdateAddsJustTheNewPostsInFewCalls) {
         EXPECT_EQ(PostIds(request.output, c.api), IdsOf(fake.Posts())) << "the new posts, then the kept ones";
         EXPECT_EQ(Generated(request.output), GeneratedFromOneFile(fake, c.api, dir));
     }
+}
+
+// Posts deleted from the blog since the copy was made leave its total smaller than the kept
+// posts and the new ones together: an update still takes every new post.
+TEST(BlogFetchTest, AnUpdateAfterPostsWereDeletedStillTakesEveryNewPost) {
+    FakeTumblrApi fake("blog.example", Blog(BlogApi::V1, 130));
+    TempDir dir;
+    BlogFetchRequest request = RequestFor(BlogApi::V1, fake, dir);
+    ASSERT_TRUE(Fetch(request));
+    // 130 - 10 + 60: the total says 50 posts are new, where 60 are.
+    fake.RemoveOldest(10);
+    fake.AddNewest(NewPosts(BlogApi::V1, 60));
+    request.update = true;
+    const Result<BlogFetchReport> updated = Fetch(request);
+    ASSERT_TRUE(updated) << updated.ErrorText();
+    EXPECT_EQ(updated.Value().newPosts, 60);
+    EXPECT_EQ(updated.Value().posts, 190) << "the kept copy keeps the posts the blog deleted";
 }
 
 } // namespace

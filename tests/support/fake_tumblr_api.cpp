@@ -238,6 +238,11 @@ void FakeTumblrApi::AddNewest(const std::vector<FakePost>& posts) {
     posts_.insert(posts_.begin(), posts.begin(), posts.end());
 }
 
+void FakeTumblrApi::RemoveOldest(size_t count) {
+    const std::lock_guard lock(mutex_);
+    posts_.resize(posts_.size() - std::min(count, posts_.size()));
+}
+
 void FakeTumblrApi::AddNewestAtCall(int32_t call, std::vector<FakePost> posts) {
     const std::lock_guard lock(mutex_);
     arriving_[call] = std::move(posts);

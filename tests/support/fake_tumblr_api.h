@@ -62,6 +62,8 @@ class FakeTumblrApi {
     void SetDelayMs(int32_t ms);
     // Posts published now, newest first, put before every other post.
     void AddNewest(const std::vector<FakePost>& posts);
+    // Deletes the count oldest posts, as a blog's owner does.
+    void RemoveOldest(size_t count);
     // The same just before call number `call` is answered: posts that came between two pages.
     void AddNewestAtCall(int32_t call, std::vector<FakePost> posts);
 
