@@ -28,6 +28,9 @@ constexpr int64_t kDashboardOnlyCode = 4012;
 // How long a limit without a reset of its own is waited for, and the most any is waited for.
 constexpr int64_t kDefaultHourlyWait = 60;
 constexpr int64_t kMaxHourlyWait = 3600;
+// How many times in a row a call is answered "too many calls" (429) and waited for before the
+// fetch stops: a server that answers nothing else would otherwise be waited for without end.
+constexpr int kMostRefusalsInARow = 6;
 
 class CancelWatch final : public IHTTPRequestCallback {
   public:
@@ -231,9 +234,13 @@ Result<HttpAnswer> ApiCaller::Send(const ApiCall& call) {
         return DailyLimit(last_);
     if (last_.hourRemaining == 0 && !waitHour(last_))
         return session_.Cancelled();
-    for (;;) {
+    for (int refusals = 0;; ++refusals) {
         if (session_.CancelSet())
             return session_.Cancelled();
+        if (refusals == kMostRefusalsInARow)
+            return session_.Failure("Tumblr answered " + std::to_string(kMostRefusalsInARow) +
+                                    " times in a row that too many calls were made (HTTP 429), also after "
+                                    "waiting as it asked.");
         Result<HttpAnswer> sent = SendOnce(call);
         if (!sent)
             return sent;

@@ -211,6 +211,25 @@ TEST(BlogFetchTest, PostsThatComeBetweenTwoPagesLeaveEachPostOnce) {
     }
 }
 
+// A server that answers nothing but "too many calls" is not waited for without end: after a few
+// waits in a row the fetch stops, says why, and keeps what it fetched.
+TEST(BlogFetchTest, AServerThatOnlyEverRefusesStopsTheFetch) {
+    FakeTumblrApi fake("blog.example", V2Blog(95));
+    fake.FailWith(429, 0, 2);
+    TempDir dir;
+    const BlogFetchRequest request = RequestFor(BlogApi::V2, fake, dir);
+    const std::atomic<bool> cancel{false};
+    InstantClock clock;
+    const Result<BlogFetchReport> fetched = FetchBlog(request, cancel, {}, clock.Clock());
+    ASSERT_FALSE(fetched);
+    EXPECT_NE(fetched.ErrorText().find("6 times in a row that too many calls were made (HTTP 429)"),
+              std::string::npos)
+        << fetched.ErrorText();
+    EXPECT_NE(fetched.ErrorText().find("20 posts fetched so far are kept"), std::string::npos)
+        << fetched.ErrorText();
+    EXPECT_EQ(fake.Calls(), 7) << "the first page, then six refusals";
+}
+
 TEST(BlogFetchTest, AnHourlyLimitIsWaitedOutAndTheFetchGoesOn) {
     const std::vector<FakePost> blog = V2Blog(95);
     const int32_t plainCalls = Uninterrupted(BlogApi::V2, blog).calls;
