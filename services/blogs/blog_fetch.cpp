@@ -88,6 +88,9 @@ Result<BlogFetchReport> Fetch(BlogFetchRequest request, const std::atomic<bool>&
         struct stat info {};
         if (::stat(request.output.c_str(), &info) != 0)
             return Error{"There is no backup " + PrintableName(request.output) + " to update."};
+        // A pipe or a device would be waited on or read without end, and is no backup anyway.
+        if (!S_ISREG(info.st_mode))
+            return Error{"The backup to update, " + PrintableName(request.output) + ", is not a file."};
         Result<KeptBackup> read = v1 ? blogs::ReadKeptV1Backup(request.output, cancel)
                                      : blogs::ReadKeptV2Backup(request.output, cancel);
         if (!read)

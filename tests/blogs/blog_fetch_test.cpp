@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <optional>
 
 namespace ql::test {
@@ -213,6 +216,25 @@ TEST(BlogFetchTest, PostsThatComeBetweenTwoPagesLeaveEachPostOnce) {
 
 // A server that answers nothing but "too many calls" is not waited for without end: after a few
 // waits in a row the fetch stops, says why, and keeps what it fetched.
+// Only a file can be updated: a folder is none, and a pipe would be waited on without end.
+TEST(BlogFetchTest, AnUpdateOfWhatIsNoFileIsRefused) {
+    FakeTumblrApi fake("blog.example", V2Blog(5));
+    TempDir dir;
+    BlogFetchRequest request = RequestFor(BlogApi::V1, fake, dir);
+    request.update = true;
+    const std::string pipe = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir.File("folder");
+    std::filesystem::create_directory(folder);
+    for (const std::string& output : {pipe, folder}) {
+        request.output = output;
+        const Result<BlogFetchReport> fetched = Fetch(request);
+        ASSERT_FALSE(fetched) << output;
+        EXPECT_NE(fetched.ErrorText().find("is not a file"), std::string::npos) << fetched.ErrorText();
+    }
+    EXPECT_EQ(fake.Calls(), 0);
+}
+
 TEST(BlogFetchTest, AServerThatOnlyEverRefusesStopsTheFetch) {
     FakeTumblrApi fake("blog.example", V2Blog(95));
     fake.FailWith(429, 0, 2);
