@@ -2,6 +2,9 @@
 
 #include "engine/generation_settings.h"
 
+#include "services/support/memory_ahead.h"
+#include "services/support/two_parts.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -138,6 +141,27 @@ void MakePart(const AllUnits& units, UnitRange range, const PartFrame& frame, co
     text += shape.after;
 }
 
+// Maps the fresh pages of the parts' room in a few calls instead of a page fault each. Rooms taken
+// one after the other lie one after the other, a heap header apart: each run of them is mapped as
+// one range, and nothing outside them.
+void MapRoomNow(const std::vector<PostPart>& parts) {
+    constexpr size_t kHeaderRoom = 64;
+    const char* runStart = nullptr;
+    const char* runEnd = nullptr;
+    for (const PostPart& part : parts) {
+        const char* start = part.text.data();
+        if (runStart && (start < runEnd || start > runEnd + kHeaderRoom)) {
+            MapPagesNow(runStart, static_cast<size_t>(runEnd - runStart), PageUse::Writing);
+            runStart = nullptr;
+        }
+        if (!runStart)
+            runStart = start;
+        runEnd = start + part.text.capacity() + 1; // the room ends after its terminating NUL
+    }
+    if (runStart)
+        MapPagesNow(runStart, static_cast<size_t>(runEnd - runStart), PageUse::Writing);
+}
+
 std::string OversizedNote(size_t count, SplitRule rule) {
     if (rule.kind == split_post::Pictures) // only a template's post can hold more than one
         return std::to_string(count) + (count == 1 ? " post holds" : " posts hold") +
@@ -219,14 +243,28 @@ std::vector<PostPart> CutIntoParts(std::span<const WrittenHalf> halves, SplitRul
     if (oversized > 0)
         notes.push_back({OversizedNote(oversized, rule), MessageStyle::Information, ""});
 
-    // Each part's room is taken at once, as large as its units and frame.
+    // The parts' texts are fresh memory, as large as the whole post: on a big post they are
+    // written on two cores. Their room is taken here, on one thread: a second thread's own heap
+    // would grow a few pages at a time, one system call each.
     std::vector<PostPart> parts(ranges.size());
+    size_t bytes = 0;
     for (size_t i = 0; i < ranges.size(); ++i) {
         size_t partBytes = frameBytes;
         ForEachPiece(units, ranges[i], [&](std::string_view piece) { partBytes += piece.size(); });
         parts[i].text.reserve(partBytes);
-        MakePart(units, ranges[i], frame, shape, trimmed, parts[i]);
+        bytes += partBytes;
     }
+    const bool big = SplitPaysForText(bytes) && ranges.size() > 1;
+    if (big)
+        MapRoomNow(parts);
+    const size_t middle = ranges.size() / 2;
+    auto make = [&](size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i)
+            MakePart(units, ranges[i], frame, shape, trimmed, parts[i]);
+        return Status();
+    };
+    (void)RunInTwo(
+        big, [&] { return make(0, middle); }, [&] { return make(middle, ranges.size()); });
     return parts;
 }
 
